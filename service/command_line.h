@@ -1,0 +1,27 @@
+#pragma once
+// What a run of the program is asked to do, decided from its arguments alone.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class CommandAction {
+    ServiceStart,     // no option: the service manager's start, or anything not recognised
+    NormalLogging,    // -n
+    NetworkLogging,   // -l
+    Remove,           // -u
+    Install,          // -i
+    RestartService,   // -b alone
+    Bounce,           // -b n
+    Kill,             // -k name
+    Run,              // -r name [arg ...]
+};
+
+struct Command {
+    CommandAction action = CommandAction::ServiceStart;
+    std::int32_t number = 0;        // Bounce
+    std::string name;               // Kill, Run
+    std::vector<std::string> args;  // Run: the arguments after the name
+};
+
+// argv[0] is the program; options are matched whole and without regard to case.
+Command ParseCommandLine(int argc, const char* const* argv);

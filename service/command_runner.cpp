@@ -1,0 +1,52 @@
+#include "command_runner.h"
+
+#include "host.h"
+#include "network_logging.h"
+#include "service_control.h"
+#include "service_start.h"
+#include "text_format.h"
+
+void RunCommand(const Command& cmd)
+{
+    Host& host = TheHost();
+    const std::string& service = host.settings.serviceName;
+    switch (cmd.action) {
+    case CommandAction::ServiceStart:
+        RunServiceStartPath();
+        break;
+    case CommandAction::NormalLogging:
+        SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Normal);
+        break;
+    case CommandAction::NetworkLogging:
+        SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Network);
+        break;
+    case CommandAction::Remove:
+        RemoveService(service);
+        break;
+    case CommandAction::Install:
+        InstallService(host.paths.exePath, service, host.settings.accountName, host.settings.accountPassword);
+        break;
+    case CommandAction::RestartService:
+        KillService(service);
+        RunService(service, {});
+        break;
+    case CommandAction::Bounce:
+        if (BounceProcess(service, cmd.number))
+            Log(Format("Bounced process %d.\n", cmd.number));
+        else
+            Log(Format("Failed to bounce process %d.\n", cmd.number));
+        break;
+    case CommandAction::Kill:
+        if (KillService(cmd.name))
+            Log(Format("Killed service %s.\n", cmd.name.c_str()));
+        else
+            Log(Format("Failed to kill service %s - might not be running anyway!.\n", cmd.name.c_str()));
+        break;
+    case CommandAction::Run:
+        if (RunService(cmd.name, cmd.args))
+            Log(Format("Ran service %s.\n", cmd.name.c_str()));
+        else
+            Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
+        break;
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The service host's process-wide state, set up once at start and held until the program ends.
+#include <string>
+
+#include "host_paths.h"
+#include "process_table.h"
+#include "settings.h"
+#include "win_types.h"
+
+struct Host {
+    HostPaths paths;
+    Settings settings;
+    ProcessTable table;
+};
+
+Host& TheHost();
+
+// Appends one entry to the host's log.
+void Log(const std::string& message);
+
+// "<call> failed, error code = <code>, <system text>\n"
+void LogCallFailure(const char* call, DWORD code);

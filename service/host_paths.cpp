@@ -1,0 +1,27 @@
+#include "host_paths.h"
+
+#include <cstring>
+
+#include "ini_values.h"
+#include "module_path.h"
+
+HostPaths PathsFromModule(const char* modulePath, const char* firstWord)
+{
+    if (modulePath == nullptr)
+        return {firstWord ? firstWord : "", "ORVNTService.ini", "ORVNTService.log"};
+    std::string path = modulePath;
+    std::string base = path;
+    // A three-letter extension is dropped; the dot must be in the file name itself, so that a dot in a
+    // folder name never cuts the path.
+    if (path.size() > 4 && path[path.size() - 4] == '.' && path.find('/', path.size() - 3) == std::string::npos)
+        base = path.substr(0, path.size() - 4);
+    return {path, base + ".ini", base + ".log"};
+}
+
+HostPaths DeriveHostPaths(const char* firstWord)
+{
+    char own[kIniBufferSize];
+    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+    bool usable = n > 0 && n < sizeof own;
+    return PathsFromModule(usable ? own : nullptr, firstWord);
+}

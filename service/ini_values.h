@@ -1,0 +1,19 @@
+#pragma once
+// Values of the service host's INI file.
+#include <cstdint>
+#include <string>
+
+constexpr unsigned kIniBufferSize = 500;
+
+// One key's value (at most 499 characters), or the default.
+std::string ReadIniString(const std::string& iniPath, const char* section, const char* key, const char* defaultValue);
+
+// A decimal integer: optional leading blanks, an optional sign, digits up to the first other
+// character; no digits gives 0. Values beyond the 32-bit range saturate.
+std::int32_t IniNumber(const std::string& text);
+
+// Yes when the first character is 'Y', 'y' or '1'.
+bool IniYes(const std::string& text);
+
+// "Process%d" of a slot number.
+std::string ProcessSection(int slot);

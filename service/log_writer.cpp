@@ -1,0 +1,64 @@
+#include "log_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <mutex>
+
+#include "critical_section.h"
+#include "format_message.h"
+#include "text_format.h"
+
+namespace {
+CriticalSection& LogLock()
+{
+    static CriticalSection lock;
+    return lock;
+}
+
+void WriteWhole(int fd, const std::string& bytes)
+{
+    // O_APPEND makes one write land whole at the end; the loop only matters for a short write.
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+}  // namespace
+
+std::string FormatLogEntry(const SYSTEMTIME& t, const std::string& message)
+{
+    std::string entry = Format("%02d/%02d/%04d %02d:%02d:%02d - ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute,
+                               t.wSecond);
+    entry.reserve(entry.size() + message.size() + 8);
+    for (char c : message) {
+        if (c == '\n')
+            entry += '\r';
+        entry += c;
+    }
+    return entry;
+}
+
+void WriteLogLine(const std::string& logPath, const std::string& message)
+{
+    std::lock_guard<CriticalSection> hold(LogLock());
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    WriteWhole(fd, FormatLogEntry(now, message));
+    close(fd);
+}
+
+std::string SystemMessageText(DWORD code)
+{
+    char text[256];
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, sizeof text, nullptr);
+    if (n == 0)
+        return "No system text for this code";
+    return std::string(text, n);
+}

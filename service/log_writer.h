@@ -1,0 +1,16 @@
+#pragma once
+// The service host's log: one time-stamped entry per call, appended whole.
+#include <string>
+
+#include "local_time.h"
+#include "win_types.h"
+
+// The entry as stored: "MM/DD/YYYY hh:mm:ss - " and the message, every LF stored as CR LF.
+std::string FormatLogEntry(const SYSTEMTIME& time, const std::string& message);
+
+// Appends one entry to the log file. Entries from several threads or processes never interleave; an
+// entry that cannot be written (the file cannot be opened) is dropped.
+void WriteLogLine(const std::string& logPath, const std::string& message);
+
+// The system's text for a Windows error code, as the failure entries embed it.
+std::string SystemMessageText(DWORD code);

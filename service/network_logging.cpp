@@ -1,0 +1,3 @@
+#include "network_logging.h"
+
+void SwitchNetworkLogging(const std::string&, LoggingTarget) {}

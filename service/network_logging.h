@@ -1,0 +1,8 @@
+#pragma once
+// The engine's command line and the switch between normal and network logging.
+#include <string>
+
+enum class LoggingTarget { Normal, Network };
+
+// Rewrites the INI file's CommandLine lines so that the engine is started for the target mode.
+void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target);

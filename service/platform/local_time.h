@@ -1,0 +1,8 @@
+#pragma once
+#include "win_types.h"
+
+struct SYSTEMTIME {
+    unsigned short wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+
+void GetLocalTime(SYSTEMTIME* time);

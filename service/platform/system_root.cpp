@@ -1,0 +1,36 @@
+#include "system_root.h"
+
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+std::string WithoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+std::string HomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return "/tmp";
+}
+}  // namespace
+
+std::string SystemRoot()
+{
+    if (const char* root = std::getenv("ORVNT_ROOT"); root && *root)
+        return WithoutTrailingSlash(root);
+    if (geteuid() == 0)
+        return "/var/lib/orvnt";
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
+        return WithoutTrailingSlash(state) + "/orvnt";
+    return HomeFolder() + "/.local/state/orvnt";
+}
+
+std::string WindowsDirectory() { return SystemRoot() + "/windows"; }

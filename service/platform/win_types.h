@@ -1,0 +1,8 @@
+#pragma once
+// The Windows integer types the service host's code is written against, with their fixed widths.
+#include <cstdint>
+
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using BOOL = int;
+using HANDLE = void*;

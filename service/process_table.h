@@ -1,0 +1,19 @@
+#pragma once
+// One slot per process section: the process started last into it.
+#include <cstdint>
+#include <memory>
+
+#include "process.h"
+
+class ProcessTable {
+public:
+    // Creates count empty slots (none when count is 0 or less). False when the memory cannot be had.
+    bool Create(std::int32_t count);
+    void Release();
+    std::int32_t Count() const { return m_count; }
+    PROCESS_INFORMATION& Slot(std::int32_t n) { return m_slots[n]; }
+
+private:
+    std::unique_ptr<PROCESS_INFORMATION[]> m_slots;
+    std::int32_t m_count = 0;
+};

@@ -1,0 +1,25 @@
+#include "service_start.h"
+
+#include "errors.h"
+#include "host.h"
+#include "service_control.h"
+#include "service_dispatcher.h"
+#include "supervisor.h"
+#include "thread.h"
+
+void RunServiceStartPath()
+{
+    Thread checker;
+    if (DWORD rc = checker.Start(&ProcessCheckThread, nullptr); rc != ERROR_SUCCESS)
+        LogCallFailure("_beginthread", rc);
+
+    const SERVICE_TABLE_ENTRYA table[] = {{TheHost().settings.serviceName.c_str(), &ServiceMain}, {nullptr, nullptr}};
+    if (!StartServiceCtrlDispatcherA(table)) {
+        DWORD code = GetLastError();
+        // A run from a console, or under a name that is not installed, is not a failure to report.
+        if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
+            LogCallFailure("StartServiceCtrlDispatcher", code);
+    }
+    // Supervision must end before the process table it reads is released.
+    StopProcessCheckThread();
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// What the service manager's start of the program does: supervision, then the control dispatcher.
+// Returns once the service has stopped or the dispatcher has failed.
+void RunServiceStartPath();

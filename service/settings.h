@@ -1,0 +1,14 @@
+#pragma once
+// The Settings section of the INI file, read once at every start of the program.
+#include <cstdint>
+#include <string>
+
+struct Settings {
+    std::string serviceName = "ORVNTService";
+    std::int32_t procCount = 0;
+    std::string accountName;
+    std::string accountPassword;  // passed to the service's creation only; never logged
+};
+
+// Reads ServiceName, ProcCount, AccountUsername and AccountPassword, in this order.
+Settings ReadSettings(const std::string& iniPath);

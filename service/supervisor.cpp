@@ -1,0 +1,4 @@
+#include "supervisor.h"
+
+void ProcessCheckThread(void*) {}
+void StopProcessCheckThread() {}

@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+#include <vector>
+
+// Runs a program with arguments in a working directory and waits for it; returns its exit status,
+// or -1 when it did not end within timeoutSeconds (it is then killed).
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+               int timeoutSeconds = 60);
+
+// Copies the file at from to to, keeping it executable.
+void CopyExecutable(const std::string& from, const std::string& to);
