@@ -1,3 +1,95 @@
 #include "network_logging.h"
 
-void SwitchNetworkLogging(const std::string&, LoggingTarget) {}
+#include <unistd.h>
+
+#include "errors.h"
+#include "file_io.h"
+#include "host.h"
+#include "log_writer.h"
+#include "temp_path.h"
+#include "text_format.h"
+#include "unique_fd.h"
+
+namespace {
+constexpr const char* kNetworkLine = "CommandLine = REGISTRYLOG";
+constexpr const char* kNormalLine = "CommandLine = REGISTRY";
+
+bool AlreadyAsksFor(const std::string& iniPath, LoggingTarget target)
+{
+    std::string content;
+    if (ReadWholeFile(iniPath, content) != ERROR_SUCCESS)
+        return false;
+    bool mentionsNetwork = content.find("REGISTRYLOG") != std::string::npos;
+    return target == LoggingTarget::Network ? mentionsNetwork : !content.empty() && !mentionsNetwork;
+}
+
+// A snapshot of the INI file under a private, unique name in the temporary folder, removed with the
+// object.
+class TempCopy {
+public:
+    ~TempCopy()
+    {
+        if (m_created)
+            unlink(m_path.c_str());
+    }
+    DWORD Create(const std::string& iniPath, std::string& content)
+    {
+        char folder[260];
+        DWORD n = GetTempPathA(sizeof folder, folder);
+        std::string prefix = std::string(n > 0 && n < sizeof folder ? folder : "/tmp/") + "ORVNTService.ini";
+        m_path = prefix + ".XXXXXX";
+        int rawFd = -1;
+        if (DWORD rc = CreateUniqueFile(prefix, m_path, rawFd))
+            return rc;
+        m_created = true;
+        UniqueFd fd(rawFd);
+        if (DWORD rc = ReadWholeFile(iniPath, content))
+            return rc;
+        return WriteAll(fd.Get(), content);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    bool m_created = false;
+};
+}  // namespace
+
+std::string RewriteCommandLines(const std::string& content, LoggingTarget target)
+{
+    std::string out;
+    out.reserve(content.size() + content.size() / 16 + 2);
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find('\n', pos);
+        std::string line = content.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? content.size() : end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (target == LoggingTarget::Network && line.find(kNormalLine) != std::string::npos)
+            line = kNetworkLine;
+        else if (target == LoggingTarget::Normal && line.find(kNetworkLine) != std::string::npos)
+            line = kNormalLine;
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
+{
+    if (AlreadyAsksFor(iniPath, target))
+        return;
+    Log(target == LoggingTarget::Network ? "Updating ORVNTService.ini for Network Logging\r\n"
+                                         : "Updating ORVNTService.ini for NON Network Logging (Normal)\r\n");
+    TempCopy copy;
+    std::string content;
+    if (DWORD rc = copy.Create(iniPath, content)) {
+        Log(Format("An error occured trying to change service file '%s' to '%s' - code: %ld\r\n", iniPath.c_str(),
+                   copy.Path().c_str(), static_cast<long>(rc)));
+        return;
+    }
+    if (DWORD rc = ReplaceFileContent(iniPath, RewriteCommandLines(content, target)))
+        Log(Format("An error occured trying to rewrite service file '%s', which is unchanged - code: %ld, %s\r\n",
+                   iniPath.c_str(), static_cast<long>(rc), SystemMessageText(rc).c_str()));
+}

@@ -6,3 +6,7 @@ enum class LoggingTarget { Normal, Network };
 
 // Rewrites the INI file's CommandLine lines so that the engine is started for the target mode.
 void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target);
+
+// Every line of content, its line end removed, with CommandLine lines rewritten for the target and
+// CR LF after each.
+std::string RewriteCommandLines(const std::string& content, LoggingTarget target);

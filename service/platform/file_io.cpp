@@ -1,0 +1,109 @@
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "errors.h"
+#include "unique_fd.h"
+
+namespace {
+DWORD LastErrno() { return WinErrorFromErrno(errno); }
+
+std::string FolderOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+}  // namespace
+
+DWORD ReadAll(int fd, std::string& content)
+{
+    content.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastErrno();
+        }
+        if (n == 0)
+            return ERROR_SUCCESS;
+        content.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+DWORD ReadWholeFile(const std::string& path, std::string& content)
+{
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return LastErrno();
+    return ReadAll(fd.Get(), content);
+}
+
+DWORD WriteAll(int fd, const std::string& content)
+{
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return LastErrno();
+        }
+        done += static_cast<size_t>(n);
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CreateUniqueFile(const std::string& prefix, std::string& path, int& fd)
+{
+    // mkstemp creates with O_EXCL and mode 0600: a planted link or file at the name makes it pick another.
+    std::string name = prefix + ".XXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    path = name;
+    if (fd < 0)
+        return LastErrno();
+    return ERROR_SUCCESS;
+}
+
+DWORD ReplaceFileContent(const std::string& path, const std::string& content)
+{
+    struct stat old {};
+    bool hadOld = stat(path.c_str(), &old) == 0;
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string newPath;
+    int rawFd = -1;
+    if (DWORD rc = CreateUniqueFile(FolderOf(path) + "/." + base + ".new", newPath, rawFd))
+        return rc;
+    UniqueFd fd(rawFd);
+    DWORD rc = WriteAll(fd.Get(), content);
+    if (rc == ERROR_SUCCESS && hadOld) {
+        if (fchmod(fd.Get(), old.st_mode & 07777) != 0)
+            rc = LastErrno();
+        // Only root can give a file away; anyone else keeps the old mode, which is what protects it.
+        else if ((old.st_uid != geteuid() || old.st_gid != getegid()) && fchown(fd.Get(), old.st_uid, old.st_gid) != 0 &&
+                 geteuid() == 0)
+            rc = LastErrno();
+    }
+    if (rc == ERROR_SUCCESS && fsync(fd.Get()) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && close(fd.Release()) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && rename(newPath.c_str(), path.c_str()) != 0)
+        rc = LastErrno();
+    if (rc != ERROR_SUCCESS) {
+        unlink(newPath.c_str());
+        return rc;
+    }
+    UniqueFd folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Valid())
+        fsync(folder.Get());
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,6 @@
+#pragma once
+#include "win_types.h"
+
+// The temporary folder ($TMPDIR, else /tmp) with a trailing '/'. Returns its length, or the size
+// needed (with the NUL) when the buffer is too small.
+DWORD GetTempPathA(DWORD size, char* buffer);
