@@ -129,7 +129,7 @@ TEST_F(SwitchTest, MissingFileGivesTheUpdateEntryAndTheCopyFailure)
     SwitchNetworkLogging(ini, LoggingTarget::Network);
     std::vector<std::string> lines = SplitLines(Log());
     ASSERT_EQ(lines.size(), 2u) << Log();
-    EXPECT_EQ(lines[0].substr(19) + "\n", kNetworkEntry);
+    EXPECT_EQ(lines[0].substr(19) + "\r\n", kNetworkEntry);
     std::string prefix = " - An error occured trying to change service file '" + ini + "' to '" + TempFolder().path() +
                          "/ORVNTService.ini.";
     EXPECT_EQ(lines[1].substr(19, prefix.size()), prefix);
