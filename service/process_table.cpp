@@ -8,14 +8,21 @@ bool ProcessTable::Create(std::int32_t count)
     if (count <= 0)
         return true;
     m_slots.reset(new (std::nothrow) PROCESS_INFORMATION[static_cast<size_t>(count)]());
-    if (!m_slots)
+    m_locks.reset(new (std::nothrow) std::mutex[static_cast<size_t>(count)]);
+    if (!m_slots || !m_locks) {
+        Release();
         return false;
+    }
     m_count = count;
     return true;
 }
 
 void ProcessTable::Release()
 {
+    if (m_slots)
+        for (std::int32_t n = 0; n < m_count; ++n)
+            CloseHandle(m_slots[n].hProcess);
     m_slots.reset();
+    m_locks.reset();
     m_count = 0;
 }

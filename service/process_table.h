@@ -2,6 +2,7 @@
 // One slot per process section: the process started last into it.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "process.h"
 
@@ -11,9 +12,13 @@ public:
     bool Create(std::int32_t count);
     void Release();
     std::int32_t Count() const { return m_count; }
+    bool Has(std::int32_t n) const { return n >= 0 && n < m_count; }
     PROCESS_INFORMATION& Slot(std::int32_t n) { return m_slots[n]; }
+    // Held for every operation on slot n, so that starts, ends and checks of one slot never overlap.
+    std::mutex& SlotLock(std::int32_t n) { return m_locks[n]; }
 
 private:
     std::unique_ptr<PROCESS_INFORMATION[]> m_slots;
+    std::unique_ptr<std::mutex[]> m_locks;
     std::int32_t m_count = 0;
 };

@@ -1,6 +1,23 @@
 #pragma once
-// Supervision of the configured processes.
+// Starting, ending and supervising the configured processes, one slot of the process table each.
+#include <cstdint>
+#include <string>
 
-// The supervision thread's body; returns once StopProcessCheckThread has been called.
+// Starts the process of section Process<n> into slot n and waits its PauseStart. False when it could
+// not be created (logged) or a stop has begun.
+bool LaunchProcess(std::int32_t n);
+
+// Asks slot n's process to quit, waits PauseEnd, then terminates it. Empty slots and numbers outside
+// the table are ignored.
+void EndProcess(std::int32_t n);
+
+// The supervision thread's body: every CheckProcess minutes, CheckProcessesOnce. Returns when a stop
+// is requested (StopProcessCheckThread).
 void ProcessCheckThread(void* unused);
 void StopProcessCheckThread();
+
+// One supervision pass over every slot.
+void CheckProcessesOnce();
+
+// The wait between the quit request and the termination for a PauseEnd value.
+std::int64_t EndWaitMilliseconds(const std::string& pauseEnd);

@@ -1,10 +1,57 @@
 #pragma once
-// Processes started from Windows-style command lines.
+// Processes started from Windows-style command lines, each in its own process group, tracked by
+// pidfd so that a reused pid is never signalled. The quit request is SIGTERM to the process group;
+// termination is SIGKILL to the group and to every descendant, also those that left the group.
+#include <cstdint>
+
 #include "win_types.h"
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess;
-    HANDLE hThread;
+    HANDLE hThread;  // no separate thread object: always null
     DWORD dwProcessId;
-    DWORD dwThreadId;
+    DWORD dwThreadId;  // the primary thread, whose id is the process id
 };
+
+struct STARTUPINFOA {
+    DWORD cb;
+    const char* lpDesktop;
+    DWORD dwFlags;
+    unsigned short wShowWindow;
+};
+
+constexpr DWORD STARTF_USESHOWWINDOW = 1;
+constexpr unsigned short SW_HIDE = 0;
+constexpr unsigned short SW_SHOW = 5;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr unsigned WM_QUIT = 0x12;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+
+// Starts the program named by the command line's first token (a backslash reads as '/', a bare name
+// is searched on PATH) with the arguments split by the Windows rules, in currentDirectory when not
+// null (ERROR_DIRECTORY when it is not a folder). SW_HIDE gives the process no terminal and no
+// display, with its standard streams on /dev/null; otherwise it shares the caller's. No descriptor of
+// the caller is inherited beyond the standard streams. Fails with the Windows code of the failure.
+BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
+                    const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);
+
+// STILL_ACTIVE while the process runs, then its exit status. ERROR_INVALID_HANDLE for a null or closed
+// handle.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Kills the process, its group and its descendants, and returns once the process has ended.
+BOOL TerminateProcess(HANDLE process, unsigned exitCode);
+
+// WM_QUIT becomes SIGTERM to the process group of the process whose primary thread is threadId.
+BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+BOOL CloseHandle(HANDLE handle);
+
+// Kills every process that the caller has inherited as a child subreaper and that is not one of its
+// started processes, with their descendants, and reaps them.
+void TerminateOrphans();
+
+// Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
+void ReapEndedChildren();

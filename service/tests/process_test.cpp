@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "errors.h"
+#include "files.h"
+#include "process.h"
+#include "process_tree.h"
+#include "processes.h"
+#include "temp_dir.h"
+#include "wait_until.h"
+
+namespace {
+struct Started {
+    BOOL ok;
+    DWORD error;
+    PROCESS_INFORMATION pi;
+};
+
+Started Start(const std::string& commandLine, const char* dir = nullptr, unsigned short show = SW_HIDE)
+{
+    STARTUPINFOA si{};
+    si.cb = 68;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = show;
+    Started s{};
+    s.ok = CreateProcessA(nullptr, commandLine.c_str(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr, dir, &si,
+                          &s.pi);
+    s.error = s.ok ? 0 : GetLastError();
+    return s;
+}
+
+DWORD WaitForExit(HANDLE process)
+{
+    DWORD code = STILL_ACTIVE;
+    WaitUntil([&] { return GetExitCodeProcess(process, &code) && code != STILL_ACTIVE; });
+    return code;
+}
+}  // namespace
+
+TEST(Process, StartFailuresGiveWindowsCodes)
+{
+    TempDir dir;
+    WriteFile(dir / "not-executable", "data");
+    struct Case {
+        std::string line;
+        const char* dir;
+        DWORD error;
+    } cases[] = {
+        {"/nonexistent/program", nullptr, ERROR_FILE_NOT_FOUND},
+        {"no-such-program-anywhere -x", nullptr, ERROR_FILE_NOT_FOUND},
+        {"registry", nullptr, ERROR_FILE_NOT_FOUND},
+        {"", nullptr, ERROR_FILE_NOT_FOUND},
+        {"/bin/true", "/nonexistent/folder", ERROR_DIRECTORY},
+        {"/bin/true", "/bin/true", ERROR_DIRECTORY},
+        {"\"" + (dir / "not-executable") + "\"", nullptr, ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        Started s = Start(c.line, c.dir);
+        EXPECT_FALSE(s.ok) << c.line;
+        EXPECT_EQ(s.error, c.error) << c.line;
+    }
+}
+
+TEST(Process, RunsInTheWorkingDirectoryWithWindowsArgumentsAndReportsTheExitCode)
+{
+    TempDir dir;
+    // A backslash reads as a folder separator, in the program and in the working directory.
+    std::string winDir = dir.path();
+    std::replace(winDir.begin(), winDir.end(), '/', '\\');
+    Started s = Start("\\bin\\sh -c \"pwd > out; echo \\\"$1\\\" > arg; exit 7\" sh \"two words\"", winDir.c_str());
+    ASSERT_TRUE(s.ok) << s.error;
+    EXPECT_EQ(s.pi.dwThreadId, s.pi.dwProcessId);
+    EXPECT_EQ(WaitForExit(s.pi.hProcess), 7u);
+    EXPECT_EQ(ReadFile(dir / "out"), dir.path() + "\n");
+    EXPECT_EQ(ReadFile(dir / "arg"), "two words\n");
+    CloseHandle(s.pi.hProcess);
+}
+
+TEST(Process, HiddenProcessGetsNullStreamsNoDisplayNoTerminalAndNoDescriptorOfTheCaller)
+{
+    TempDir dir;
+    ScopedEnv display("DISPLAY", ":99");
+    int leaked = open("/dev/null", O_RDONLY);  // no O_CLOEXEC: must still not reach the child
+    ASSERT_GE(leaked, 0);
+    Started hidden = Start(std::string(ORVNT_PROCESS_PROBE) + " hidden", dir.path().c_str());
+    Started shown = Start(std::string(ORVNT_PROCESS_PROBE) + " shown", dir.path().c_str(), SW_SHOW);
+    close(leaked);
+    ASSERT_TRUE(hidden.ok && shown.ok);
+    EXPECT_EQ(WaitForExit(hidden.pi.hProcess), 0u);
+    EXPECT_EQ(WaitForExit(shown.pi.hProcess), 0u);
+    EXPECT_EQ(ReadFile(dir / "hidden"), "fds=0 1 2\nstdin=/dev/null\nstdout=/dev/null\nstderr=/dev/null\ndisplay=\n"
+                                        "terminal=no\nleader=yes\n");
+    std::vector<std::string> shownLines = SplitLines(ReadFile(dir / "shown"));
+    ASSERT_EQ(shownLines.size(), 7u);
+    EXPECT_EQ(shownLines[4], "display=:99");
+    EXPECT_EQ(shownLines[6], "leader=yes");
+    CloseHandle(hidden.pi.hProcess);
+    CloseHandle(shown.pi.hProcess);
+}
+
+TEST(Process, QuitRequestEndsAProcessThatHonoursSigterm)
+{
+    Started s = Start("sleep 1000");
+    ASSERT_TRUE(s.ok);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(s.pi.hProcess, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(PostThreadMessageA(s.pi.dwThreadId, WM_QUIT, 0, 0));
+    EXPECT_EQ(WaitForExit(s.pi.hProcess), 128u + SIGTERM);
+    EXPECT_FALSE(PostThreadMessageA(s.pi.dwThreadId, WM_QUIT, 0, 0)) << "an ended process is never signalled";
+    CloseHandle(s.pi.hProcess);
+}
+
+TEST(Process, TerminateEndsTheGroupAndDescendantsThatLeftIt)
+{
+    TempDir dir;
+    Started s = Start("sh -c \"trap '' TERM; sleep 1000 & echo $! > child;"
+                      " setsid sh -c 'echo $$ > escaped; exec sleep 1000' & sleep 1000\"",
+                      dir.path().c_str());
+    ASSERT_TRUE(s.ok);
+    pid_t child = WaitForPidFile(dir / "child");
+    pid_t escaped = WaitForPidFile(dir / "escaped");
+    ASSERT_GT(child, 0);
+    ASSERT_GT(escaped, 0);
+    EXPECT_NE(getpgid(escaped), static_cast<pid_t>(s.pi.dwProcessId));
+
+    EXPECT_TRUE(PostThreadMessageA(s.pi.dwThreadId, WM_QUIT, 0, 0));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(s.pi.hProcess, &code));
+    EXPECT_EQ(code, STILL_ACTIVE) << "the shell ignores the quit request";
+
+    EXPECT_TRUE(TerminateProcess(s.pi.hProcess, 0));
+    EXPECT_EQ(WaitForExit(s.pi.hProcess), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(child) && !ProcessAlive(escaped); }));
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists("/proc/" + std::to_string(escaped)); }))
+        << "the escaped descendant came back to this process and was reaped";
+    CloseHandle(s.pi.hProcess);
+}
+
+TEST(Process, QueriesOnEmptyOrClosedHandlesFailWithInvalidHandle)
+{
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(nullptr, &code));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    Started s = Start("true");
+    ASSERT_TRUE(s.ok);
+    WaitForExit(s.pi.hProcess);
+    EXPECT_TRUE(CloseHandle(s.pi.hProcess));
+    EXPECT_FALSE(GetExitCodeProcess(s.pi.hProcess, &code));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(CloseHandle(s.pi.hProcess));
+}
+
+TEST(Process, OrphansThatCameBackAreTerminated)
+{
+    TempDir dir;
+    Started s = Start("sh -c \"setsid sh -c 'echo $$ > orphan; exec sleep 1000' & exit 0\"", dir.path().c_str());
+    ASSERT_TRUE(s.ok);
+    pid_t orphan = WaitForPidFile(dir / "orphan");
+    EXPECT_EQ(WaitForExit(s.pi.hProcess), 0u);
+    ASSERT_TRUE(WaitUntil([&] { return ParentOf(orphan) == getpid(); }));
+    TerminateOrphans();
+    EXPECT_FALSE(ProcessAlive(orphan));
+    CloseHandle(s.pi.hProcess);
+}
