@@ -1,1 +1,166 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "errors.h"
+#include "files.h"
+#include "host.h"
+#include "host_fixture.h"
+#include "network_logging_flag.h"
+#include "process.h"
+#include "processes.h"
+#include "supervisor.h"
+#include "wait_until.h"
+
+namespace {
+DWORD ExitCodeOf(int n)
+{
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(TheHost().table.Slot(n).hProcess, &code));
+    return code;
+}
+
+bool Ended(int n)
+{
+    DWORD code = 0;
+    return GetExitCodeProcess(TheHost().table.Slot(n).hProcess, &code) && code != STILL_ACTIVE;
+}
+
+int Count(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
+        ++n;
+    return n;
+}
+
+// A stand-in engine: records its arguments and working directory, one line per start.
+void InstallEngine(const HostFixture& host)
+{
+    std::string folder = host.sys / "engine";
+    mkdir(folder.c_str(), 0755);
+    WriteFile(folder + "/Orvandis.exe", "#!/bin/sh\necho \"$* in $(pwd)\" >> " + (host.sys / "engine-starts") + "\n");
+    chmod((folder + "/Orvandis.exe").c_str(), 0755);
+    host.sys.SetAppPathsKey("=" + folder + "\n");
+}
+}  // namespace
+
+TEST(Supervisor, MissingProgramLogsItsCodeAndLeavesTheSlotEmpty)
+{
+    HostFixture host("[Settings]\nProcCount=2\n[Process0]\nCommandLine=/nonexistent/prog -x\nPauseStart=0\n"
+                     "[Process1]\nCommandLine=registry\nWorkingDir=/tmp\n");
+    EXPECT_FALSE(LaunchProcess(0));
+    EXPECT_FALSE(LaunchProcess(1));
+    EXPECT_EQ(TheHost().table.Slot(0).hProcess, nullptr);
+    std::vector<std::string> lines = SplitLines(host.Log());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].substr(19), " - Failed to start program '/nonexistent/prog -x', error code = 2, "
+                                   "No such file or directory, working dir: ''");
+    EXPECT_EQ(lines[1].substr(19), " - Failed to start program 'registry', error code = 2, "
+                                   "No such file or directory, working dir: '/tmp'");
+}
+
+TEST(Supervisor, RegistryValuesStartTheEngineAndNetworkLoggingReachesLaterSlots)
+{
+    HostFixture host("[Settings]\nProcCount=4\n"
+                     "[Process0]\nCommandLine=REGISTRY extra words\nWorkingDir=REGISTRY\nPauseStart=0\n"
+                     "[Process1]\nCommandLine=REGISTRYLOG\nWorkingDir=REGISTRYLOG\nPauseStart=-5\n"
+                     "[Process2]\nCommandLine=REGISTRY\nWorkingDir=REGISTRY\nPauseStart=x\n"
+                     "[Process3]\nCommandLine=REGISTRYLOG\nWorkingDir=/nonexistent\n");
+    InstallEngine(host);
+    std::string engine = host.sys / "engine";
+    ASSERT_FALSE(NetworkLoggingFlag());
+    EXPECT_TRUE(LaunchProcess(0));
+    EXPECT_TRUE(LaunchProcess(1));
+    EXPECT_TRUE(LaunchProcess(2));
+    EXPECT_FALSE(LaunchProcess(3));
+    EXPECT_TRUE(NetworkLoggingFlag());
+    ASSERT_TRUE(WaitUntil([] { return Ended(0) && Ended(1) && Ended(2); }));
+    EXPECT_EQ(ReadFile(host.sys / "engine-starts"),
+              "-FS in " + engine + "\n-FSL in " + engine + "\n-FSL in " + engine + "\n");
+    std::string log = host.Log();
+    EXPECT_EQ(Count(log, " - Set Network Logging\r\r\n"), 3) << log;
+    EXPECT_NE(log.find("Failed to start program '\"" + engine + "\\Orvandis.exe\" -FSL', error code = 267, "), std::string::npos)
+        << log;
+}
+
+TEST(Supervisor, EndWaitIsPauseEndOr50)
+{
+    struct Case {
+        const char* value;
+        std::int64_t ms;
+    } cases[] = {{"100", 100}, {"0", 50}, {"-20", 50}, {"x", 50}, {"", 50}, {"250ms", 250}, {"1", 1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(EndWaitMilliseconds(c.value), c.ms) << c.value;
+}
+
+TEST(Supervisor, EndProcessKillsAProcessThatIgnoresTheQuitRequestWithItsDescendants)
+{
+    HostFixture host("[Settings]\nProcCount=1\n[Process0]\nPauseStart=0\nPauseEnd=0\nWorkingDir=$ROOT\n"
+                     "CommandLine=sh -c \"trap '' TERM; sleep 1000 & echo $! > child;"
+                     " setsid sh -c 'echo $$ > escaped; exec sleep 1000' & sleep 1000\"\n");
+    ASSERT_TRUE(LaunchProcess(0));
+    pid_t leader = static_cast<pid_t>(TheHost().table.Slot(0).dwProcessId);
+    pid_t child = WaitForPidFile(host.sys / "child");
+    pid_t escaped = WaitForPidFile(host.sys / "escaped");
+    EndProcess(0);
+    EXPECT_EQ(ExitCodeOf(0), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(leader) && !ProcessAlive(child) && !ProcessAlive(escaped); }));
+    EXPECT_NE(TheHost().table.Slot(0).hProcess, nullptr) << "the slot keeps describing its last process";
+    EXPECT_EQ(host.Log(), "");
+}
+
+TEST(Supervisor, EndProcessIgnoresEmptySlotsAndNumbersOutsideTheTable)
+{
+    HostFixture host("[Settings]\nProcCount=1\n");
+    EndProcess(-1);
+    EndProcess(0);
+    EndProcess(1);
+    EXPECT_EQ(host.Log(), "");
+}
+
+TEST(Supervisor, CheckRestartsEndedProcessesWhoseRestartSaysYes)
+{
+    // Slots 0-7 end at once, with the Restart values below; slot 8 keeps running; slot 9 is never started.
+    const char* restart[] = {"1", "Y", "y", "Yes", "No", "0", "True", ""};
+    std::string ini = "[Settings]\nProcCount=10\n";
+    for (int n = 0; n < 8; ++n)
+        ini += "[Process" + std::to_string(n) + "]\nCommandLine=true\nPauseStart=0\nRestart=" + restart[n] + "\n";
+    ini += "[Process8]\nCommandLine=sleep 1000\nPauseStart=0\nRestart=Y\n[Process9]\nCommandLine=true\nRestart=Y\n";
+    HostFixture host(ini);
+    for (int n = 0; n < 9; ++n)
+        ASSERT_TRUE(LaunchProcess(n)) << n;
+    HANDLE running = TheHost().table.Slot(8).hProcess;
+    ASSERT_TRUE(WaitUntil([] {
+        for (int n = 0; n < 8; ++n)
+            if (!Ended(n))
+                return false;
+        return true;
+    }));
+    HANDLE before[8];
+    for (int n = 0; n < 8; ++n)
+        before[n] = TheHost().table.Slot(n).hProcess;
+
+    CheckProcessesOnce();
+
+    std::vector<std::string> lines = SplitLines(host.Log());
+    std::vector<std::string> messages;
+    for (const std::string& l : lines)
+        messages.push_back(l.substr(22));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
+                                                  "Restarted process 3",
+                                                  "GetExitCodeProcess failed, error code = 6, Bad file descriptor"}));
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(TheHost().table.Slot(n).hProcess != before[n], n < 4) << n;
+    EXPECT_EQ(TheHost().table.Slot(8).hProcess, running);
+    EXPECT_EQ(TheHost().table.Slot(9).hProcess, nullptr) << "an empty slot is never started by supervision";
+}
+
+TEST(Supervisor, CheckIntervalOfZeroOrLessNeverChecks)
+{
+    for (const char* interval : {"0", "-1", "none"}) {
+        HostFixture host(std::string("[Settings]\nProcCount=1\nCheckProcess=") + interval +
+                         "\n[Process0]\nCommandLine=true\nRestart=Y\n");
+        ProcessCheckThread(nullptr);  // returns at once instead of waiting a whole interval
+        EXPECT_EQ(host.Log(), "") << interval;
+    }
+}

@@ -1,0 +1,34 @@
+#include "host_fixture.h"
+
+#include "files.h"
+#include "host.h"
+#include "process.h"
+
+HostFixture::HostFixture(const std::string& ini)
+{
+    SetIni(ini);
+    Host& host = TheHost();
+    host.paths = {sys / "ORVNTService", IniPath(), sys.LogPath()};
+    host.settings = ReadSettings(IniPath());
+    host.table.Create(host.settings.procCount);
+}
+
+HostFixture::~HostFixture()
+{
+    Host& host = TheHost();
+    for (int n = 0; n < host.table.Count(); ++n)
+        if (host.table.Slot(n).hProcess)
+            TerminateProcess(host.table.Slot(n).hProcess, 0);
+    host.table.Release();
+    TerminateOrphans();
+}
+
+std::string HostFixture::Log() const { return FileExists(sys.LogPath()) ? sys.Log() : ""; }
+std::string HostFixture::IniPath() const { return sys / "ORVNTService.ini"; }
+void HostFixture::SetIni(const std::string& ini) const
+{
+    std::string text = ini;
+    for (size_t p = text.find("$ROOT"); p != std::string::npos; p = text.find("$ROOT", p))
+        text.replace(p, 5, sys.root().path());
+    WriteFile(IniPath(), text);
+}
