@@ -1,6 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
-#include "pidfd.h"
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "pidfd.h"
 #include "process.h"
 #include "process_objects.h"
 #include "unique_fd.h"
@@ -85,65 +86,56 @@ std::vector<char*> Pointers(std::vector<std::string>& strings)
     return out;
 }
 
-// Between fork and exec only async-signal-safe calls; a failure is reported as its errno through the
-// pipe, with the working directory's failure marked apart.
-constexpr int kDirectoryFailure = -1;
-
-[[noreturn]] void RunChild(int reportFd, bool hidden, const char* dir, const char* program, char** argv, char** envp)
-{
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig)
-        sigaction(sig, &dfl, nullptr);
-
-    if (hidden) {
-        setsid();  // own session and group, and no controlling terminal
-        int null = open("/dev/null", O_RDWR);
-        if (null >= 0) {
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            if (null > 2)
-                close(null);
-        }
-    } else {
-        setpgid(0, 0);
-    }
-    int report[2] = {0, 0};
-    if (dir != nullptr && chdir(dir) != 0) {
-        report[0] = kDirectoryFailure;
-        report[1] = errno;
-        (void)!write(reportFd, report, sizeof report);
-        _exit(127);
-    }
-    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    execve(program, argv, envp);
-    report[1] = errno;
-    (void)!write(reportFd, report, sizeof report);
-    _exit(127);
-}
-
-DWORD CodeForExecErrno(int err)
+DWORD CodeForSpawnErrno(int err)
 {
     if (err == ENOEXEC)
         return ERROR_BAD_EXE_FORMAT;
     return WinErrorFromErrno(err);
 }
 
-DWORD ReadChildReport(int fd)
-{
-    int report[2] = {0, 0};
-    ssize_t n;
-    do {
-        n = read(fd, report, sizeof report);
-    } while (n < 0 && errno == EINTR);
-    if (n != sizeof report)
-        return ERROR_SUCCESS;  // the pipe closed at exec
-    return report[0] == kDirectoryFailure ? ERROR_DIRECTORY : CodeForExecErrno(report[1]);
-}
+// The child's set-up, done by posix_spawn between its clone and exec: default signal handling, its
+// own process group (and, hidden, its own session without a terminal, on /dev/null), the working
+// directory, and no descriptor beyond the standard streams.
+class SpawnSetup {
+public:
+    SpawnSetup(bool hidden, const std::string& dir)
+    {
+        posix_spawnattr_init(&m_attr);
+        posix_spawn_file_actions_init(&m_actions);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&m_attr, &all);
+        posix_spawnattr_setsigmask(&m_attr, &none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (hidden) {
+            flags |= POSIX_SPAWN_SETSID;
+            for (int fd = 0; fd < 3; ++fd)
+                posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
+        } else {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&m_attr, 0);
+        }
+        posix_spawnattr_setflags(&m_attr, flags);
+        if (!dir.empty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, dir.c_str());
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawnattr_t* Attributes() const { return &m_attr; }
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+
+private:
+    posix_spawnattr_t m_attr;
+    posix_spawn_file_actions_t m_actions;
+};
 
 BOOL Fail(DWORD code)
 {
@@ -181,24 +173,14 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     std::vector<char*> envp = Pointers(envStrings);
 
     BecomeChildSubreaper();
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return Fail(WinErrorFromErrno(errno));
-    UniqueFd reportRead(report[0]), reportWrite(report[1]);
-
+    SpawnSetup setup(hidden, dir);
     std::lock_guard<std::mutex> noReaping(ReaperLock());
-    pid_t pid = fork();
-    if (pid < 0)
-        return Fail(WinErrorFromErrno(errno));
-    if (pid == 0)
-        RunChild(reportWrite.Get(), hidden, dir.empty() ? nullptr : dir.c_str(), resolved.c_str(), argv.data(),
-                 envp.data());
-    reportWrite.Reset();
+    pid_t pid = 0;
+    if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))
+        return Fail(CodeForSpawnErrno(err));
     UniqueFd pidfd(PidfdOpen(pid));
-    DWORD failure = ReadChildReport(reportRead.Get());
-    if (failure != ERROR_SUCCESS || !pidfd.Valid()) {
-        if (failure == ERROR_SUCCESS)
-            failure = WinErrorFromErrno(errno);
+    if (!pidfd.Valid()) {
+        DWORD failure = WinErrorFromErrno(errno);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return Fail(failure);

@@ -1,0 +1,111 @@
+// Starting processes through the supervisor against a bare posix_spawn loop, and the memory the
+// supervising process holds with 100 processes running. Prints figures and ratios from one run.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host.h"
+#include "process.h"
+#include "supervisor.h"
+#include "thread.h"
+
+extern char** environ;
+
+namespace {
+constexpr int kProcesses = 100;
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double SpawnLoop()
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kProcesses; ++i) {
+        pid_t pid = 0;
+        char* argv[] = {const_cast<char*>("true"), nullptr};
+        if (posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ) == 0)
+            waitpid(pid, nullptr, 0);
+    }
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
+void WriteIni(const std::string& path, const char* commandLine)
+{
+    std::ofstream ini(path, std::ios::trunc);
+    ini << "[Settings]\nProcCount=" << kProcesses << "\nCheckProcess=60\n";
+    for (int n = 0; n < kProcesses; ++n)
+        ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nPauseEnd=0\nRestart=Y\n";
+}
+
+double LaunchLoop()
+{
+    auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < kProcesses; ++n)
+        LaunchProcess(n);
+    double elapsed = Seconds(std::chrono::steady_clock::now() - start);
+    Host& host = TheHost();
+    for (int n = 0; n < kProcesses; ++n) {
+        DWORD code = STILL_ACTIVE;
+        while (GetExitCodeProcess(host.table.Slot(n).hProcess, &code) && code == STILL_ACTIVE)
+            usleep(1000);
+    }
+    return elapsed;
+}
+
+long PssKiB()
+{
+    std::ifstream smaps("/proc/self/smaps_rollup");
+    std::string key;
+    long value = -1;
+    while (smaps >> key) {
+        if (key == "Pss:") {
+            smaps >> value;
+            return value;
+        }
+        smaps.ignore(4096, '\n');
+    }
+    return -1;
+}
+}  // namespace
+
+int main()
+{
+    char folder[] = "/tmp/orvnt-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return 1;
+    setenv("ORVNT_ROOT", folder, 1);
+    Host& host = TheHost();
+    host.paths = {std::string(folder) + "/ORVNTService", std::string(folder) + "/ORVNTService.ini",
+                  std::string(folder) + "/ORVNTService.log"};
+    WriteIni(host.paths.iniPath, "true");
+    host.settings = ReadSettings(host.paths.iniPath);
+    host.table.Create(host.settings.procCount);
+
+    SpawnLoop();  // warm the page cache for both
+    double spawn = SpawnLoop();
+    double launch = LaunchLoop();
+    std::printf("start %d processes: LaunchProcess %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx\n", kProcesses,
+                launch * 1000, spawn * 1000, launch / spawn);
+
+    WriteIni(host.paths.iniPath, "sleep 1000");
+    {
+        Thread checker;
+        checker.Start(&ProcessCheckThread, nullptr);
+        for (int n = 0; n < kProcesses; ++n)
+            LaunchProcess(n);
+        std::printf("supervising %d processes: PSS %ld KiB (target under 3072 KiB)\n", kProcesses, PssKiB());
+        StopProcessCheckThread();
+        for (int n = kProcesses - 1; n >= 0; --n)
+            TerminateProcess(host.table.Slot(n).hProcess, 0);
+    }
+    host.table.Release();
+    TerminateOrphans();
+    std::string cleanup = std::string("rm -rf ") + folder;
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}
