@@ -1,33 +1,111 @@
 #include "service_control.h"
 
+#include <functional>
+
 #include "errors.h"
+#include "host.h"
+#include "log_writer.h"
+#include "service_manager.h"
+#include "text_format.h"
 
-// The service manager is not part of this build yet: every operation fails without acting, so that
-// no run reports an action that did not happen.
-
-void InstallService(const std::string&, const std::string&, const std::string&, const std::string&)
+namespace {
+// Opens the manager and the service, runs op on the service, and closes both. False when either
+// cannot be opened; a service that is not installed, or a program not started as a service, is not
+// reported.
+bool WithService(const std::string& serviceName, const std::function<bool(SC_HANDLE)>& op)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (manager == nullptr) {
+        LogCallFailure("OpenSCManager", GetLastError());
+        return false;
+    }
+    SC_HANDLE service = OpenServiceA(manager, serviceName.c_str(), SERVICE_ALL_ACCESS);
+    if (service == nullptr) {
+        DWORD code = GetLastError();
+        if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
+            LogCallFailure("OpenService", code);
+        CloseServiceHandle(manager);
+        return false;
+    }
+    bool ok = op(service);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    return ok;
 }
 
-void RemoveService(const std::string&) { SetLastError(ERROR_CALL_NOT_IMPLEMENTED); }
-
-bool KillService(const std::string&)
+bool SendControl(SC_HANDLE service, DWORD control)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    SERVICE_STATUS status{};
+    if (!ControlService(service, control, &status)) {
+        LogCallFailure("ControlService", GetLastError());
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void InstallService(const std::string& imagePath, const std::string& serviceName, const std::string& accountName,
+                    const std::string& accountPassword)
+{
+    DWORD type = accountName == "LOCALSYSTEM" ? SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS
+                                              : SERVICE_WIN32_OWN_PROCESS;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
+    if (manager == nullptr) {
+        LogCallFailure("OpenSCManager", GetLastError());
+        return;
+    }
+    std::string command = "\"" + imagePath + "\"";
+    SC_HANDLE service = CreateServiceA(manager, serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS, type,
+                                       SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
+                                       nullptr, accountName.c_str(), accountPassword.c_str());
+    if (service != nullptr) {
+        Log(Format("Service %s installed\n", serviceName.c_str()));
+        CloseServiceHandle(service);
+    } else {
+        DWORD code = GetLastError();
+        Log(Format("Failed to create service %s, error code = %d, %s\n", serviceName.c_str(), static_cast<int>(code),
+                   SystemMessageText(code).c_str()));
+    }
+    CloseServiceHandle(manager);
 }
 
-bool RunService(const std::string&, const std::vector<std::string>&)
+void RemoveService(const std::string& serviceName)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    WithService(serviceName, [&](SC_HANDLE service) {
+        if (DeleteService(service))
+            Log(Format("Service %s removed\n", serviceName.c_str()));
+        else
+            Log(Format("Failed to delete service %s\n", serviceName.c_str()));
+        return true;
+    });
 }
 
-bool BounceProcess(const std::string&, std::int32_t)
+bool KillService(const std::string& serviceName)
 {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return false;
+    return WithService(serviceName, [](SC_HANDLE service) { return SendControl(service, SERVICE_CONTROL_STOP); });
 }
 
-void ServiceMain(DWORD, char**) {}
+bool RunService(const std::string& serviceName, const std::vector<std::string>& args)
+{
+    return WithService(serviceName, [&](SC_HANDLE service) {
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        if (!StartServiceA(service, static_cast<DWORD>(argv.size()), argv.empty() ? nullptr : argv.data())) {
+            LogCallFailure("StartService", GetLastError());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool BounceProcess(const std::string& serviceName, std::int32_t n)
+{
+    return WithService(serviceName, [&](SC_HANDLE service) {
+        if (n < 0 || n >= 128) {
+            Log(Format("Invalid argument to BounceProcess: %d\n", n));
+            return false;
+        }
+        return SendControl(service, static_cast<DWORD>(128 + n));
+    });
+}

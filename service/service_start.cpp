@@ -2,7 +2,7 @@
 
 #include "errors.h"
 #include "host.h"
-#include "service_control.h"
+#include "service_main.h"
 #include "service_dispatcher.h"
 #include "supervisor.h"
 #include "thread.h"

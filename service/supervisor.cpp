@@ -70,19 +70,27 @@ std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
     return ms <= 0 ? 50 : ms;
 }
 
-bool LaunchProcess(std::int32_t n)
+namespace {
+bool Launch(std::int32_t n, bool onlyIntoEmptySlot)
 {
     ProcessTable& table = TheHost().table;
     if (!table.Has(n))
         return false;
     {
         std::lock_guard<std::mutex> hold(table.SlotLock(n));
+        if (onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr)
+            return false;
         if (!LaunchLocked(n))
             return false;
     }
     WaitPauseStart(n);
     return true;
 }
+}  // namespace
+
+bool LaunchProcess(std::int32_t n) { return Launch(n, false); }
+
+bool LaunchProcessIntoEmptySlot(std::int32_t n) { return Launch(n, true); }
 
 void EndProcess(std::int32_t n)
 {

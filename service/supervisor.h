@@ -7,6 +7,9 @@
 // not be created (logged) or a stop has begun.
 bool LaunchProcess(std::int32_t n);
 
+// LaunchProcess unless the slot already holds a process (then false).
+bool LaunchProcessIntoEmptySlot(std::int32_t n);
+
 // Asks slot n's process to quit, waits PauseEnd, then terminates it. Empty slots and numbers outside
 // the table are ignored.
 void EndProcess(std::int32_t n);

@@ -28,6 +28,7 @@ constexpr OwnText kOwnTexts[] = {
     {ERROR_SERVICE_CANNOT_ACCEPT_CTRL, "The service cannot take controls now"},
     {ERROR_SERVICE_NOT_ACTIVE, "The service is not running"},
     {ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, "The program was not started by the service manager"},
+    {ERROR_PROCESS_ABORTED, "The service's program ended before it connected to the service manager"},
     {ERROR_SERVICE_LOGON_FAILED, "The service's account cannot be used"},
     {ERROR_SERVICE_MARKED_FOR_DELETE, "The service is already marked for deletion"},
     {ERROR_SERVICE_EXISTS, "A service of that name is already installed"},

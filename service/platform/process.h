@@ -49,8 +49,9 @@ BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t wParam,
 
 BOOL CloseHandle(HANDLE handle);
 
-// Kills every process that the caller has inherited as a child subreaper and that is not one of its
-// started processes, with their descendants, and reaps them.
+// Kills every child of the caller that no open handle refers to (descendants of its processes that
+// came back to it as a child subreaper, processes whose handle was closed), with their descendants,
+// and reaps them.
 void TerminateOrphans();
 
 // Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.

@@ -72,6 +72,9 @@ std::vector<std::string> ChildEnvironment(bool hidden)
         // A hidden process gets no display to open windows on.
         if (hidden && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
             continue;
+        // What the service manager told this service about itself is not its children's.
+        if (entry.rfind("ORVNT_SERVICE_", 0) == 0)
+            continue;
         env.push_back(entry);
     }
     return env;

@@ -26,6 +26,7 @@ struct ProcessObject {
     DWORD exitCode = STILL_ACTIVE;
     bool terminated = false;
     DWORD terminateCode = 0;
+    int openHandles = 0;  // guarded by g_registryLock
 };
 
 struct ProcessHandle {
@@ -43,6 +44,14 @@ std::shared_ptr<ProcessObject> ObjectOf(HANDLE handle)
     if (h == nullptr || !g_handles.count(h))
         return nullptr;
     return h->object;
+}
+
+// A started process that some handle still refers to.
+bool Held(pid_t pid)
+{
+    std::lock_guard<std::mutex> hold(g_registryLock);
+    auto it = g_unreaped.find(pid);
+    return it != g_unreaped.end() && it->second->openHandles > 0;
 }
 
 std::shared_ptr<ProcessObject> UnreapedByPid(pid_t pid)
@@ -97,6 +106,7 @@ HANDLE TrackProcess(pid_t pid, UniqueFd pidfd)
     obj->pidfd = std::move(pidfd);
     auto* handle = new ProcessHandle{obj};
     std::lock_guard<std::mutex> hold(g_registryLock);
+    obj->openHandles = 1;
     g_unreaped[pid] = obj;
     g_handles.insert(handle);
     return handle;
@@ -187,6 +197,7 @@ BOOL CloseHandle(HANDLE handle)
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
+    --h->object->openHandles;
     delete h;
     return 1;
 }
@@ -196,7 +207,7 @@ void TerminateOrphans()
     for (int round = 0; round < 10; ++round) {
         std::vector<UniqueFd> orphans;
         for (pid_t child : ChildrenOf(getpid())) {
-            if (UnreapedByPid(child))
+            if (Held(child))
                 continue;
             UniqueFd fd(PidfdOpen(child));
             if (!fd.Valid())

@@ -1,8 +1,94 @@
 #include "service_dispatcher.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "errors.h"
+#include "file_io.h"
+#include "service_control_channel.h"
+#include "service_database.h"
+#include "thread.h"
+#include "unique_fd.h"
+
+namespace {
+struct Dispatcher {
+    std::string instanceDir;
+    std::atomic<LPHANDLER_FUNCTION> handler{nullptr};
+    std::mutex statusLock;
+    SERVICE_STATUS status{};
+};
+
+Dispatcher g_dispatcher;
+std::atomic<bool> g_serving{false};
+
+struct MainArgs {
+    LPSERVICE_MAIN_FUNCTIONA main;
+    std::vector<std::string> strings;
+    std::vector<char*> pointers;
+};
+
+void RunServiceMain(void* raw)
+{
+    auto* args = static_cast<MainArgs*>(raw);
+    args->main(static_cast<DWORD>(args->strings.size()), args->pointers.data());
+}
+
+std::vector<std::string> StartArguments(const std::string& serviceName, const std::string& instanceDir)
+{
+    std::vector<std::string> args{serviceName};
+    std::string text;
+    if (ReadWholeFile(InstanceArgsPath(instanceDir), text) == ERROR_SUCCESS) {
+        size_t pos = 0;
+        while (pos < text.size()) {
+            size_t end = text.find('\0', pos);
+            args.push_back(text.substr(pos, end - pos));
+            pos = end == std::string::npos ? text.size() : end + 1;
+        }
+    }
+    return args;
+}
+
+SERVICE_STATUS CurrentStatus()
+{
+    std::lock_guard<std::mutex> hold(g_dispatcher.statusLock);
+    return g_dispatcher.status;
+}
+
+// Which controls the handler sees: stop, pause/continue and shutdown only when the service accepts
+// them; every other code always.
+DWORD Admissible(DWORD code, const SERVICE_STATUS& status)
+{
+    if (g_dispatcher.handler.load() == nullptr)
+        return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
+    DWORD needed = 0;
+    if (code == SERVICE_CONTROL_STOP)
+        needed = SERVICE_ACCEPT_STOP;
+    else if (code == SERVICE_CONTROL_PAUSE || code == SERVICE_CONTROL_CONTINUE)
+        needed = SERVICE_ACCEPT_PAUSE_CONTINUE;
+    else if (code == SERVICE_CONTROL_SHUTDOWN)
+        needed = SERVICE_ACCEPT_SHUTDOWN;
+    if (needed != 0 && !(status.dwControlsAccepted & needed))
+        return ERROR_INVALID_SERVICE_CONTROL;
+    return ERROR_SUCCESS;
+}
+
+void SignalReady()
+{
+    const char* readyFd = std::getenv(kServiceReadyVariable);
+    if (readyFd == nullptr)
+        return;
+    UniqueFd fd(std::atoi(readyFd));
+    char ready = 'R';
+    (void)!write(fd.Get(), &ready, 1);
+}
+}  // namespace
 
 BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
 {
@@ -10,11 +96,81 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (std::getenv(kServiceMarkerVariable) == nullptr) {
+    const char* instance = std::getenv(kServiceMarkerVariable);
+    if (instance == nullptr || g_serving.exchange(true)) {
         SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
         return 0;
     }
-    // The service manager that starts programs as services is not part of this build yet.
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return 0;
+    g_dispatcher.instanceDir = instance;
+    // Held for the life of this process: it tells the manager that the service's process is there.
+    UniqueFd lock(open(InstanceLockPath(g_dispatcher.instanceDir).c_str(), O_RDWR | O_CLOEXEC));
+    UniqueFd listener;
+    DWORD rc = lock.Valid() && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 ? ListenForControls(g_dispatcher.instanceDir, listener)
+                                                                        : ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(rc);
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_dispatcher.statusLock);
+        g_dispatcher.status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
+        WriteStatusFile(g_dispatcher.instanceDir, g_dispatcher.status);
+    }
+    MainArgs args{table[0].lpServiceProc, StartArguments(table[0].lpServiceName, g_dispatcher.instanceDir), {}};
+    for (std::string& s : args.strings)
+        args.pointers.push_back(s.data());
+    args.pointers.push_back(nullptr);
+
+    Thread serviceMain;
+    if (DWORD started = serviceMain.Start(&RunServiceMain, &args)) {
+        SetLastError(started);
+        return 0;
+    }
+    SignalReady();
+    while (CurrentStatus().dwCurrentState != SERVICE_STOPPED) {
+        DWORD code = 0;
+        UniqueFd conn = AcceptControl(listener.Get(), code);
+        if (!conn.Valid())
+            break;
+        ControlReply reply{Admissible(code, CurrentStatus()), {}};
+        if (reply.result == ERROR_SUCCESS)
+            g_dispatcher.handler.load()(code);
+        reply.status = CurrentStatus();
+        SendControlReply(conn.Get(), reply);
+    }
+    serviceMain.Join();
+    listener.Reset();
+    std::string serviceFolder = g_dispatcher.instanceDir.substr(0, g_dispatcher.instanceDir.rfind('/'));
+    if (MarkedForDeletion(serviceFolder))
+        RemoveServiceFolder(serviceFolder);
+    return 1;
+}
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(const char* serviceName, LPHANDLER_FUNCTION handler)
+{
+    if (!g_serving.load()) {
+        SetLastError(ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
+        return nullptr;
+    }
+    if (serviceName == nullptr || handler == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    g_dispatcher.handler.store(handler);
+    return &g_dispatcher;
+}
+
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status)
+{
+    if (handle != &g_dispatcher || status == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(g_dispatcher.statusLock);
+    g_dispatcher.status = *status;
+    if (DWORD rc = WriteStatusFile(g_dispatcher.instanceDir, *status)) {
+        SetLastError(rc);
+        return 0;
+    }
+    return 1;
 }

@@ -1,18 +1,28 @@
 #pragma once
-// The service's side of the service manager: the control dispatcher.
+// The service's side of the service manager: the control dispatcher, handler registration and status
+// reports.
+#include "service_types.h"
 #include "win_types.h"
 
 using LPSERVICE_MAIN_FUNCTIONA = void (*)(DWORD argc, char** argv);
+using LPHANDLER_FUNCTION = void (*)(DWORD control);
+using SERVICE_STATUS_HANDLE = void*;
 
 struct SERVICE_TABLE_ENTRYA {
     const char* lpServiceName;
     LPSERVICE_MAIN_FUNCTIONA lpServiceProc;
 };
 
-// The environment variable through which the service manager tells a program it started which
-// service it is; a program started any other way has no connection to the manager.
+// Set by the service manager for a program it started: the service's instance folder, and the
+// descriptor on which the dispatcher tells the manager that it serves.
 constexpr const char* kServiceMarkerVariable = "ORVNT_SERVICE_CONTROL";
+constexpr const char* kServiceReadyVariable = "ORVNT_SERVICE_READY_FD";
 
-// Serves the service's controls on the calling thread until the service has stopped. Fails with
+// Serves the service's controls on the calling thread: runs the table's first ServiceMain on a thread of
+// its own with the start arguments (the service name first), calls the registered handler for each
+// control, and returns once the service has reported the stopped state. Fails with
 // ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in a program that the service manager did not start.
 BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table);
+
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(const char* serviceName, LPHANDLER_FUNCTION handler);
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status);

@@ -2,13 +2,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
-               int timeoutSeconds)
+namespace {
+int Run(int uid, const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+        int timeoutSeconds)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -17,6 +19,9 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
+        if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                         setuid(static_cast<uid_t>(uid)) != 0))
+            _exit(126);
         if (chdir(workDir.c_str()) != 0)
             _exit(127);
         execv(program.c_str(), argv.data());
@@ -33,6 +38,19 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+}  // namespace
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
+               int timeoutSeconds)
+{
+    return Run(-1, program, args, workDir, timeoutSeconds);
+}
+
+int RunProgramAs(unsigned uid, const std::string& program, const std::vector<std::string>& args,
+                 const std::string& workDir, int timeoutSeconds)
+{
+    return Run(static_cast<int>(uid), program, args, workDir, timeoutSeconds);
 }
 
 void CopyExecutable(const std::string& from, const std::string& to)

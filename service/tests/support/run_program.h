@@ -7,5 +7,9 @@
 int RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir,
                int timeoutSeconds = 60);
 
+// The same as another user (uid and gid); only root can.
+int RunProgramAs(unsigned uid, const std::string& program, const std::vector<std::string>& args,
+                 const std::string& workDir, int timeoutSeconds = 60);
+
 // Copies the file at from to to, keeping it executable.
 void CopyExecutable(const std::string& from, const std::string& to);

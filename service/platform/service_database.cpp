@@ -1,0 +1,157 @@
+#include "service_database.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+
+#include "errors.h"
+#include "file_io.h"
+#include "system_root.h"
+#include "unique_fd.h"
+
+namespace {
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool LockHeldByAnother(const std::string& lockPath)
+{
+    UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    if (flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
+        flock(fd.Get(), LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
+std::string ReadCurrentName(const std::string& folder)
+{
+    std::string name;
+    if (ReadWholeFile(folder + "/current", name) != ERROR_SUCCESS)
+        return "";
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name.find('/') == std::string::npos ? name : "";
+}
+}  // namespace
+
+std::string ServicesFolder() { return SystemRoot() + "/services"; }
+
+bool ValidServiceName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 256 && name.find_first_of("/\\") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+std::string ServiceFolder(const std::string& name) { return ServicesFolder() + "/" + Lower(name); }
+
+DWORD WriteServiceRecord(const std::string& folder, const ServiceRecord& r)
+{
+    std::ostringstream out;
+    out << "Name=" << r.name << "\nDisplayName=" << r.displayName << "\nImagePath=" << r.imagePath
+        << "\nType=" << r.type << "\nStartType=" << r.startType << "\nErrorControl=" << r.errorControl
+        << "\nAccount=" << r.account << "\n";
+    return ReplaceFileContent(folder + "/record", out.str());
+}
+
+DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& r)
+{
+    std::string text;
+    if (DWORD rc = ReadWholeFile(folder + "/record", text))
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : rc;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Name")
+            r.name = value;
+        else if (key == "DisplayName")
+            r.displayName = value;
+        else if (key == "ImagePath")
+            r.imagePath = value;
+        else if (key == "Type")
+            r.type = static_cast<DWORD>(std::stoul("0" + value));
+        else if (key == "StartType")
+            r.startType = static_cast<DWORD>(std::stoul("0" + value));
+        else if (key == "ErrorControl")
+            r.errorControl = static_cast<DWORD>(std::stoul("0" + value));
+        else if (key == "Account")
+            r.account = value;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool MarkedForDeletion(const std::string& folder) { return access((folder + "/deleted").c_str(), F_OK) == 0; }
+
+ServiceInstance CurrentInstance(const std::string& folder)
+{
+    ServiceInstance instance;
+    std::string name = ReadCurrentName(folder);
+    if (name.empty())
+        return instance;
+    instance.dir = folder + "/" + name;
+    bool reported = ReadStatusFile(instance.dir, instance.status);
+    instance.running = LockHeldByAnother(InstanceLockPath(instance.dir)) && reported &&
+                       instance.status.dwCurrentState != SERVICE_STOPPED;
+    return instance;
+}
+
+void RemoveEndedInstances(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> ended;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.rfind("run-", 0) == 0 && !LockHeldByAnother(folder + "/" + name + "/lock"))
+            ended.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    std::error_code ec;
+    for (const std::string& path : ended)
+        std::filesystem::remove_all(path, ec);
+}
+
+void RemoveServiceFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& s)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%u %u %u %u %u %u %u\n", s.dwServiceType, s.dwCurrentState,
+                  s.dwControlsAccepted, s.dwWin32ExitCode, s.dwServiceSpecificExitCode, s.dwCheckPoint, s.dwWaitHint);
+    return ReplaceFileContent(instanceDir + "/status", text);
+}
+
+bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
+{
+    std::string text;
+    if (ReadWholeFile(instanceDir + "/status", text) != ERROR_SUCCESS)
+        return false;
+    return std::sscanf(text.c_str(), "%u %u %u %u %u %u %u", &s.dwServiceType, &s.dwCurrentState,
+                       &s.dwControlsAccepted, &s.dwWin32ExitCode, &s.dwServiceSpecificExitCode, &s.dwCheckPoint,
+                       &s.dwWaitHint) == 7;
+}
+
+std::string InstanceLockPath(const std::string& dir) { return dir + "/lock"; }
+std::string InstanceSocketPath(const std::string& dir) { return dir + "/control.sock"; }
+std::string InstanceArgsPath(const std::string& dir) { return dir + "/args"; }

@@ -1,0 +1,53 @@
+#pragma once
+// The service database: a folder per service under services/ of the system root, named after the
+// service in lower case (names compare without regard to case):
+//   record         the registration, "key=value" lines; never a password
+//   deleted        present once the service is marked for deletion
+//   start.lock     held while the service is being started
+//   current        the name of the newest instance folder
+//   run-<id>/      one per start, private to the service's user: lock (held by the running service
+//                  for its whole life), status, args, control.sock
+#include <string>
+#include <vector>
+
+#include "service_types.h"
+#include "win_types.h"
+
+struct ServiceRecord {
+    std::string name;
+    std::string displayName;
+    std::string imagePath;
+    DWORD type = 0;
+    DWORD startType = 0;
+    DWORD errorControl = 0;
+    std::string account;
+};
+
+struct ServiceInstance {
+    std::string dir;  // empty when the service was never started
+    bool running = false;  // its process holds the lock and has not reported the stopped state
+    SERVICE_STATUS status{};
+};
+
+std::string ServicesFolder();
+bool ValidServiceName(const std::string& name);
+std::string ServiceFolder(const std::string& name);
+
+DWORD WriteServiceRecord(const std::string& folder, const ServiceRecord& record);
+DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& record);
+
+bool MarkedForDeletion(const std::string& folder);
+ServiceInstance CurrentInstance(const std::string& folder);
+
+// Removes instance folders whose service process is gone.
+void RemoveEndedInstances(const std::string& folder);
+void RemoveServiceFolder(const std::string& folder);
+
+// The status as the running service reports it, kept in its instance folder.
+DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& status);
+bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& status);
+
+// The instance folder's files.
+std::string InstanceLockPath(const std::string& instanceDir);
+std::string InstanceSocketPath(const std::string& instanceDir);
+std::string InstanceArgsPath(const std::string& instanceDir);

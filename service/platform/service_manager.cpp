@@ -1,0 +1,154 @@
+#include "service_manager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "errors.h"
+#include "service_control_channel.h"
+#include "service_database.h"
+#include "service_start_detached.h"
+#include "system_root.h"
+
+struct ServiceHandle {
+    bool isManager;
+    std::string name;
+    std::string folder;
+};
+
+namespace {
+template <typename T>
+T Fail(DWORD code, T result)
+{
+    SetLastError(code);
+    return result;
+}
+
+bool CanChangeDatabase()
+{
+    std::string root = SystemRoot();
+    std::string services = ServicesFolder();
+    if (access(services.c_str(), F_OK) != 0) {
+        mkdir(root.c_str(), 0755);
+        mkdir(services.c_str(), 0755);
+    }
+    return faccessat(AT_FDCWD, services.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsManager(SC_HANDLE h) { return h != nullptr && h->isManager; }
+bool IsService(SC_HANDLE h) { return h != nullptr && !h->isManager; }
+
+// A service marked for deletion is gone once it no longer runs.
+bool RemovedIfDeletedAndStopped(const std::string& folder)
+{
+    if (!MarkedForDeletion(folder) || CurrentInstance(folder).running)
+        return false;
+    RemoveServiceFolder(folder);
+    return true;
+}
+
+bool Installed(const std::string& folder) { return access((folder + "/record").c_str(), F_OK) == 0; }
+}  // namespace
+
+SC_HANDLE OpenSCManagerA(const char* machineName, const char*, DWORD desiredAccess)
+{
+    if (machineName != nullptr && *machineName != '\0')
+        return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
+    constexpr DWORD kChangesDatabase = SC_MANAGER_CREATE_SERVICE | 0x10000 /* DELETE */ | 0x40000 /* WRITE_DAC */;
+    if ((desiredAccess & kChangesDatabase) && !CanChangeDatabase())
+        return Fail<SC_HANDLE>(ERROR_ACCESS_DENIED, nullptr);
+    return new ServiceHandle{true, "", ServicesFolder()};
+}
+
+SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char* displayName, DWORD,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, const char* binaryPathName,
+                         const char*, DWORD*, const char*, const char* serviceStartName, const char*)
+{
+    if (!IsManager(manager) || binaryPathName == nullptr)
+        return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
+    std::string name = serviceName ? serviceName : "";
+    if (!ValidServiceName(name))
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME, nullptr);
+    std::string folder = ServiceFolder(name);
+    if (Installed(folder) && !RemovedIfDeletedAndStopped(folder))
+        return Fail<SC_HANDLE>(MarkedForDeletion(folder) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS,
+                               nullptr);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        return Fail<SC_HANDLE>(WinErrorFromErrno(errno), nullptr);
+    ServiceRecord record{name, displayName ? displayName : name, binaryPathName, serviceType, startType,
+                         errorControl, serviceStartName ? serviceStartName : ""};
+    if (DWORD rc = WriteServiceRecord(folder, record)) {
+        RemoveServiceFolder(folder);
+        return Fail<SC_HANDLE>(rc, nullptr);
+    }
+    return new ServiceHandle{false, name, folder};
+}
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD)
+{
+    if (!IsManager(manager))
+        return Fail<SC_HANDLE>(ERROR_INVALID_HANDLE, nullptr);
+    std::string name = serviceName ? serviceName : "";
+    if (!ValidServiceName(name))
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME, nullptr);
+    std::string folder = ServiceFolder(name);
+    if (!Installed(folder) || RemovedIfDeletedAndStopped(folder))
+        return Fail<SC_HANDLE>(ERROR_SERVICE_DOES_NOT_EXIST, nullptr);
+    ServiceRecord record;
+    ReadServiceRecord(folder, record);
+    return new ServiceHandle{false, record.name.empty() ? name : record.name, folder};
+}
+
+BOOL DeleteService(SC_HANDLE service)
+{
+    if (!IsService(service))
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    if (!Installed(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
+    if (MarkedForDeletion(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_MARKED_FOR_DELETE, 0);
+    if (!CurrentInstance(service->folder).running) {
+        RemoveServiceFolder(service->folder);
+        return 1;
+    }
+    int fd = open((service->folder + "/deleted").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail<BOOL>(WinErrorFromErrno(errno), 0);
+    close(fd);
+    return 1;
+}
+
+BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args)
+{
+    if (!IsService(service))
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    if (DWORD rc = StartServiceDetached(service->folder, numArgs, args))
+        return Fail<BOOL>(rc, 0);
+    return 1;
+}
+
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
+{
+    if (!IsService(service) || status == nullptr)
+        return Fail<BOOL>(ERROR_INVALID_PARAMETER, 0);
+    ServiceInstance instance = CurrentInstance(service->folder);
+    if (!instance.running) {
+        *status = instance.status;
+        if (instance.dir.empty() || status->dwCurrentState == 0)
+            *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+        return Fail<BOOL>(ERROR_SERVICE_NOT_ACTIVE, 0);
+    }
+    if (DWORD rc = SendServiceControl(instance.dir, control, *status))
+        return Fail<BOOL>(rc, 0);
+    return 1;
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle)
+{
+    if (handle == nullptr)
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    delete handle;
+    return 1;
+}

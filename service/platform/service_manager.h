@@ -1,0 +1,35 @@
+#pragma once
+// The administrator's side of the service manager, without a daemon: the service database in the
+// system root, services started detached, controls delivered over each running service's socket.
+#include "service_types.h"
+#include "win_types.h"
+
+struct ServiceHandle;
+using SC_HANDLE = ServiceHandle*;
+
+// Opening with the right to change the database (all access, or creating services) needs write access
+// to the database folder: anyone else gets ERROR_ACCESS_DENIED.
+SC_HANDLE OpenSCManagerA(const char* machineName, const char* databaseName, DWORD desiredAccess);
+
+// The password is accepted for the call's sake and never stored. ERROR_SERVICE_EXISTS for a name
+// already installed (names compare without regard to case).
+SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char* displayName, DWORD desiredAccess,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, const char* binaryPathName,
+                         const char* loadOrderGroup, DWORD* tagId, const char* dependencies,
+                         const char* serviceStartName, const char* password);
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD desiredAccess);
+
+// A running service is marked and removed when it stops; a second delete gives
+// ERROR_SERVICE_MARKED_FOR_DELETE.
+BOOL DeleteService(SC_HANDLE service);
+
+// Starts the service's image detached (own session, standard streams on /dev/null, working directory /)
+// and returns once its dispatcher serves, passing the arguments to its ServiceMain. Runs it as the
+// record's account when the caller is root and the account is neither empty nor LocalSystem.
+BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args);
+
+// Delivers the control and returns once the handler has run, with the status it reported.
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
+
+BOOL CloseServiceHandle(SC_HANDLE handle);

@@ -1,0 +1,189 @@
+// The real program as a service: installed, started, bounced, controlled, stopped and removed in a
+// temporary system root, with real supervised processes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "errors.h"
+#include "processes.h"
+#include "service_fixture.h"
+#include "service_types.h"
+#include "wait_until.h"
+
+namespace {
+using Messages = std::vector<std::string>;
+
+const char* kThreeSlots = "[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
+                          "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n"
+                          "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\n"
+                          "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\n";
+
+// The quits and starts since event number from. Quits are listed as the stand-ins wrote them (the
+// PauseEnd wait between two ends orders them); a run of starts, which can race to write, is listed in
+// the order the processes were created, which is the order of their pids.
+std::vector<std::string> Kinds(const std::vector<ServiceEvent>& events, size_t from)
+{
+    std::vector<std::string> out;
+    std::vector<ServiceEvent> starts;
+    auto flushStarts = [&] {
+        std::sort(starts.begin(), starts.end(), [](const ServiceEvent& a, const ServiceEvent& b) { return a.pid < b.pid; });
+        for (const ServiceEvent& e : starts)
+            out.push_back("start " + std::to_string(e.slot));
+        starts.clear();
+    };
+    for (size_t i = from; i < events.size(); ++i) {
+        if (events[i].kind == "start") {
+            starts.push_back(events[i]);
+        } else if (events[i].kind == "quit") {
+            flushStarts();
+            out.push_back("quit " + std::to_string(events[i].slot));
+        }
+    }
+    flushStarts();
+    return out;
+}
+}  // namespace
+
+TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-I"});
+    Messages installed = svc.NewMessages();
+    ASSERT_EQ(installed.size(), 2u);
+    EXPECT_EQ(installed[0], "Service Demo installed");
+    EXPECT_EQ(installed[1].rfind("Failed to create service Demo, error code = 1073, ", 0), 0u) << installed[1];
+
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(3));
+    EXPECT_EQ(Kinds(svc.Events(), 0), (std::vector<std::string>{"start 0", "start 1", "start 2"}));
+    svc.Run({"-r", "demo"});
+    Messages ran = svc.NewMessages();
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[0], "Ran service Demo.");
+    EXPECT_EQ(ran[1].rfind("StartService failed, error code = 1056, ", 0), 0u) << ran[1];
+    EXPECT_EQ(ran[2], "Failed to run service demo.");
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+
+    pid_t first0 = svc.Starts(0)[0], first1 = svc.Starts(1)[0], first2 = svc.Starts(2)[0];
+    size_t mark = svc.Events().size();
+    svc.Run({"-b", "1"});
+    EXPECT_EQ(svc.NewMessages(), Messages{"Bounced process 1."});
+    EXPECT_EQ(Kinds(svc.Events(), mark), (std::vector<std::string>{"quit 1", "start 1"}));
+    EXPECT_FALSE(ProcessAlive(first1));
+    EXPECT_TRUE(ProcessAlive(first0) && ProcessAlive(first2));
+
+    mark = svc.Events().size();
+    svc.Run({"-b", "127"});
+    EXPECT_EQ(svc.NewMessages(), Messages{"Bounced process 127."});
+    EXPECT_EQ(Kinds(svc.Events(), mark),
+              (std::vector<std::string>{"quit 2", "quit 1", "quit 0", "start 0", "start 1", "start 2"}));
+
+    mark = svc.Events().size();
+    svc.Run({"-b", "128"});
+    svc.Run({"-b", "-1"});
+    svc.Run({"-b", "3"});
+    svc.Run({"-b", "126"});
+    EXPECT_EQ(svc.NewMessages(), (Messages{"Invalid argument to BounceProcess: 128", "Failed to bounce process 128.",
+                                           "Invalid argument to BounceProcess: -1", "Failed to bounce process -1.",
+                                           "Bounced process 3.", "Bounced process 126."}));
+    EXPECT_EQ(svc.Events().size(), mark) << "numbers beyond the processes change nothing";
+
+    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PAUSE), 0u);
+    EXPECT_EQ(svc.State("Demo"), SERVICE_PAUSED);
+    svc.Run({"-b", "0"});
+    EXPECT_EQ(svc.NewMessages(), Messages{"Bounced process 0."}) << "bounces work while paused";
+    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_CONTINUE), 0u);
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    EXPECT_EQ(svc.Control("Demo", 6), 0u);
+    EXPECT_EQ(svc.NewMessages(), Messages{"Unrecognized opcode 6"});
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+
+    mark = svc.Events().size();
+    svc.Run({"-k", "DEMO"});
+    EXPECT_EQ(Kinds(svc.Events(), mark), (std::vector<std::string>{"quit 2", "quit 1", "quit 0"}));
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    svc.Run({"-k", "Demo"});
+    Messages killed = svc.NewMessages();
+    ASSERT_EQ(killed.size(), 3u);
+    EXPECT_EQ(killed[0], "Killed service DEMO.");
+    EXPECT_EQ(killed[1].rfind("ControlService failed, error code = 1062, ", 0), 0u) << killed[1];
+    EXPECT_EQ(killed[2], "Failed to kill service Demo - might not be running anyway!.");
+
+    svc.Run({"-u"});
+    svc.Run({"-u"});
+    svc.Run({"-b"});
+    EXPECT_EQ(svc.NewMessages(), Messages{"Service Demo removed"}) << "a missing service is not reported";
+}
+
+TEST(ServiceLifecycle, RestartOfTheWholeServiceAndStopEndsGrandchildren)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo", "one", "two"});
+    ASSERT_TRUE(svc.WaitForStarts(3));
+    svc.Run({"-b"});
+    ASSERT_TRUE(svc.WaitForStarts(6));
+    EXPECT_EQ(Kinds(svc.Events(), 0), (std::vector<std::string>{"start 0", "start 1", "start 2", "quit 2", "quit 1",
+                                                                "quit 0", "start 0", "start 1", "start 2"}));
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(svc.NothingLeftRunning()) << "stand-ins, their children and the service's process";
+    svc.Run({"-u"});
+    EXPECT_EQ(svc.NewMessages(), (Messages{"Service Demo installed", "Ran service Demo.", "Killed service Demo.",
+                                           "Service Demo removed"}));
+}
+
+TEST(ServiceLifecycle, CommandsForAServiceThatIsNotInstalledWriteOnlyTheirOwnFailures)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-b"});
+    svc.Run({"-u"});
+    svc.Run({"-k", "Nobody"});
+    svc.Run({"-r", "Nobody", "x"});
+    svc.Run({"-b", "128"});
+    EXPECT_EQ(svc.NewMessages(), (Messages{"Failed to kill service Nobody - might not be running anyway!.",
+                                           "Failed to run service Nobody.", "Failed to bounce process 128."}));
+}
+
+TEST(ServiceLifecycle, RemovingARunningServiceMarksItAndItGoesWhenItStops)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    svc.Run({"-u"});
+    svc.Run({"-u"});
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    svc.Run({"-r", "Demo"});
+    Messages m = svc.NewMessages();
+    EXPECT_EQ(m, (Messages{"Service Demo installed", "Ran service Demo.", "Service Demo removed",
+                           "Failed to delete service Demo", "Killed service Demo.", "Failed to run service Demo."}));
+}
+
+TEST(ServiceLifecycle, OtherUsersCannotControlRootsService)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to install the service and to act as another user";
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(3));
+    svc.NewMessages();
+    chmod((svc / "ORVNTService.log").c_str(), 0666);  // so that the other user's failures can be written
+    constexpr unsigned kNobody = 65534;
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-k", "Demo"}, {"-b", "1"}, {"-u"}})
+        svc.RunAs(kNobody, args);
+    Messages m = svc.NewMessages();
+    ASSERT_EQ(m.size(), 5u) << ::testing::PrintToString(m);
+    for (int i : {0, 2, 4})
+        EXPECT_EQ(m[i].rfind("OpenSCManager failed, error code = 5, ", 0), 0u) << m[i];
+    EXPECT_EQ(m[1], "Failed to kill service Demo - might not be running anyway!.");
+    EXPECT_EQ(m[3], "Failed to bounce process 1.");
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    EXPECT_EQ(svc.Starts(1).size(), 1u);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}

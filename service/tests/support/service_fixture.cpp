@@ -1,0 +1,147 @@
+#include "service_fixture.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "errors.h"
+#include "files.h"
+#include "process_tree.h"
+#include "processes.h"
+#include "run_program.h"
+#include "service_manager.h"
+#include "wait_until.h"
+
+namespace {
+std::string Replace(std::string text, const std::string& what, const std::string& with)
+{
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + with.size()))
+        text.replace(p, what.size(), with);
+    return text;
+}
+
+std::string StandIn(const std::string& root, int slot)
+{
+    std::string n = std::to_string(slot), events = root + "/events";
+    return "sh -c \"echo start " + n + " $$ >> " + events + "; trap 'echo quit " + n + " $$ >> " + events +
+           "; exit 0' TERM; sleep 1000 & echo child " + n + " $! >> " + events + "; wait\"";
+}
+
+// The root stays reachable for other users, for the tests that run the program as one.
+void OpenUp(const std::string& path) { chmod(path.c_str(), 0755); }
+}  // namespace
+
+ServiceFixture::ServiceFixture(const std::string& ini)
+{
+    // The service's process is started detached; as a child subreaper this test gets it back to reap.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    setenv("ORVNT_ROOT", m_root.path().c_str(), 1);
+    OpenUp(m_root.path());
+    m_exe = m_root / "ORVNTService";
+    CopyExecutable(ORVNT_SERVICE_BINARY, m_exe);
+    OpenUp(m_exe);
+    std::string text = Replace(ini, "$ROOT", m_root.path());
+    for (int slot = 0; slot < 10; ++slot)
+        text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot));
+    WriteFile(m_root / "ORVNTService.ini", text);
+}
+
+ServiceFixture::~ServiceFixture()
+{
+    for (const ServiceEvent& e : Events())
+        kill(e.pid, SIGKILL);
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+int ServiceFixture::Run(const std::vector<std::string>& args) const { return RunProgram(m_exe, args, m_root.path()); }
+
+int ServiceFixture::RunAs(unsigned uid, const std::vector<std::string>& args) const
+{
+    return RunProgramAs(uid, m_exe, args, m_root.path());
+}
+
+std::vector<std::string> ServiceFixture::NewMessages()
+{
+    std::string log = ReadFile(m_root / "ORVNTService.log");
+    std::string fresh = log.substr(std::min(m_seenLogBytes, log.size()));
+    m_seenLogBytes = log.size();
+    std::vector<std::string> messages;
+    for (std::string line : SplitLines(fresh)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        messages.push_back(line.size() > 22 ? line.substr(22) : line);
+    }
+    return messages;
+}
+
+std::vector<ServiceEvent> ServiceFixture::Events() const
+{
+    std::vector<ServiceEvent> events;
+    std::istringstream in(ReadFile(m_root / "events"));
+    ServiceEvent e;
+    while (in >> e.kind >> e.slot >> e.pid)
+        events.push_back(e);
+    return events;
+}
+
+std::vector<pid_t> ServiceFixture::Starts(int slot) const
+{
+    std::vector<pid_t> pids;
+    for (const ServiceEvent& e : Events())
+        if (e.kind == "start" && e.slot == slot)
+            pids.push_back(e.pid);
+    return pids;
+}
+
+bool ServiceFixture::WaitForStarts(size_t count) const
+{
+    return WaitUntil([&] {
+        size_t starts = 0;
+        for (const ServiceEvent& e : Events())
+            starts += e.kind == "start";
+        return starts >= count;
+    });
+}
+
+DWORD ServiceFixture::State(const std::string& service) const
+{
+    SERVICE_STATUS status{};
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE handle = OpenServiceA(manager, service.c_str(), SERVICE_ALL_ACCESS);
+    BOOL running = handle && ControlService(handle, SERVICE_CONTROL_INTERROGATE, &status);
+    CloseServiceHandle(handle);
+    CloseServiceHandle(manager);
+    return running ? status.dwCurrentState : 0;
+}
+
+DWORD ServiceFixture::Control(const std::string& service, DWORD code) const
+{
+    SERVICE_STATUS status{};
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE handle = OpenServiceA(manager, service.c_str(), SERVICE_ALL_ACCESS);
+    DWORD rc = handle && ControlService(handle, code, &status) ? 0 : GetLastError();
+    CloseServiceHandle(handle);
+    CloseServiceHandle(manager);
+    return rc;
+}
+
+bool ServiceFixture::NothingLeftRunning() const
+{
+    return WaitUntil([&] {
+        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        for (const ServiceEvent& e : Events())
+            if (ProcessAlive(e.pid))
+                return false;
+        // The service's own process came back to this subreaper: none of it may be left.
+        for (pid_t child : ChildrenOf(getpid()))
+            if (ProcessAlive(child))
+                return false;
+        return true;
+    });
+}
