@@ -52,8 +52,11 @@ ServiceFixture::ServiceFixture(const std::string& ini)
 
 ServiceFixture::~ServiceFixture()
 {
+    // A failed test may leave the service running: its process came back to this subreaper.
+    for (pid_t child : ChildrenOf(getpid()))
+        kill(-child, SIGKILL);
     for (const ServiceEvent& e : Events())
-        kill(e.pid, SIGKILL);
+        kill(-e.pid, SIGKILL);
     while (waitpid(-1, nullptr, WNOHANG) > 0) {
     }
 }
