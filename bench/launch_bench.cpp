@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -58,9 +59,9 @@ double LaunchLoop()
     return elapsed;
 }
 
-long PssKiB()
+long PssKiB(const std::string& pid = "self")
 {
-    std::ifstream smaps("/proc/self/smaps_rollup");
+    std::ifstream smaps("/proc/" + pid + "/smaps_rollup");
     std::string key;
     long value = -1;
     while (smaps >> key) {
@@ -71,6 +72,63 @@ long PssKiB()
         smaps.ignore(4096, '\n');
     }
     return -1;
+}
+// Context switches of all the process's threads.
+long ContextSwitches(const std::string& pid)
+{
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+// The pid of the running program whose executable is exe, or "".
+std::string PidOf(const std::string& exe)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) == exe)
+            return entry.path().filename();
+    }
+    return "";
+}
+
+void RunCommand(const std::string& exe, const std::string& args)
+{
+    if (std::system((exe + " " + args).c_str()) != 0)
+        std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
+}
+
+// The real program as a service supervising kProcesses processes: its memory, and whether it wakes
+// while it has nothing to do (its threads' context switches over two seconds).
+void MeasureRealService(const std::string& folder)
+{
+    std::string exe = folder + "/ORVNTService";
+    std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe);
+    {
+        std::ofstream ini(folder + "/ORVNTService.ini", std::ios::trunc);
+        ini << "[Settings]\nServiceName=BenchService\nProcCount=" << kProcesses << "\nCheckProcess=60\n";
+        for (int n = 0; n < kProcesses; ++n)
+            ini << "[Process" << n << "]\nCommandLine=sleep 1000\nPauseStart=0\nPauseEnd=0\n";
+    }
+    RunCommand(exe, "-i");
+    RunCommand(exe, "-r BenchService");
+    std::string pid = PidOf(exe);
+    sleep(1);  // let it start every process
+    long before = ContextSwitches(pid);
+    sleep(2);
+    long idle = ContextSwitches(pid) - before;
+    std::printf("ORVNTService supervising %d processes: PSS %ld KiB (target under 3072 KiB), "
+                "%ld context switches in 2 s idle\n",
+                kProcesses, PssKiB(pid), idle);
+    RunCommand(exe, "-k BenchService");
+    RunCommand(exe, "-u");
 }
 }  // namespace
 
@@ -106,6 +164,7 @@ int main()
     }
     host.table.Release();
     TerminateOrphans();
+    MeasureRealService(folder);
     std::string cleanup = std::string("rm -rf ") + folder;
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
