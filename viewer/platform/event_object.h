@@ -1,0 +1,30 @@
+#pragma once
+// A Windows event: manual or automatic reset, pollable through an eventfd so that it can be waited on
+// together with other objects.
+#include <atomic>
+#include <mutex>
+
+#include "kernel_object.h"
+
+class EventObject : public KernelObject {
+public:
+    EventObject(bool manualReset, bool initialState);
+    ~EventObject() override;
+    EventObject(const EventObject&) = delete;
+    EventObject& operator=(const EventObject&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    void Set();
+    void Reset();
+    bool IsSet() const { return m_set.load(); }
+
+    bool IsSignalled() override { return IsSet(); }
+    void OnWaitSatisfied() override;
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override;
+
+private:
+    const bool m_manualReset;
+    std::atomic<bool> m_set;
+    int m_fd = -1;
+    std::mutex m_lock;
+};

@@ -1,0 +1,22 @@
+#pragma once
+// Mutexes, events and waitable timers with the Windows calls' behaviour.
+#include "kernel_object.h"
+
+HANDLE CreateMutexA(void* attributes, BOOL initialOwner, const char* name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+HANDLE CreateEventA(void* attributes, BOOL manualReset, BOOL initialState, const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// A one-shot timer: signalled when its due time has passed, until one wait consumes the signal
+// (automatic reset) or for good (manual reset). A negative due time is relative, in 100 ns units;
+// setting the timer again replaces the due time and clears the signal.
+HANDLE CreateWaitableTimerA(void* attributes, BOOL manualReset, const char* name);
+BOOL SetWaitableTimer(HANDLE timer, const LONGLONG* dueTime, LONG period, void* completionRoutine,
+                      void* completionArgument, BOOL resume);
+
+// Milliseconds since an arbitrary start, wrapping at 2^32. Tests may replace the source.
+DWORD GetTickCount();
+using TickSource = DWORD (*)();
+void SetTickSource(TickSource source);  // null restores the system's

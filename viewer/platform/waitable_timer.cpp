@@ -1,0 +1,87 @@
+#include <sys/timerfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "sync_primitives.h"
+
+namespace {
+class TimerObject : public KernelObject {
+public:
+    explicit TimerObject(bool manualReset)
+        : m_manualReset(manualReset), m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
+    {
+    }
+    ~TimerObject() override
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    TimerObject(const TimerObject&) = delete;
+    TimerObject& operator=(const TimerObject&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+
+    bool IsSignalled() override
+    {
+        if (m_fired)
+            return true;
+        pollfd p{m_fd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    }
+    void OnWaitSatisfied() override
+    {
+        std::uint64_t expirations;
+        (void)!read(m_fd, &expirations, sizeof expirations);
+        m_fired = m_manualReset;
+    }
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_fd, POLLIN, 0}); }
+
+    bool Set(LONGLONG dueTime)
+    {
+        std::uint64_t stale;
+        (void)!read(m_fd, &stale, sizeof stale);
+        m_fired = false;
+        // Relative (negative) due times are in 100 ns units; 0 would disarm a timerfd, so the least is 1 ns.
+        std::int64_t ns = dueTime < 0 ? -dueTime * 100 : 1;
+        itimerspec spec{};
+        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
+            spec.it_value.tv_nsec = 1;
+        return timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
+    }
+
+private:
+    const bool m_manualReset;
+    int m_fd;
+    std::atomic<bool> m_fired{false};  // a manual-reset timer stays signalled after its first wait
+};
+}  // namespace
+
+HANDLE CreateWaitableTimerA(void*, BOOL manualReset, const char*)
+{
+    auto* timer = new TimerObject(manualReset != 0);
+    if (!timer->Valid()) {
+        delete timer;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return timer;
+}
+
+BOOL SetWaitableTimer(HANDLE timer, const LONGLONG* dueTime, LONG, void*, void*, BOOL)
+{
+    auto* t = dynamic_cast<TimerObject*>(timer);
+    if (t == nullptr || dueTime == nullptr) {
+        SetLastError(t == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!t->Set(*dueTime)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return 1;
+}

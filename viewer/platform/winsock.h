@@ -1,0 +1,121 @@
+#pragma once
+// A Winsock 2 layer over POSIX sockets: Winsock's calls, numeric error codes and network-event rules.
+// The calls live in namespace ws, beside the POSIX functions of the same names.
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+
+#include "kernel_object.h"
+#include "win_types.h"
+
+namespace ws {
+
+using SOCKET = std::uintptr_t;  // never 0
+constexpr SOCKET INVALID_SOCKET = ~static_cast<SOCKET>(0);
+constexpr int SOCKET_ERROR = -1;
+using WSAEVENT = HANDLE;
+
+constexpr long FD_READ = 0x01;
+constexpr long FD_WRITE = 0x02;
+constexpr long FD_OOB = 0x04;
+constexpr long FD_ACCEPT = 0x08;
+constexpr long FD_CONNECT = 0x10;
+constexpr long FD_CLOSE = 0x20;
+constexpr long FD_ALL_EVENTS = 0x3FF;
+constexpr int FD_READ_BIT = 0, FD_WRITE_BIT = 1, FD_OOB_BIT = 2, FD_ACCEPT_BIT = 3, FD_CONNECT_BIT = 4,
+              FD_CLOSE_BIT = 5, FD_MAX_EVENTS = 10;
+
+constexpr int SD_RECEIVE = 0, SD_SEND = 1, SD_BOTH = 2;
+
+constexpr DWORD WSA_MAXIMUM_WAIT_EVENTS = 64;
+constexpr DWORD WSA_WAIT_EVENT_0 = 0;
+constexpr DWORD WSA_WAIT_TIMEOUT = 258;
+constexpr DWORD WSA_WAIT_FAILED = 0xFFFFFFFF;
+constexpr DWORD WSA_INFINITE = 0xFFFFFFFF;
+
+constexpr int CF_ACCEPT = 0, CF_REJECT = 1;
+
+constexpr int WSA_INVALID_HANDLE = 6, WSA_NOT_ENOUGH_MEMORY = 8, WSA_INVALID_PARAMETER = 87,
+              WSA_IO_PENDING = 997;
+constexpr int WSAEINTR = 10004, WSAEBADF = 10009, WSAEACCES = 10013, WSAEFAULT = 10014, WSAEINVAL = 10022,
+              WSAEMFILE = 10024, WSAEWOULDBLOCK = 10035, WSAEINPROGRESS = 10036, WSAEALREADY = 10037,
+              WSAENOTSOCK = 10038, WSAEDESTADDRREQ = 10039, WSAEMSGSIZE = 10040, WSAEPROTOTYPE = 10041,
+              WSAENOPROTOOPT = 10042, WSAEPROTONOSUPPORT = 10043, WSAESOCKTNOSUPPORT = 10044,
+              WSAEOPNOTSUPP = 10045, WSAEPFNOSUPPORT = 10046, WSAEAFNOSUPPORT = 10047, WSAEADDRINUSE = 10048,
+              WSAEADDRNOTAVAIL = 10049, WSAENETDOWN = 10050, WSAENETUNREACH = 10051, WSAENETRESET = 10052,
+              WSAECONNABORTED = 10053, WSAECONNRESET = 10054, WSAENOBUFS = 10055, WSAEISCONN = 10056,
+              WSAENOTCONN = 10057, WSAESHUTDOWN = 10058, WSAETIMEDOUT = 10060, WSAECONNREFUSED = 10061,
+              WSAELOOP = 10062, WSAENAMETOOLONG = 10063, WSAEHOSTDOWN = 10064, WSAEHOSTUNREACH = 10065,
+              WSASYSNOTREADY = 10091, WSAVERNOTSUPPORTED = 10092, WSANOTINITIALISED = 10093,
+              WSAHOST_NOT_FOUND = 11001, WSATRY_AGAIN = 11002, WSANO_RECOVERY = 11003, WSANO_DATA = 11004;
+
+struct WSADATA {
+    std::uint16_t wVersion;
+    std::uint16_t wHighVersion;
+};
+
+struct WSANETWORKEVENTS {
+    long lNetworkEvents;
+    int iErrorCode[FD_MAX_EVENTS];
+};
+
+struct WSABUF {
+    std::uint32_t len;
+    char* buf;
+};
+
+using LPCONDITIONPROC = int (*)(WSABUF* callerId, WSABUF* callerData, void* sqos, void* gqos, WSABUF* calleeId,
+                                WSABUF* calleeData, unsigned* group, std::uintptr_t callbackData);
+
+struct hostent {
+    char* h_name;
+    char** h_aliases;
+    short h_addrtype;
+    short h_length;
+    char** h_addr_list;
+};
+
+int WSAStartup(std::uint16_t version, WSADATA* data);
+int WSACleanup();
+int WSAGetLastError();
+void WSASetLastError(int code);
+
+// The Winsock code for the same failure as an errno value.
+int WsaErrorFromErrno(int err);
+
+SOCKET socket(int family, int type, int protocol);
+int bind(SOCKET s, const sockaddr* address, int length);
+int listen(SOCKET s, int backlog);
+int getsockname(SOCKET s, sockaddr* address, int* length);
+// A non-blocking connect fails with WSAEWOULDBLOCK; its result comes as FD_CONNECT.
+int connect(SOCKET s, const sockaddr* address, int length);
+// Runs condition before the connection is taken; CF_REJECT refuses it with WSAECONNREFUSED.
+SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condition, std::uintptr_t callbackData);
+int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flags, void* overlapped,
+            void* completion);
+int WSASend(SOCKET s, WSABUF* buffers, DWORD count, DWORD* sent, DWORD flags, void* overlapped, void* completion);
+int shutdown(SOCKET s, int how);
+int closesocket(SOCKET s);
+
+WSAEVENT WSACreateEvent();
+BOOL WSACloseEvent(WSAEVENT event);
+BOOL WSASetEvent(WSAEVENT event);
+BOOL WSAResetEvent(WSAEVENT event);
+// Makes the socket non-blocking and records the selected network events on the event object, which is
+// signalled while any are recorded. Replaces an earlier selection and clears recorded events.
+int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents);
+// Returns and clears the socket's recorded events with their error codes and resets the event, in one step.
+int WSAEnumNetworkEvents(SOCKET s, WSAEVENT event, WSANETWORKEVENTS* networkEvents);
+DWORD WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll, DWORD timeoutMs, BOOL alertable);
+
+int gethostname(char* name, int length);
+// For the machine's own name: the IPv4 addresses of its interfaces that are up. Failures set
+// WSAHOST_NOT_FOUND, WSATRY_AGAIN, WSANO_RECOVERY or WSANO_DATA.
+hostent* gethostbyname(const char* name);
+
+// Where the machine's own addresses come from (IPv4, network byte order); tests may replace it.
+using LocalAddressSource = int (*)(std::uint32_t* addresses, int room);
+void SetLocalAddressSource(LocalAddressSource source);  // null restores the interfaces
+
+}  // namespace ws

@@ -1,0 +1,131 @@
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <cstring>
+
+#include "socket_state.h"
+#include "winsock.h"
+
+namespace ws {
+namespace {
+using detail::LayerLock;
+using detail::SocketEvent;
+
+int Fail(int code)
+{
+    WSASetLastError(code);
+    return SOCKET_ERROR;
+}
+}  // namespace
+
+WSAEVENT WSACreateEvent()
+{
+    auto* event = new SocketEvent();
+    if (!event->Valid()) {
+        delete event;
+        WSASetLastError(WSA_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> hold(LayerLock());
+    detail::TrackEvent(event);
+    return event;
+}
+
+BOOL WSACloseEvent(WSAEVENT event)
+{
+    {
+        std::lock_guard<std::mutex> hold(LayerLock());
+        if (!detail::IsSocketEvent(event)) {
+            WSASetLastError(WSA_INVALID_HANDLE);
+            return 0;
+        }
+        detail::ForgetEvent(static_cast<SocketEvent*>(event));
+    }
+    delete event;
+    return 1;
+}
+
+BOOL WSASetEvent(WSAEVENT event)
+{
+    std::lock_guard<std::mutex> hold(LayerLock());
+    if (!detail::IsSocketEvent(event)) {
+        WSASetLastError(WSA_INVALID_HANDLE);
+        return 0;
+    }
+    static_cast<SocketEvent*>(event)->Set();
+    return 1;
+}
+
+BOOL WSAResetEvent(WSAEVENT event)
+{
+    std::lock_guard<std::mutex> hold(LayerLock());
+    if (!detail::IsSocketEvent(event)) {
+        WSASetLastError(WSA_INVALID_HANDLE);
+        return 0;
+    }
+    static_cast<SocketEvent*>(event)->Reset();
+    return 1;
+}
+
+int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
+{
+    std::lock_guard<std::mutex> hold(LayerLock());
+    auto state = detail::Find(s);
+    if (!state)
+        return Fail(WSAENOTSOCK);
+    if (event != nullptr && !detail::IsSocketEvent(event))
+        return Fail(WSA_INVALID_HANDLE);
+    int flags = fcntl(state->fd, F_GETFL);
+    if (flags < 0 || fcntl(state->fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return Fail(WsaErrorFromErrno(errno));
+    if (state->event) {
+        auto& list = state->event->sockets;
+        list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    }
+    state->event = networkEvents != 0 ? static_cast<SocketEvent*>(event) : nullptr;
+    if (state->event)
+        state->event->sockets.push_back(s);
+    state->selected = state->event ? networkEvents : 0;
+    state->recorded = 0;
+    std::memset(state->errors, 0, sizeof state->errors);
+    // Conditions that already hold are recorded at once.
+    detail::UpdateEvents(*state);
+    return 0;
+}
+
+int WSAEnumNetworkEvents(SOCKET s, WSAEVENT event, WSANETWORKEVENTS* networkEvents)
+{
+    std::lock_guard<std::mutex> hold(LayerLock());
+    auto state = detail::Find(s);
+    if (!state)
+        return Fail(WSAENOTSOCK);
+    if (networkEvents == nullptr)
+        return Fail(WSAEFAULT);
+    if (event != nullptr && !detail::IsSocketEvent(event))
+        return Fail(WSA_INVALID_HANDLE);
+    detail::UpdateEvents(*state);
+    networkEvents->lNetworkEvents = state->recorded;
+    for (int bit = 0; bit < FD_MAX_EVENTS; ++bit)
+        networkEvents->iErrorCode[bit] = (state->recorded & (1L << bit)) ? state->errors[bit] : 0;
+    state->recorded = 0;
+    std::memset(state->errors, 0, sizeof state->errors);
+    if (event != nullptr)
+        static_cast<SocketEvent*>(event)->Reset();
+    return 0;
+}
+
+DWORD WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll, DWORD timeoutMs, BOOL)
+{
+    if (count == 0 || count > WSA_MAXIMUM_WAIT_EVENTS || events == nullptr || waitAll) {
+        WSASetLastError(WSA_INVALID_PARAMETER);
+        return WSA_WAIT_FAILED;
+    }
+    DWORD rc = WaitForAnyObject(count, events, timeoutMs);
+    if (rc == WAIT_FAILED)
+        WSASetLastError(static_cast<int>(::GetLastError()));
+    return rc;
+}
+
+}  // namespace ws

@@ -1,0 +1,285 @@
+// Winsock's network-event rules, proved on real loopback connections.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <string>
+
+#include "loopback.h"
+#include "sync_primitives.h"
+#include "winsock.h"
+
+namespace {
+using namespace ws;
+
+std::string Receive(SOCKET s, std::uint32_t room)
+{
+    std::string buffer(room, '\0');
+    WSABUF b{room, buffer.data()};
+    DWORD got = 0, flags = 0;
+    if (WSARecv(s, &b, 1, &got, &flags, nullptr, nullptr) != 0)
+        return "";
+    buffer.resize(got);
+    return buffer;
+}
+
+// A ws client connected to a POSIX peer, with its FD_CONNECT and first FD_WRITE already taken.
+struct ClientPair {
+    PosixListener listener;
+    SelectedSocket client;
+    int peer = -1;
+    WSANETWORKEVENTS firstEvents{};
+    ClientPair()
+    {
+        sockaddr_in a = Loopback(listener.Port());
+        EXPECT_EQ(ws::connect(client.s, reinterpret_cast<sockaddr*>(&a), sizeof a), SOCKET_ERROR);
+        EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+        peer = listener.Accept();
+        firstEvents = client.Next();
+    }
+    ~ClientPair()
+    {
+        if (peer >= 0)
+            ::close(peer);
+    }
+};
+}  // namespace
+
+TEST(WinsockEvents, ConnectRecordsFdConnectAndOneFdWrite)
+{
+    ClientPair pair;
+    EXPECT_EQ(pair.firstEvents.lNetworkEvents, FD_CONNECT | FD_WRITE);
+    EXPECT_EQ(pair.firstEvents.iErrorCode[FD_CONNECT_BIT], 0);
+    EXPECT_FALSE(pair.client.SignalledNow()) << "FD_WRITE is not repeated without a blocked send";
+    char byte = 'x';
+    WSABUF b{1, &byte};
+    DWORD sent = 0;
+    EXPECT_EQ(WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr), 0);
+    EXPECT_FALSE(pair.client.SignalledNow());
+}
+
+TEST(WinsockEvents, RefusedConnectCarriesItsError)
+{
+    SelectedSocket client;
+    sockaddr_in a = Loopback(ClosedPort());
+    ws::connect(client.s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    WSANETWORKEVENTS ne = client.Next();
+    EXPECT_EQ(ne.lNetworkEvents, FD_CONNECT);
+    EXPECT_EQ(ne.iErrorCode[FD_CONNECT_BIT], WSAECONNREFUSED);
+}
+
+TEST(WinsockEvents, FdReadIsRecordedAgainAfterEachReceiveWhileDataRemains)
+{
+    ClientPair pair;
+    SendAll(pair.peer, std::string(100, 'a'));
+    WSANETWORKEVENTS ne = pair.client.Next();
+    EXPECT_EQ(ne.lNetworkEvents, FD_READ);
+    EXPECT_FALSE(pair.client.SignalledNow()) << "no new FD_READ before a receive";
+    EXPECT_EQ(Receive(pair.client.s, 10).size(), 10u);
+    EXPECT_EQ(pair.client.Next().lNetworkEvents, FD_READ) << "a partial read re-records FD_READ";
+    EXPECT_EQ(Receive(pair.client.s, 1000).size(), 90u);
+    EXPECT_FALSE(pair.client.SignalledNow());
+}
+
+TEST(WinsockEvents, ZeroTimeoutWaitSeesDataThatArrived)
+{
+    ClientPair pair;
+    SendAll(pair.peer, "hello");
+    EXPECT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
+}
+
+TEST(WinsockEvents, EveryByteIsReceivedBeforeAnOrderlyClose)
+{
+    ClientPair pair;
+    const std::string data(1 << 20, 'z');
+    std::thread writer([&] {
+        SendAll(pair.peer, data);
+        ::close(pair.peer);
+    });
+    size_t received = 0;
+    bool closed = false;
+    while (!closed) {
+        WSANETWORKEVENTS ne = pair.client.Next();
+        ASSERT_NE(ne.lNetworkEvents, 0) << "stalled after " << received << " bytes";
+        if (ne.lNetworkEvents & FD_READ)
+            received += Receive(pair.client.s, 65536).size();
+        if (ne.lNetworkEvents & FD_CLOSE) {
+            EXPECT_EQ(received, data.size()) << "FD_CLOSE before the last byte";
+            EXPECT_EQ(ne.iErrorCode[FD_CLOSE_BIT], 0);
+            closed = true;
+        }
+    }
+    writer.join();
+    pair.peer = -1;
+}
+
+TEST(WinsockEvents, ResetAfterDataGivesReadAndCloseTogether)
+{
+    ClientPair pair;
+    SendAll(pair.peer, "last words");
+    ASSERT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
+    ResetClose(pair.peer);
+    pair.peer = -1;
+    WSANETWORKEVENTS ne{};
+    ASSERT_TRUE(WaitFor([&] {
+        WSANETWORKEVENTS more = pair.client.Next(std::chrono::milliseconds(0));
+        ne.lNetworkEvents |= more.lNetworkEvents;
+        if (more.lNetworkEvents & FD_CLOSE)
+            ne.iErrorCode[FD_CLOSE_BIT] = more.iErrorCode[FD_CLOSE_BIT];
+        return (ne.lNetworkEvents & FD_CLOSE) != 0;
+    }));
+    EXPECT_EQ(ne.lNetworkEvents, FD_READ | FD_CLOSE);
+    EXPECT_EQ(ne.iErrorCode[FD_CLOSE_BIT], WSAECONNRESET);
+    EXPECT_EQ(Receive(pair.client.s, 100), "last words");
+}
+
+TEST(WinsockEvents, LocalShutdownAloneNeverRecordsFdClose)
+{
+    ClientPair pair;
+    EXPECT_EQ(ws::shutdown(pair.client.s, SD_BOTH), 0);
+    EXPECT_FALSE(pair.client.SignalledNow());
+    SendAll(pair.peer, "ignored");  // data after a local shutdown is discarded
+    char byte;
+    EXPECT_EQ(::recv(pair.peer, &byte, 1, 0), 0) << "the peer sees the shutdown";
+    EXPECT_FALSE(pair.client.SignalledNow());
+    ::close(pair.peer);
+    pair.peer = -1;
+    WSANETWORKEVENTS ne = pair.client.Next();
+    EXPECT_EQ(ne.lNetworkEvents, FD_CLOSE) << "FD_CLOSE comes when the peer closes";
+}
+
+TEST(WinsockEvents, FdWriteComesBackAfterABlockedSend)
+{
+    ClientPair pair;
+    std::string chunk(1 << 16, 'w');
+    WSABUF b{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
+    DWORD sent = 0;
+    size_t total = 0;
+    while (WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr) == 0)
+        total += sent;
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    EXPECT_FALSE(pair.client.SignalledNow());
+    std::string sink(1 << 16, '\0');
+    size_t drained = 0;
+    while (drained < total)
+        drained += static_cast<size_t>(::recv(pair.peer, sink.data(), sink.size(), 0));
+    EXPECT_EQ(pair.client.Next().lNetworkEvents, FD_WRITE);
+}
+
+TEST(WinsockEvents, SendToAResetPeerFailsWithoutSigpipe)
+{
+    ClientPair pair;
+    ResetClose(pair.peer);
+    pair.peer = -1;
+    ASSERT_NE(pair.client.Next().lNetworkEvents & FD_CLOSE, 0);
+    char byte = 'x';
+    WSABUF b{1, &byte};
+    DWORD sent = 0;
+    int rc = 0;
+    for (int i = 0; i < 3 && rc == 0; ++i)
+        rc = WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr);
+    EXPECT_EQ(rc, SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+}
+
+namespace {
+int RefuseAll(WSABUF*, WSABUF*, void*, void*, WSABUF*, WSABUF*, unsigned*, std::uintptr_t) { return CF_REJECT; }
+
+int AcceptFromLoopback(WSABUF* caller, WSABUF*, void*, void*, WSABUF*, WSABUF*, unsigned*, std::uintptr_t seen)
+{
+    const auto* peer = reinterpret_cast<const sockaddr_in*>(caller->buf);
+    *reinterpret_cast<std::uint32_t*>(seen) = peer->sin_addr.s_addr;
+    return CF_ACCEPT;
+}
+}  // namespace
+
+TEST(WinsockEvents, AcceptIsRecordedWhileAConnectionWaitsAndTheConditionCanRefuse)
+{
+    SelectedSocket server;
+    sockaddr_in a = Loopback(0);
+    ASSERT_EQ(ws::bind(server.s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(ws::listen(server.s, 8), 0);
+    int length = sizeof a;
+    ASSERT_EQ(ws::getsockname(server.s, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const std::uint16_t port = ntohs(a.sin_port);
+
+    int first = PosixConnect(port);
+    int second = PosixConnect(port);
+    EXPECT_EQ(server.Next().lNetworkEvents, FD_ACCEPT);
+    EXPECT_FALSE(server.SignalledNow()) << "not again before an accept";
+
+    EXPECT_EQ(WSAAccept(server.s, nullptr, nullptr, &RefuseAll, 0), INVALID_SOCKET);
+    EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+    char byte;
+    EXPECT_EQ(::recv(first, &byte, 1, 0), -1) << "the refused peer is reset";
+    EXPECT_EQ(errno, ECONNRESET);
+
+    EXPECT_EQ(server.Next().lNetworkEvents, FD_ACCEPT) << "re-enabled by the accept while another waits";
+    std::uint32_t seen = 0;
+    sockaddr_in peer{};
+    int peerLength = sizeof peer;
+    SOCKET accepted = WSAAccept(server.s, reinterpret_cast<sockaddr*>(&peer), &peerLength, &AcceptFromLoopback,
+                                reinterpret_cast<std::uintptr_t>(&seen));
+    ASSERT_NE(accepted, INVALID_SOCKET);
+    EXPECT_NE(accepted, 0u);
+    EXPECT_EQ(seen, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
+    SelectedSocket connection(accepted);
+    EXPECT_EQ(connection.Next().lNetworkEvents, FD_WRITE) << "an accepted connection can write at once";
+    ::close(first);
+    ::close(second);
+}
+
+TEST(WinsockEvents, SixtyFourHandlesWaitTogetherAndTheLowestSignalledWins)
+{
+    std::vector<WSAEVENT> events;
+    HANDLE timer = CreateWaitableTimerA(nullptr, 0, nullptr);
+    events.push_back(timer);
+    for (int i = 1; i < 64; ++i)
+        events.push_back(WSACreateEvent());
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_TIMEOUT);
+    WSASetEvent(events[40]);
+    WSASetEvent(events[17]);
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17);
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "events are not reset";
+    const LONGLONG soon = -1;
+    SetWaitableTimer(timer, &soon, 0, nullptr, nullptr, 0);
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, INFINITE, 0), WSA_WAIT_EVENT_0);
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "the timer's signal was consumed";
+    WSAResetEvent(events[17]);
+    WSAResetEvent(events[40]);
+    EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 50, 0), WSA_WAIT_TIMEOUT);
+
+    events.push_back(WSACreateEvent());
+    EXPECT_EQ(WSAWaitForMultipleEvents(65, events.data(), 0, 0, 0), WSA_WAIT_FAILED);
+    EXPECT_EQ(WSAGetLastError(), WSA_INVALID_PARAMETER);
+    CloseHandle(timer);
+    for (size_t i = 1; i < events.size(); ++i)
+        WSACloseEvent(events[i]);
+}
+
+TEST(WinsockEvents, EventSelectRecordsAConditionThatAlreadyHolds)
+{
+    PosixListener listener;
+    SOCKET s = ws::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(listener.Port());
+    ASSERT_EQ(ws::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "blocking before any selection";
+    int peer = listener.Accept();
+    SendAll(peer, "waiting");
+    WSAEVENT event = WSACreateEvent();
+    // Selected after the data came: the selection itself records FD_READ.
+    ASSERT_TRUE(WaitFor([&] {
+        WSAEventSelect(s, event, FD_ALL_EVENTS);
+        return WSAWaitForMultipleEvents(1, &event, 0, 0, 0) == WSA_WAIT_EVENT_0;
+    }));
+    WSANETWORKEVENTS ne{};
+    ASSERT_EQ(WSAEnumNetworkEvents(s, event, &ne), 0);
+    EXPECT_TRUE(ne.lNetworkEvents & FD_READ);
+    ws::closesocket(s);
+    WSACloseEvent(event);
+    ::close(peer);
+}
