@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test: the debug build, then the whole suite again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up the machine, then builds and runs every test three times: the debug build, then under
+# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-for preset in dev asan; do
+for preset in dev asan tsan; do
   echo "== $preset =="
   bash scripts/build.sh "$preset"
   ctest --preset "$preset" -j2
