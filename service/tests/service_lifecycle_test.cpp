@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "errors.h"
+#include "files.h"
 #include "processes.h"
 #include "service_fixture.h"
 #include "service_types.h"
@@ -186,4 +188,28 @@ TEST(ServiceLifecycle, OtherUsersCannotControlRootsService)
     EXPECT_EQ(svc.Starts(1).size(), 1u);
     svc.Run({"-k", "Demo"});
     EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+TEST(ServiceLifecycle, InstallKeepsTheAccountButNeverThePassword)
+{
+    struct Case {
+        const char* account;
+        const char* type;
+    } cases[] = {{"LocalSystem", "Type=16"}, {"LOCALSYSTEM", "Type=272"}, {"", "Type=16"}};
+    for (const Case& c : cases) {
+        ServiceFixture svc(std::string("[Settings]\nServiceName=Acct\nAccountUsername=") + c.account +
+                           "\nAccountPassword=s3cret-pw\n");
+        svc.Run({"-i"});
+        EXPECT_EQ(svc.NewMessages(), Messages{"Service Acct installed"});
+        std::string record = ReadFile(svc / "services/acct/record");
+        EXPECT_NE(record.find(std::string("\nAccount=") + c.account + "\n"), std::string::npos) << record;
+        EXPECT_NE(record.find(std::string("\n") + c.type + "\n"), std::string::npos) << record;
+        EXPECT_NE(record.find("ImagePath=\"" + (svc / "ORVNTService") + "\"\n"), std::string::npos) << record;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(svc / "services")) {
+            if (f.is_regular_file()) {
+                EXPECT_EQ(ReadFile(f.path()).find("s3cret-pw"), std::string::npos) << f.path();
+            }
+        }
+        EXPECT_EQ(ReadFile(svc / "ORVNTService.log").find("s3cret-pw"), std::string::npos);
+    }
 }
