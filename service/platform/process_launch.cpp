@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "child_environment.h"
 #include "errors.h"
 #include "pidfd.h"
 #include "process.h"
 #include "process_objects.h"
 #include "unique_fd.h"
 #include "windows_command_line.h"
-
-extern char** environ;
 
 namespace {
 std::string WithSlashes(std::string path)
@@ -62,31 +61,6 @@ DWORD ResolveProgram(const std::string& program, std::string& resolved)
         start = colon + 1;
     }
     return sawDenied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
-}
-
-std::vector<std::string> ChildEnvironment(bool hidden)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; e && *e; ++e) {
-        std::string entry = *e;
-        // A hidden process gets no display to open windows on.
-        if (hidden && (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0))
-            continue;
-        // What the service manager told this service about itself is not its children's.
-        if (entry.rfind("ORVNT_SERVICE_", 0) == 0)
-            continue;
-        env.push_back(entry);
-    }
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
 }
 
 DWORD CodeForSpawnErrno(int err)
@@ -171,9 +145,9 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     std::vector<std::string> argStrings;
     argStrings.push_back(split.program);
     argStrings.insert(argStrings.end(), split.args.begin(), split.args.end());
-    std::vector<char*> argv = Pointers(argStrings);
-    std::vector<std::string> envStrings = ChildEnvironment(hidden);
-    std::vector<char*> envp = Pointers(envStrings);
+    std::vector<char*> argv = NullTerminated(argStrings);
+    std::vector<std::string> envStrings = InheritedEnvironment(hidden);
+    std::vector<char*> envp = NullTerminated(envStrings);
 
     BecomeChildSubreaper();
     SpawnSetup setup(hidden, dir);

@@ -19,14 +19,13 @@
 #include <cstring>
 #include <vector>
 
+#include "child_environment.h"
 #include "errors.h"
 #include "file_io.h"
 #include "service_database.h"
 #include "service_dispatcher.h"
 #include "unique_fd.h"
 #include "windows_command_line.h"
-
-extern char** environ;
 
 namespace {
 constexpr int kConnectTimeoutMs = 30000;
@@ -132,15 +131,6 @@ struct Report {
     _exit(127);
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> out;
-    for (std::string& s : strings)
-        out.push_back(s.data());
-    out.push_back(nullptr);
-    return out;
-}
-
 // Reads the reports of the starting processes: the service's pid, or why its exec failed.
 DWORD ReadReports(int fd, pid_t& servicePid)
 {
@@ -205,13 +195,10 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
 
     std::vector<std::string> argStrings{image.program};
     argStrings.insert(argStrings.end(), image.args.begin(), image.args.end());
-    std::vector<std::string> envStrings;
-    for (char** e = environ; e && *e; ++e)
-        if (std::string(*e).rfind("ORVNT_SERVICE_", 0) != 0)
-            envStrings.push_back(*e);
+    std::vector<std::string> envStrings = InheritedEnvironment(false);
     envStrings.push_back(std::string(kServiceMarkerVariable) + "=" + dir);
     envStrings.push_back(std::string(kServiceReadyVariable) + "=" + std::to_string(kReadyFd));
-    std::vector<char*> argv = Pointers(argStrings), envp = Pointers(envStrings);
+    std::vector<char*> argv = NullTerminated(argStrings), envp = NullTerminated(envStrings);
 
     int reportPipe[2], readyPipe[2];
     if (pipe2(reportPipe, O_CLOEXEC) != 0)
