@@ -84,7 +84,10 @@ void SignalReady()
     const char* readyFd = std::getenv(kServiceReadyVariable);
     if (readyFd == nullptr)
         return;
-    UniqueFd fd(std::atoi(readyFd));
+    int number = std::atoi(readyFd);
+    if (number <= 2)
+        return;  // never a standard stream
+    UniqueFd fd(number);
     char ready = 'R';
     (void)!write(fd.Get(), &ready, 1);
 }

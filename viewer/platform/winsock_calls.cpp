@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +26,19 @@ int Fail(int code)
 }
 
 int FailErrno() { return Fail(WsaErrorFromErrno(errno)); }
+
+// A call on a blocking socket waits for readiness here with the layer unlocked, so that one blocked
+// socket never holds up the others. False when the socket was closed meanwhile.
+bool WaitReady(std::unique_lock<std::mutex>& hold, const SocketState& state, short events)
+{
+    int fd = state.fd;
+    hold.unlock();
+    pollfd p{fd, events, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    hold.lock();
+    return state.fd == fd && fd >= 0;
+}
 
 // The socket's state, or null with WSAENOTSOCK (LayerLock held).
 std::shared_ptr<SocketState> Lookup(SOCKET s)
@@ -109,7 +123,7 @@ int getsockname(SOCKET s, sockaddr* address, int* length)
 
 int connect(SOCKET s, const sockaddr* address, int length)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
+    std::unique_lock<std::mutex> hold(LayerLock());
     auto state = Lookup(s);
     if (!state)
         return SOCKET_ERROR;
@@ -129,9 +143,8 @@ int connect(SOCKET s, const sockaddr* address, int length)
     }
     if (state->selected == 0 && !(fcntl(state->fd, F_GETFL) & O_NONBLOCK)) {
         // A blocking socket: wait for the outcome here.
-        pollfd p{state->fd, POLLOUT, 0};
-        while (poll(&p, 1, -1) < 0 && errno == EINTR) {
-        }
+        if (!WaitReady(hold, *state, POLLOUT))
+            return Fail(WSAENOTSOCK);
         int err = 0;
         socklen_t len = sizeof err;
         getsockopt(state->fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -148,12 +161,16 @@ int connect(SOCKET s, const sockaddr* address, int length)
 
 SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condition, std::uintptr_t callbackData)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
+    std::unique_lock<std::mutex> hold(LayerLock());
     auto listener = Lookup(s);
     if (!listener)
         return INVALID_SOCKET;
     if (!listener->listening) {
         Fail(WSAEINVAL);
+        return INVALID_SOCKET;
+    }
+    if (listener->selected == 0 && !WaitReady(hold, *listener, POLLIN)) {
+        Fail(WSAENOTSOCK);
         return INVALID_SOCKET;
     }
     listener->acceptEnabled = true;
@@ -195,7 +212,7 @@ SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condi
 
 int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flags, void*, void*)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
+    std::unique_lock<std::mutex> hold(LayerLock());
     auto state = Lookup(s);
     if (!state)
         return SOCKET_ERROR;
@@ -204,7 +221,9 @@ int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flag
     state->readEnabled = true;  // every receive re-enables FD_READ
     if (state->readShut)
         return Fail(WSAESHUTDOWN);
-    ssize_t n = recv(state->fd, buffers[0].buf, buffers[0].len, state->selected ? MSG_DONTWAIT : 0);
+    if (state->selected == 0 && !WaitReady(hold, *state, POLLIN))
+        return Fail(WSAENOTSOCK);
+    ssize_t n = recv(state->fd, buffers[0].buf, buffers[0].len, MSG_DONTWAIT);
     if (n < 0)
         return FailErrno();
     if (received)
@@ -216,7 +235,7 @@ int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flag
 
 int WSASend(SOCKET s, WSABUF* buffers, DWORD count, DWORD* sent, DWORD, void*, void*)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
+    std::unique_lock<std::mutex> hold(LayerLock());
     auto state = Lookup(s);
     if (!state)
         return SOCKET_ERROR;
@@ -224,7 +243,9 @@ int WSASend(SOCKET s, WSABUF* buffers, DWORD count, DWORD* sent, DWORD, void*, v
         return Fail(WSAEFAULT);
     if (state->writeShut)
         return Fail(WSAESHUTDOWN);
-    ssize_t n = send(state->fd, buffers[0].buf, buffers[0].len, MSG_NOSIGNAL | (state->selected ? MSG_DONTWAIT : 0));
+    if (state->selected == 0 && !WaitReady(hold, *state, POLLOUT))
+        return Fail(WSAENOTSOCK);
+    ssize_t n = send(state->fd, buffers[0].buf, buffers[0].len, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             state->writeEnabled = true;  // FD_WRITE once room comes back
