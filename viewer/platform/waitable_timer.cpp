@@ -46,12 +46,12 @@ public:
         m_fired = false;
         // Relative (negative) due times are in 100 ns units; 0 would disarm a timerfd, so the least is 1 ns.
         std::int64_t ns = dueTime < 0 ? -dueTime * 100 : 1;
-        itimerspec spec{};
-        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
-        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
-        if (spec.it_value.tv_sec == 0 && spec.it_value.tv_nsec == 0)
-            spec.it_value.tv_nsec = 1;
-        return timerfd_settime(m_fd, 0, &spec, nullptr) == 0;
+        itimerspec due{};
+        due.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+        if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
+            due.it_value.tv_nsec = 1;
+        return timerfd_settime(m_fd, 0, &due, nullptr) == 0;
     }
 
 private:
