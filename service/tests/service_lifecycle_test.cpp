@@ -1,13 +1,16 @@
 // The real program as a service: installed, started, bounced, controlled, stopped and removed in a
 // temporary system root, with real supervised processes.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 
 #include "errors.h"
 #include "files.h"
+#include "process_tree.h"
 #include "processes.h"
 #include "service_fixture.h"
 #include "service_types.h"
@@ -212,4 +215,27 @@ TEST(ServiceLifecycle, InstallKeepsTheAccountButNeverThePassword)
         }
         EXPECT_EQ(ReadFile(svc / "ORVNTService.log").find("s3cret-pw"), std::string::npos);
     }
+}
+
+TEST(ServiceLifecycle, AServiceWhoseProcessWasKilledCanBeStartedAgain)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Crash\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Crash"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    std::vector<pid_t> services = ChildrenOf(getpid());  // the detached service came back to this subreaper
+    ASSERT_EQ(services.size(), 1u);
+    kill(services[0], SIGKILL);
+    waitpid(services[0], nullptr, 0);
+    EXPECT_EQ(svc.State("Crash"), 0u) << "its stale status and socket count for nothing";
+    kill(-svc.Starts(0)[0], SIGKILL);  // what it supervised is left behind by a kill
+
+    svc.Run({"-r", "Crash"});
+    ASSERT_TRUE(svc.WaitForStarts(2));
+    EXPECT_EQ(svc.State("Crash"), SERVICE_RUNNING);
+    svc.Run({"-k", "Crash"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    EXPECT_EQ(svc.NewMessages(), (Messages{"Service Crash installed", "Ran service Crash.", "Ran service Crash.",
+                                           "Killed service Crash."}));
 }
