@@ -19,10 +19,11 @@
 namespace {
 using Messages = std::vector<std::string>;
 
+// PauseEnd leaves a loaded machine ample time to let the stand-ins write their "quit" line.
 const char* kThreeSlots = "[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
-                          "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n"
-                          "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\n"
-                          "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\n";
+                          "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=500\n"
+                          "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\nPauseEnd=500\n"
+                          "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\nPauseEnd=500\n";
 
 // The quits and starts since event number from. Quits are listed as the stand-ins wrote them (the
 // PauseEnd wait between two ends orders them); a run of starts, which can race to write, is listed in
