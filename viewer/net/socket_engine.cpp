@@ -72,13 +72,18 @@ DWORD CSocketEngine::CreateSocket()
     return 0;
 }
 
-DWORD CSocketEngine::Listen(std::uint32_t address, std::uint16_t port, DWORD waitTimeoutMs, DWORD idleSeconds)
+DWORD CSocketEngine::BeginPhase(EngineLock& lock)
 {
     // The worker of the phase before may still be finishing its last pass over the table.
-    EngineLock lock;
     if (DWORD rc = lock.AcquireWithWake(m_sync))
         return rc;
-    if (DWORD rc = CreateSocket())
+    return CreateSocket();
+}
+
+DWORD CSocketEngine::Listen(std::uint32_t address, std::uint16_t port, DWORD waitTimeoutMs, DWORD idleSeconds)
+{
+    EngineLock lock;
+    if (DWORD rc = BeginPhase(lock))
         return rc;
     sockaddr_in a = AddressOf(address, port);
     ws::SOCKET s = m_table.records[0].sock;
@@ -96,9 +101,7 @@ DWORD CSocketEngine::Listen(std::uint32_t address, std::uint16_t port, DWORD wai
 DWORD CSocketEngine::Connect(std::uint32_t address, std::uint16_t port, DWORD waitTimeoutMs, DWORD idleSeconds)
 {
     EngineLock lock;
-    if (DWORD rc = lock.AcquireWithWake(m_sync))
-        return rc;
-    if (DWORD rc = CreateSocket())
+    if (DWORD rc = BeginPhase(lock))
         return rc;
     sockaddr_in a = AddressOf(address, port);
     if (ws::connect(m_table.records[0].sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {

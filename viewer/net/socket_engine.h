@@ -33,6 +33,7 @@ public:
 
 private:
     DWORD CreateSocket();  // with the table empty; the socket becomes record 0
+    DWORD BeginPhase(EngineLock& lock);  // takes the lock, then CreateSocket
 
     bool m_initialised = false;
     std::uint32_t m_waitCursor = 0;
