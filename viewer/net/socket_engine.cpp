@@ -165,9 +165,14 @@ DWORD CSocketEngine::GetLocalIPs(SocketAddressList& list)
 
 std::uint64_t CSocketEngine::GetMilliseconds()
 {
-    std::uint32_t t = GetTickCount();
-    if (t < m_lastTick)
-        ++m_wrapCount;
-    m_lastTick = t;
-    return (static_cast<std::uint64_t>(m_wrapCount) << 32) + t;
+    std::uint64_t seen = m_clock.load();
+    for (;;) {
+        const std::uint32_t t = GetTickCount();
+        std::uint64_t wraps = seen >> 32;
+        if (t < static_cast<std::uint32_t>(seen))
+            ++wraps;
+        const std::uint64_t now = (wraps << 32) | t;
+        if (m_clock.compare_exchange_weak(seen, now))
+            return now;
+    }
 }

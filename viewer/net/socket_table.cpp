@@ -7,7 +7,9 @@ SocketRecord* SocketTable::Add(ws::SOCKET sock, ws::WSAEVENT event)
     records[count] = SocketRecord{};
     records[count].sock = sock;
     handles[1 + count] = event;
-    return &records[count++];
+    SocketRecord* added = &records[count];
+    ++count;
+    return added;
 }
 
 bool SocketTable::Remove(std::uint32_t index)

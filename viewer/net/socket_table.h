@@ -1,6 +1,7 @@
 #pragma once
 // The engine's sockets: up to 63 records, and the 64 handles of the worker's wait (slot 0 the wake
 // timer, slot 1 + i record i's event object), always in the order the wait takes them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,11 +26,30 @@ struct SocketRecord {
     std::unique_ptr<RecvMemory> recvMemory;
 };
 
+// A 32-bit field written under the engine lock and read without it by the other thread, which may
+// see a value that is out of date at once but never a torn or undefined one.
+class RelaxedU32 {
+public:
+    RelaxedU32(std::uint32_t v = 0) : m_v(v) {}
+    operator std::uint32_t() const { return m_v.load(std::memory_order_relaxed); }
+    RelaxedU32& operator=(std::uint32_t v)
+    {
+        m_v.store(v, std::memory_order_relaxed);
+        return *this;
+    }
+    // Only the lock holder writes, so a load and a store are enough.
+    RelaxedU32& operator++() { return *this = *this + 1; }
+    RelaxedU32& operator--() { return *this = *this - 1; }
+
+private:
+    std::atomic<std::uint32_t> m_v;
+};
+
 struct SocketTable {
     static constexpr std::uint32_t kMaxSockets = 63;
 
-    std::uint32_t count = 0;
-    std::uint32_t state = 0;
+    RelaxedU32 count;
+    RelaxedU32 state;
     HANDLE handles[kMaxSockets + 1] = {};
     SocketRecord records[kMaxSockets];
 

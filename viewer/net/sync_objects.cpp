@@ -24,6 +24,23 @@ void SyncObjects::Close()
     }
 }
 
+DWORD SyncObjects::CloseGate()
+{
+    std::lock_guard<std::mutex> hold(m_gateLock);
+    if (!ResetEvent(gateEvent))
+        return GetLastError();
+    ++m_wakers;
+    return ERROR_SUCCESS;
+}
+
+DWORD SyncObjects::OpenGate()
+{
+    std::lock_guard<std::mutex> hold(m_gateLock);
+    if (--m_wakers == 0 && !SetEvent(gateEvent))
+        return GetLastError();
+    return ERROR_SUCCESS;
+}
+
 DWORD EngineLock::AcquireForEvents(SyncObjects& sync)
 {
     if (DWORD rc = sync.EnsureCreated())
@@ -40,23 +57,21 @@ DWORD EngineLock::AcquireWithWake(SyncObjects& sync)
 {
     if (DWORD rc = sync.EnsureCreated())
         return rc;
-    if (!ResetEvent(sync.gateEvent))
-        return GetLastError();
+    if (DWORD rc = sync.CloseGate())
+        return rc;
     const LONGLONG now = -1;  // one unit of 100 ns: signalled at once
     if (!SetWaitableTimer(sync.wakeTimer, &now, 0, nullptr, nullptr, 0)) {
         DWORD rc = GetLastError();
-        SetEvent(sync.gateEvent);
+        sync.OpenGate();
         return rc;
     }
     if (WaitForSingleObject(sync.mutex, INFINITE) == WAIT_FAILED) {
         DWORD rc = GetLastError();
-        SetEvent(sync.gateEvent);
+        sync.OpenGate();
         return rc;
     }
     m_held = sync.mutex;
-    if (!SetEvent(sync.gateEvent))
-        return GetLastError();
-    return ERROR_SUCCESS;
+    return sync.OpenGate();
 }
 
 void EngineLock::Release()

@@ -15,8 +15,15 @@ struct SyncObjects {
     DWORD EnsureCreated();
     void Close();
 
+    // The gate stays closed while any thread is in AcquireWithWake: with two callers, the first must
+    // not open it while the second still waits for the worker to hand the mutex over.
+    DWORD CloseGate();
+    DWORD OpenGate();
+
 private:
     std::mutex m_creating;  // the worker and the UI thread may both be first
+    std::mutex m_gateLock;
+    unsigned m_wakers = 0;
 };
 
 class EngineLock {

@@ -35,10 +35,17 @@ void EventObject::Reset()
     (void)!read(m_fd, &drained, sizeof drained);
 }
 
-void EventObject::OnWaitSatisfied()
+KernelObject::Acquisition EventObject::TryAcquire()
 {
-    if (!m_manualReset)
-        Reset();
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_set.load())
+        return Acquisition::kNone;
+    if (!m_manualReset) {
+        m_set.store(false);
+        std::uint64_t drained;
+        (void)!read(m_fd, &drained, sizeof drained);
+    }
+    return Acquisition::kAcquired;
 }
 
 void EventObject::AddWakeDescriptors(std::vector<pollfd>& fds) { fds.push_back({m_fd, POLLIN, 0}); }

@@ -18,8 +18,7 @@ public:
     void Reset();
     bool IsSet() const { return m_set.load(); }
 
-    bool IsSignalled() override { return IsSet(); }
-    void OnWaitSatisfied() override;
+    Acquisition TryAcquire() override;
     void AddWakeDescriptors(std::vector<pollfd>& fds) override;
 
 private:

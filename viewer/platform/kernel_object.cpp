@@ -3,19 +3,13 @@
 #include <cerrno>
 #include <chrono>
 
-DWORD KernelObject::Wait(DWORD timeoutMs)
-{
-    HANDLE self = this;
-    return WaitForAnyObject(1, &self, timeoutMs);
-}
-
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs)
 {
     if (handle == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    return handle->Wait(timeoutMs);
+    return WaitForAnyObject(1, &handle, timeoutMs);
 }
 
 BOOL CloseHandle(HANDLE handle)
@@ -45,9 +39,13 @@ DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
     std::vector<pollfd> fds;
     for (;;) {
         for (DWORD i = 0; i < count; ++i)
-            if (handles[i]->IsSignalled()) {
-                handles[i]->OnWaitSatisfied();
+            switch (handles[i]->TryAcquire()) {
+            case KernelObject::Acquisition::kAcquired:
                 return WAIT_OBJECT_0 + i;
+            case KernelObject::Acquisition::kAbandoned:
+                return WAIT_ABANDONED_0 + i;
+            case KernelObject::Acquisition::kNone:
+                break;
             }
         int waitMs = -1;
         if (!forever) {

@@ -9,15 +9,15 @@
 
 class KernelObject {
 public:
+    enum class Acquisition { kNone, kAcquired, kAbandoned };
+
     virtual ~KernelObject() = default;
-    // Whether the object is signalled now (a Winsock event first brings its sockets' events up to date).
-    virtual bool IsSignalled() = 0;
-    // A wait returned because of this object: an auto-reset object resets itself here.
-    virtual void OnWaitSatisfied() {}
+    // Satisfies a wait on the object if it is signalled now, as one step, so that one signal releases
+    // one waiter: an auto-reset object resets itself, a mutex becomes the caller's (kAbandoned when its
+    // last owner ended without releasing it). A Winsock event first brings its sockets' events up to date.
+    virtual Acquisition TryAcquire() = 0;
     // Descriptors whose readiness can make the object signalled, for a blocking wait on several objects.
     virtual void AddWakeDescriptors(std::vector<pollfd>& fds) = 0;
-    // Blocks until signalled (WAIT_OBJECT_0) or the time-out passes (WAIT_TIMEOUT).
-    virtual DWORD Wait(DWORD timeoutMs);
 };
 
 using HANDLE = KernelObject*;
@@ -25,6 +25,7 @@ using HANDLE = KernelObject*;
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 BOOL CloseHandle(HANDLE handle);
 
-// Waits for any of the objects; returns the lowest signalled index (its wait is then satisfied),
-// WAIT_TIMEOUT, or WAIT_FAILED with the last error set. Shared by the Winsock wait.
+// Waits for any of the objects; returns the lowest signalled index (its wait is then satisfied), as
+// WAIT_OBJECT_0 + i or WAIT_ABANDONED_0 + i, WAIT_TIMEOUT, or WAIT_FAILED with the last error set.
+// Shared by the Winsock wait.
 DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs);

@@ -1,69 +1,135 @@
-#include <chrono>
-#include <condition_variable>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "sync_primitives.h"
 
 namespace {
+// The shared part of a Windows mutex, kept alive by the handle and by its owner's thread record.
+struct MutexState {
+    MutexState() : freeFd(eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~MutexState()
+    {
+        if (freeFd >= 0)
+            close(freeFd);
+    }
+    // With lock held: the mutex is free again, and a wait that polls freeFd wakes.
+    void BecomeFree()
+    {
+        owner = {};
+        count = 0;
+        std::uint64_t one = 1;
+        (void)!write(freeFd, &one, sizeof one);
+    }
+
+    std::mutex lock;
+    std::thread::id owner;
+    unsigned count = 0;
+    bool abandoned = false;
+    int freeFd;  // readable while nobody owns the mutex
+};
+
+// The mutexes a thread owns; when the thread ends, the ones it still owns are abandoned, so that the
+// next waiter gets WAIT_ABANDONED instead of waiting for ever.
+class OwnedMutexes {
+public:
+    ~OwnedMutexes()
+    {
+        const std::thread::id me = std::this_thread::get_id();
+        for (auto& weak : m_owned)
+            if (auto state = weak.lock()) {
+                std::lock_guard<std::mutex> hold(state->lock);
+                if (state->owner == me) {
+                    state->abandoned = true;
+                    state->BecomeFree();
+                }
+            }
+    }
+    void Add(const std::shared_ptr<MutexState>& state) { m_owned.push_back(state); }
+    void Remove(const MutexState* state)
+    {
+        m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
+                                     [&](const std::weak_ptr<MutexState>& w) {
+                                         auto s = w.lock();
+                                         return !s || s.get() == state;
+                                     }),
+                      m_owned.end());
+    }
+
+private:
+    std::vector<std::weak_ptr<MutexState>> m_owned;
+};
+
+OwnedMutexes& ThisThreadsMutexes()
+{
+    thread_local OwnedMutexes owned;
+    return owned;
+}
+
 // A Windows mutex: owned by one thread, which may take it again (counted), released by its owner.
 class MutexObject : public KernelObject {
 public:
-    explicit MutexObject(bool owned)
+    explicit MutexObject(bool owned) : m_state(std::make_shared<MutexState>())
     {
-        if (owned) {
-            m_owner = std::this_thread::get_id();
-            m_count = 1;
-        }
+        if (owned)
+            TryAcquire();
     }
-    bool IsSignalled() override
+    bool Valid() const { return m_state->freeFd >= 0; }
+
+    Acquisition TryAcquire() override
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_count == 0 || m_owner == std::this_thread::get_id();
+        MutexState& s = *m_state;
+        std::lock_guard<std::mutex> hold(s.lock);
+        const std::thread::id me = std::this_thread::get_id();
+        if (s.count > 0 && s.owner != me)
+            return Acquisition::kNone;
+        if (s.count++ > 0)
+            return Acquisition::kAcquired;
+        s.owner = me;
+        std::uint64_t drained;
+        (void)!read(s.freeFd, &drained, sizeof drained);
+        ThisThreadsMutexes().Add(m_state);
+        const bool abandoned = s.abandoned;
+        s.abandoned = false;
+        return abandoned ? Acquisition::kAbandoned : Acquisition::kAcquired;
     }
-    void OnWaitSatisfied() override { TryTake(); }
-    void AddWakeDescriptors(std::vector<pollfd>&) override {}
-    DWORD Wait(DWORD timeoutMs) override
-    {
-        std::unique_lock<std::mutex> hold(m_lock);
-        auto free = [&] { return m_count == 0 || m_owner == std::this_thread::get_id(); };
-        if (timeoutMs == INFINITE)
-            m_released.wait(hold, free);
-        else if (!m_released.wait_for(hold, std::chrono::milliseconds(timeoutMs), free))
-            return WAIT_TIMEOUT;
-        m_owner = std::this_thread::get_id();
-        ++m_count;
-        return WAIT_OBJECT_0;
-    }
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_state->freeFd, POLLIN, 0}); }
+
     bool Release()
     {
+        MutexState& s = *m_state;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (m_count == 0 || m_owner != std::this_thread::get_id())
+            std::lock_guard<std::mutex> hold(s.lock);
+            if (s.count == 0 || s.owner != std::this_thread::get_id())
                 return false;
-            if (--m_count > 0)
+            if (--s.count > 0)
                 return true;
-            m_owner = {};
+            s.BecomeFree();
         }
-        m_released.notify_one();
+        ThisThreadsMutexes().Remove(m_state.get());
         return true;
     }
 
 private:
-    void TryTake()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_owner = std::this_thread::get_id();
-        ++m_count;
-    }
-    std::mutex m_lock;
-    std::condition_variable m_released;
-    std::thread::id m_owner;
-    unsigned m_count = 0;
+    std::shared_ptr<MutexState> m_state;
 };
 }  // namespace
 
-HANDLE CreateMutexA(void*, BOOL initialOwner, const char*) { return new MutexObject(initialOwner != 0); }
+HANDLE CreateMutexA(void*, BOOL initialOwner, const char*)
+{
+    auto* mutex = new MutexObject(initialOwner != 0);
+    if (!mutex->Valid()) {
+        delete mutex;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return mutex;
+}
 
 BOOL ReleaseMutex(HANDLE mutex)
 {

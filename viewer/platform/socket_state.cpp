@@ -107,7 +107,7 @@ void UpdateEvents(SocketState& s)
     if (s.fd < 0 || s.selected == 0 || s.closeRecorded)
         return;
     pollfd p{s.fd, POLLIN | POLLOUT | POLLRDHUP, 0};
-    if (poll(&p, 1, 0) <= 0)
+    if (poll(&p, 1, 0) <= 0 && s.brokenWith == 0)
         return;
     const short rev = p.revents;
 
@@ -145,10 +145,11 @@ void UpdateEvents(SocketState& s)
         Record(s, FD_WRITE_BIT, 0);
         s.writeEnabled = false;
     }
-    if (rev & POLLERR) {
+    if ((rev & POLLERR) || s.brokenWith != 0) {
         // A reset is reported at once, with any data that is still there.
         int err = SocketError(s.fd);
-        Record(s, FD_CLOSE_BIT, err ? WsaErrorFromErrno(err) : WSAECONNRESET);
+        int code = err ? WsaErrorFromErrno(err) : s.brokenWith ? s.brokenWith : WSAECONNRESET;
+        Record(s, FD_CLOSE_BIT, code);
         s.closeRecorded = true;
         return;
     }
@@ -176,18 +177,25 @@ void AddWatch(const SocketState& s, std::vector<pollfd>& fds)
             events |= POLLIN;
         if (s.writeEnabled && !s.writeShut)
             events |= POLLOUT;
-        if (!s.peerClosed)
+        if (!s.peerClosed) {
             events |= POLLRDHUP;
-        // With the peer gone and data waiting to be read, only a receive can change anything: poll
-        // would report the hang-up over and over.
-        else if (!s.readEnabled)
+        } else if (!s.readEnabled) {
+            // The peer's FIN is seen and FD_READ taken: POLLIN and POLLRDHUP would be reported over and
+            // over until a receive. Room for a blocked send and a reset (POLLERR, always reported) can
+            // still change things, unless our side has shut sending too, which makes poll report a
+            // hang-up for good.
+            events &= ~POLLIN;
+            if (s.writeShut)
+                return;
+            fds.push_back({s.fd, events, 0});
             return;
+        }
     }
     if (events != 0)
         fds.push_back({s.fd, events, 0});
 }
 
-bool SocketEvent::IsSignalled()
+KernelObject::Acquisition SocketEvent::TryAcquire()
 {
     {
         std::lock_guard<std::mutex> hold(LayerLock());
@@ -195,7 +203,7 @@ bool SocketEvent::IsSignalled()
             if (auto state = Find(id))
                 UpdateEvents(*state);
     }
-    return IsSet();
+    return EventObject::TryAcquire();
 }
 
 void SocketEvent::AddWakeDescriptors(std::vector<pollfd>& fds)

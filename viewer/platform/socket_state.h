@@ -21,6 +21,10 @@ struct SocketState {
     bool writeShut = false;
     bool peerClosed = false;   // the peer's FIN was seen
     bool closeRecorded = false;
+    bool nonBlocking = false;  // after any WSAEventSelect, as on Windows
+    // The Winsock code of a broken connection that a receive or send met first: the failed call took
+    // the socket's pending error, and FD_CLOSE must still carry it.
+    int brokenWith = 0;
 
     long selected = 0;
     SocketEvent* event = nullptr;
@@ -38,7 +42,7 @@ struct SocketState {
 class SocketEvent : public EventObject {
 public:
     SocketEvent() : EventObject(true, false) {}
-    bool IsSignalled() override;
+    Acquisition TryAcquire() override;
     void AddWakeDescriptors(std::vector<pollfd>& fds) override;
     std::vector<SOCKET> sockets;
 };

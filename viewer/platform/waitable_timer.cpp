@@ -1,9 +1,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdint>
+#include <mutex>
 
 #include "sync_primitives.h"
 
@@ -24,23 +23,23 @@ public:
 
     bool Valid() const { return m_fd >= 0; }
 
-    bool IsSignalled() override
+    Acquisition TryAcquire() override
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         if (m_fired)
-            return true;
-        pollfd p{m_fd, POLLIN, 0};
-        return poll(&p, 1, 0) == 1;
-    }
-    void OnWaitSatisfied() override
-    {
+            return Acquisition::kAcquired;
+        // Reading the expiration consumes it, so only one waiter can take it.
         std::uint64_t expirations;
-        (void)!read(m_fd, &expirations, sizeof expirations);
+        if (read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+            return Acquisition::kNone;
         m_fired = m_manualReset;
+        return Acquisition::kAcquired;
     }
     void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_fd, POLLIN, 0}); }
 
     bool Set(LONGLONG dueTime)
     {
+        std::lock_guard<std::mutex> hold(m_lock);
         std::uint64_t stale;
         (void)!read(m_fd, &stale, sizeof stale);
         m_fired = false;
@@ -57,7 +56,8 @@ public:
 private:
     const bool m_manualReset;
     int m_fd;
-    std::atomic<bool> m_fired{false};  // a manual-reset timer stays signalled after its first wait
+    std::mutex m_lock;
+    bool m_fired = false;  // a manual-reset timer stays signalled after its first wait
 };
 }  // namespace
 

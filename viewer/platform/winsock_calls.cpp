@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +25,19 @@ int Fail(int code)
 }
 
 int FailErrno() { return Fail(WsaErrorFromErrno(errno)); }
+
+// A receive or send that fails because the connection broke takes the socket's pending error with it;
+// the code is kept so that the FD_CLOSE recorded later still carries it.
+int FailTransfer(SocketState& state)
+{
+    int code = WsaErrorFromErrno(errno);
+    if (code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAETIMEDOUT || code == WSAENETRESET ||
+        code == WSAEHOSTUNREACH || code == WSAENETUNREACH) {
+        if (state.brokenWith == 0)
+            state.brokenWith = code;
+    }
+    return Fail(code);
+}
 
 // A call on a blocking socket waits for readiness here with the layer unlocked, so that one blocked
 // socket never holds up the others. False when the socket was closed meanwhile.
@@ -70,7 +82,9 @@ int WSACleanup()
 
 SOCKET socket(int family, int type, int protocol)
 {
-    int fd = ::socket(family, type | SOCK_CLOEXEC, protocol);
+    // Every descriptor is non-blocking; a Winsock socket that blocks waits in WaitReady, with the
+    // layer unlocked.
+    int fd = ::socket(family, type | SOCK_CLOEXEC | SOCK_NONBLOCK, protocol);
     if (fd < 0) {
         FailErrno();
         return INVALID_SOCKET;
@@ -134,14 +148,14 @@ int connect(SOCKET s, const sockaddr* address, int length)
         reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr == htonl(INADDR_ANY))
         return Fail(WSAEADDRNOTAVAIL);
     if (::connect(state->fd, address, static_cast<socklen_t>(length)) == 0) {
-        if (state->selected == 0) {
+        if (!state->nonBlocking) {
             state->established = true;
             return 0;
         }
     } else if (errno != EINPROGRESS) {
         return FailErrno();
     }
-    if (state->selected == 0 && !(fcntl(state->fd, F_GETFL) & O_NONBLOCK)) {
+    if (!state->nonBlocking) {
         // A blocking socket: wait for the outcome here.
         if (!WaitReady(hold, *state, POLLOUT))
             return Fail(WSAENOTSOCK);
@@ -169,18 +183,21 @@ SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condi
         Fail(WSAEINVAL);
         return INVALID_SOCKET;
     }
-    if (listener->selected == 0 && !WaitReady(hold, *listener, POLLIN)) {
-        Fail(WSAENOTSOCK);
-        return INVALID_SOCKET;
-    }
     listener->acceptEnabled = true;
     sockaddr_in peer{};
     socklen_t peerLength = sizeof peer;
-    int flags = SOCK_CLOEXEC | (listener->selected ? SOCK_NONBLOCK : 0);
-    int fd = accept4(listener->fd, reinterpret_cast<sockaddr*>(&peer), &peerLength, flags);
-    if (fd < 0) {
-        FailErrno();
-        return INVALID_SOCKET;
+    int fd;
+    while ((fd = accept4(listener->fd, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                         SOCK_CLOEXEC | SOCK_NONBLOCK)) < 0) {
+        if (listener->nonBlocking || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            FailErrno();
+            return INVALID_SOCKET;
+        }
+        if (!WaitReady(hold, *listener, POLLIN)) {
+            Fail(WSAENOTSOCK);
+            return INVALID_SOCKET;
+        }
+        peerLength = sizeof peer;
     }
     if (condition != nullptr) {
         WSABUF callerId{static_cast<std::uint32_t>(peerLength), reinterpret_cast<char*>(&peer)};
@@ -203,6 +220,7 @@ SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condi
     auto state = Find(accepted);
     state->established = true;
     state->writeEnabled = true;
+    state->nonBlocking = listener->nonBlocking;
     state->selected = listener->selected;
     state->event = listener->event;
     if (state->event)
@@ -221,11 +239,13 @@ int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flag
     state->readEnabled = true;  // every receive re-enables FD_READ
     if (state->readShut)
         return Fail(WSAESHUTDOWN);
-    if (state->selected == 0 && !WaitReady(hold, *state, POLLIN))
-        return Fail(WSAENOTSOCK);
-    ssize_t n = recv(state->fd, buffers[0].buf, buffers[0].len, MSG_DONTWAIT);
-    if (n < 0)
-        return FailErrno();
+    ssize_t n;
+    while ((n = recv(state->fd, buffers[0].buf, buffers[0].len, MSG_DONTWAIT)) < 0) {
+        if (state->nonBlocking || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return FailTransfer(*state);
+        if (!WaitReady(hold, *state, POLLIN))
+            return Fail(WSAENOTSOCK);
+    }
     if (received)
         *received = static_cast<DWORD>(n);
     if (flags)
@@ -243,13 +263,16 @@ int WSASend(SOCKET s, WSABUF* buffers, DWORD count, DWORD* sent, DWORD, void*, v
         return Fail(WSAEFAULT);
     if (state->writeShut)
         return Fail(WSAESHUTDOWN);
-    if (state->selected == 0 && !WaitReady(hold, *state, POLLOUT))
-        return Fail(WSAENOTSOCK);
-    ssize_t n = send(state->fd, buffers[0].buf, buffers[0].len, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            state->writeEnabled = true;  // FD_WRITE once room comes back
-        return FailErrno();
+    ssize_t n;
+    while ((n = send(state->fd, buffers[0].buf, buffers[0].len, MSG_NOSIGNAL | MSG_DONTWAIT)) < 0) {
+        const bool full = errno == EAGAIN || errno == EWOULDBLOCK;
+        if (state->nonBlocking || (!full && errno != EINTR)) {
+            if (full)
+                state->writeEnabled = true;  // FD_WRITE once room comes back
+            return FailTransfer(*state);
+        }
+        if (!WaitReady(hold, *state, POLLOUT))
+            return Fail(WSAENOTSOCK);
     }
     if (sent)
         *sent = static_cast<DWORD>(n);
@@ -286,6 +309,9 @@ int closesocket(SOCKET s)
         auto& list = state->event->sockets;
         list.erase(std::remove(list.begin(), list.end(), s), list.end());
     }
+    // A wait on another thread may be polling the descriptor, which keeps the connection open until
+    // that poll returns: shutting it down first sends the close at once and wakes such a poll.
+    ::shutdown(state->fd, SHUT_RDWR);
     ::close(state->fd);
     state->fd = -1;
     detail::Unregister(s);

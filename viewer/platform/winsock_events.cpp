@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <cerrno>
 
 #include <algorithm>
@@ -77,9 +75,7 @@ int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
         return Fail(WSAENOTSOCK);
     if (event != nullptr && !detail::IsSocketEvent(event))
         return Fail(WSA_INVALID_HANDLE);
-    int flags = fcntl(state->fd, F_GETFL);
-    if (flags < 0 || fcntl(state->fd, F_SETFL, flags | O_NONBLOCK) != 0)
-        return Fail(WsaErrorFromErrno(errno));
+    state->nonBlocking = true;  // stays so even when the selection is cleared
     if (state->event) {
         auto& list = state->event->sockets;
         list.erase(std::remove(list.begin(), list.end(), s), list.end());
@@ -90,7 +86,11 @@ int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
     state->selected = state->event ? networkEvents : 0;
     state->recorded = 0;
     std::memset(state->errors, 0, sizeof state->errors);
-    // Conditions that already hold are recorded at once.
+    // A new selection starts with every event enabled again, so that conditions that already hold
+    // (data waiting, a connection pending, room to send) are recorded at once.
+    state->readEnabled = true;
+    state->acceptEnabled = true;
+    state->writeEnabled = state->established && !state->writeShut;
     detail::UpdateEvents(*state);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "loopback.h"
 #include "socket_engine.h"
@@ -81,4 +82,40 @@ TEST(EngineClock, ExtendsTheTickCounterPastItsWrap)
     g_tick = 7;
     EXPECT_EQ(engine.GetMilliseconds(), 0x100000007ull);
     SetTickSource(nullptr);
+}
+
+TEST(EngineLock, SeveralThreadsWakingTheWorkerAtOnceAllGetTheLock)
+{
+    SyncObjects sync;
+    std::atomic<bool> stop{false};
+    std::thread worker([&] {
+        while (!stop) {
+            EngineLock lock;
+            ASSERT_EQ(lock.AcquireForEvents(sync), 0u);
+            WaitForSingleObject(sync.wakeTimer, INFINITE);  // the network wait
+        }
+    });
+    std::atomic<int> finished{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+        callers.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                EngineLock lock;
+                EXPECT_EQ(lock.AcquireWithWake(sync), 0u);
+            }
+            ++finished;
+        });
+    if (!WaitFor([&] { return finished.load() == 3; }, std::chrono::seconds(120))) {
+        ADD_FAILURE() << "the callers and the worker deadlocked";
+        std::_Exit(1);  // the blocked threads cannot be joined
+    }
+    for (auto& t : callers)
+        t.join();
+    stop = true;
+    {
+        EngineLock last;
+        last.AcquireWithWake(sync);
+    }
+    worker.join();
+    sync.Close();
 }

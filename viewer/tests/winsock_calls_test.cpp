@@ -99,3 +99,36 @@ TEST(WinsockCalls, OwnHostNameGivesTheInterfaceAddressesAndLookupFailuresMapToHo
                 WSAGetLastError() == WSANO_DATA)
         << WSAGetLastError();
 }
+
+TEST(WinsockCalls, ASocketStaysNonBlockingAfterItsSelectionIsCleared)
+{
+    PosixListener listener;
+    SelectedSocket client;
+    sockaddr_in a = Loopback(listener.Port());
+    ws::connect(client.s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    int peer = listener.Accept();
+    ASSERT_NE(client.Next().lNetworkEvents & FD_CONNECT, 0);
+    ASSERT_EQ(WSAEventSelect(client.s, nullptr, 0), 0);
+
+    char byte;
+    WSABUF b{1, &byte};
+    DWORD n = 0, flags = 0;
+    EXPECT_EQ(WSARecv(client.s, &b, 1, &n, &flags, nullptr, nullptr), SOCKET_ERROR) << "no data: no wait";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    std::string chunk(1 << 16, 's');
+    WSABUF big{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
+    int rc = 0;
+    for (int i = 0; i < 10000 && rc == 0; ++i)
+        rc = WSASend(client.s, &big, 1, &n, 0, nullptr, nullptr);
+    EXPECT_EQ(rc, SOCKET_ERROR) << "a full send buffer: no wait";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+
+    SelectedSocket server;
+    sockaddr_in any = Loopback(0);
+    ASSERT_EQ(ws::bind(server.s, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+    ASSERT_EQ(ws::listen(server.s, 8), 0);
+    ASSERT_EQ(WSAEventSelect(server.s, nullptr, 0), 0);
+    EXPECT_EQ(WSAAccept(server.s, nullptr, nullptr, nullptr, 0), INVALID_SOCKET) << "nothing pending: no wait";
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    ::close(peer);
+}

@@ -4,7 +4,11 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include <string>
@@ -282,4 +286,144 @@ TEST(WinsockEvents, EventSelectRecordsAConditionThatAlreadyHolds)
     ws::closesocket(s);
     WSACloseEvent(event);
     ::close(peer);
+}
+
+TEST(WinsockEvents, ASecondSelectionRecordsWhatAlreadyHolds)
+{
+    ClientPair pair;
+    SendAll(pair.peer, "unread");
+    ASSERT_EQ(pair.client.Next().lNetworkEvents, FD_READ);
+    WSAEVENT other = WSACreateEvent();
+    for (WSAEVENT target : {other, pair.client.event}) {
+        ASSERT_EQ(WSAEventSelect(pair.client.s, target, FD_ALL_EVENTS), 0);
+        WSANETWORKEVENTS ne{};
+        ASSERT_EQ(WSAWaitForMultipleEvents(1, &target, 0, 0, 0), WSA_WAIT_EVENT_0);
+        ASSERT_EQ(WSAEnumNetworkEvents(pair.client.s, target, &ne), 0);
+        EXPECT_TRUE(ne.lNetworkEvents & FD_READ) << "data that waits is recorded by the new selection";
+    }
+    WSACloseEvent(other);
+
+    SelectedSocket server;
+    sockaddr_in a = Loopback(0);
+    ASSERT_EQ(ws::bind(server.s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(ws::listen(server.s, 8), 0);
+    int length = sizeof a;
+    ws::getsockname(server.s, reinterpret_cast<sockaddr*>(&a), &length);
+    int client = PosixConnect(ntohs(a.sin_port));
+    ASSERT_EQ(server.Next().lNetworkEvents, FD_ACCEPT);
+    ASSERT_EQ(WSAEventSelect(server.s, server.event, FD_ALL_EVENTS), 0);
+    EXPECT_EQ(server.Next(std::chrono::milliseconds(0)).lNetworkEvents, FD_ACCEPT) << "a pending connection too";
+    ::close(client);
+}
+
+TEST(WinsockEvents, AResetThatACallMetFirstIsStillReportedAsAReset)
+{
+    struct Case {
+        const char* call;
+        bool send;
+    };
+    for (Case c : {Case{"receive", false}, Case{"send", true}}) {
+        SCOPED_TRACE(c.call);
+        ClientPair pair;
+        ResetClose(pair.peer);
+        pair.peer = -1;
+        char byte = 'x';
+        WSABUF b{1, &byte};
+        DWORD n = 0, flags = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            int rc = c.send ? WSASend(pair.client.s, &b, 1, &n, 0, nullptr, nullptr)
+                            : WSARecv(pair.client.s, &b, 1, &n, &flags, nullptr, nullptr);
+            return rc != 0 && WSAGetLastError() != WSAEWOULDBLOCK;
+        }));
+        EXPECT_EQ(WSAGetLastError(), WSAECONNRESET);
+        WSANETWORKEVENTS ne = pair.client.Next();
+        EXPECT_EQ(ne.lNetworkEvents, FD_CLOSE);
+        EXPECT_EQ(ne.iErrorCode[FD_CLOSE_BIT], WSAECONNRESET) << "not an orderly close";
+    }
+}
+
+namespace {
+// Waits on the socket's event on another thread, so that what happens next must wake a wait that
+// is already blocked.
+struct BlockedWait {
+    std::atomic<bool> waiting{false};
+    std::atomic<DWORD> result{WSA_WAIT_FAILED};
+    std::thread thread;
+    explicit BlockedWait(WSAEVENT event)
+        : thread([this, event] {
+              waiting = true;
+              result = WSAWaitForMultipleEvents(1, &event, 0, 20000, 0);
+          })
+    {
+        WaitFor([&] { return waiting.load(); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for the wait to block
+    }
+    ~BlockedWait()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+    DWORD Result()
+    {
+        thread.join();
+        return result;
+    }
+};
+}  // namespace
+
+TEST(WinsockEvents, AfterThePeersHalfCloseABlockedWaitStillSeesRoomToSendAndAReset)
+{
+    {
+        SCOPED_TRACE("room for a blocked send");
+        ClientPair pair;
+        SendAll(pair.peer, "before the end");
+        ::shutdown(pair.peer, SHUT_WR);
+        ASSERT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
+        ASSERT_EQ(pair.client.Next().lNetworkEvents, FD_READ);  // taken, not read
+        std::string chunk(1 << 16, 'w');
+        WSABUF b{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
+        DWORD sent = 0;
+        size_t total = 0;
+        while (WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr) == 0)
+            total += sent;
+        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+        BlockedWait wait(pair.client.event);
+        std::string sink(1 << 16, '\0');
+        for (size_t drained = 0; drained < total;)
+            drained += static_cast<size_t>(::recv(pair.peer, sink.data(), sink.size(), 0));
+        EXPECT_EQ(wait.Result(), WSA_WAIT_EVENT_0);
+        WSANETWORKEVENTS ne{};
+        WSAEnumNetworkEvents(pair.client.s, pair.client.event, &ne);
+        EXPECT_EQ(ne.lNetworkEvents, FD_WRITE);
+    }
+    {
+        SCOPED_TRACE("a reset");
+        ClientPair pair;
+        SendAll(pair.peer, "before the end");
+        ::shutdown(pair.peer, SHUT_WR);
+        ASSERT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
+        ASSERT_EQ(pair.client.Next().lNetworkEvents, FD_READ);
+        BlockedWait wait(pair.client.event);
+        ResetClose(pair.peer);
+        pair.peer = -1;
+        EXPECT_EQ(wait.Result(), WSA_WAIT_EVENT_0);
+        WSANETWORKEVENTS ne{};
+        WSAEnumNetworkEvents(pair.client.s, pair.client.event, &ne);
+        EXPECT_EQ(ne.lNetworkEvents, FD_CLOSE);
+        EXPECT_EQ(ne.iErrorCode[FD_CLOSE_BIT], WSAECONNRESET);
+    }
+}
+
+TEST(WinsockEvents, ClosingASocketThatAnotherThreadWaitsOnReachesThePeerAtOnce)
+{
+    ClientPair pair;
+    BlockedWait wait(pair.client.event);
+    ws::closesocket(pair.client.s);
+    pair.client.s = INVALID_SOCKET;
+    pollfd p{pair.peer, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1) << "the peer saw nothing while the wait went on";
+    char byte;
+    EXPECT_EQ(::recv(pair.peer, &byte, 1, 0), 0);
+    WSASetEvent(pair.client.event);  // ends the wait
+    EXPECT_EQ(wait.Result(), WSA_WAIT_EVENT_0);
 }
