@@ -83,6 +83,8 @@ void WSASetLastError(int code);
 
 // The Winsock code for the same failure as an errno value.
 int WsaErrorFromErrno(int err);
+// The errno value that means what the Winsock code means (the first one mapped to it), or -1.
+int ErrnoFromWsaError(int code);
 
 SOCKET socket(int family, int type, int protocol);
 int bind(SOCKET s, const sockaddr* address, int length);

@@ -42,6 +42,14 @@ int WsaErrorFromErrno(int err)
     return WSAEINVAL;
 }
 
+int ErrnoFromWsaError(int code)
+{
+    for (const Mapping& m : kTable)
+        if (m.code == code)
+            return m.err;
+    return -1;
+}
+
 // One last error per thread, as on Windows, where the two calls read the same value.
 int WSAGetLastError() { return static_cast<int>(::GetLastError()); }
 void WSASetLastError(int code) { ::SetLastError(static_cast<DWORD>(code)); }

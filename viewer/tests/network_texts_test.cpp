@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "network_texts.h"
+#include "socket_table.h"
+
+namespace {
+std::uint32_t Address(unsigned char a, unsigned char b, unsigned char c, unsigned char d)
+{
+    const unsigned char bytes[4] = {a, b, c, d};
+    std::uint32_t address;
+    std::memcpy(&address, bytes, 4);
+    return address;
+}
+}  // namespace
+
+TEST(NetworkTexts, ErrorTextsNameTheCodeAndAddTheSystemsExplanation)
+{
+    struct Case {
+        DWORD code;
+        const char* expected;
+    };
+    for (Case c : {Case{10061, "WSAECONNREFUSED: Connection refused"}, Case{1460, "Code 1460: Connection timed out"},
+                   Case{0, "Code 0: Success"}, Case{10035, "WSAEWOULDBLOCK: Resource temporarily unavailable"},
+                   Case{997, "WSA_IO_PENDING: Operation now in progress"},
+                   Case{11001, "WSAHOST_NOT_FOUND: Windows has no explanation for this error"},
+                   Case{10112, "WSAEREFUSED: Windows has no explanation for this error"},
+                   Case{424242, "Code 424242: Windows has no explanation for this error"},
+                   Case{0xFFFFFFFF, "Code 4294967295: Windows has no explanation for this error"}})
+        EXPECT_EQ(GetErrorText(c.code), c.expected);
+}
+
+TEST(NetworkTexts, AddressesAreDottedInMemoryOrder)
+{
+    EXPECT_EQ(FormatIp(Address(192, 168, 2, 3)), "192.168.2.3");
+    EXPECT_EQ(FormatIp(0), "0.0.0.0");
+    EXPECT_EQ(FormatIp(0xFFFFFFFF), "255.255.255.255");
+}
+
+TEST(NetworkTexts, PeersAreClientsByHandleInServerRoleAndTheServerOtherwise)
+{
+    SocketAddressList connected;
+    connected.Add(0x1A0, Address(10, 0, 0, 9));
+    connected.Add(0x1A4, Address(10, 0, 0, 5));
+    EXPECT_EQ(FormatPeerName(0x1A4, ENGINE_SERVER | ENGINE_CONNECTED, connected), "Client 1A4 (10.0.0.5)");
+    EXPECT_EQ(FormatPeerName(0x1A4, ENGINE_CLIENT | ENGINE_CONNECTED, connected), "Server (10.0.0.5)");
+    EXPECT_EQ(FormatPeerName(0x2B0, ENGINE_SERVER, connected), "Client 2B0 (0.0.0.0)") << "not listed yet";
+}
