@@ -31,6 +31,26 @@ std::string Receive(SOCKET s, std::uint32_t room)
     return buffer;
 }
 
+// Sends until the network takes no more; the bytes it took.
+size_t FillSendBuffer(SOCKET s)
+{
+    std::string chunk(1 << 16, 'w');
+    WSABUF b{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
+    DWORD sent = 0;
+    size_t total = 0;
+    while (WSASend(s, &b, 1, &sent, 0, nullptr, nullptr) == 0)
+        total += sent;
+    return total;
+}
+
+// Reads and drops bytes on the POSIX side.
+void Drain(int fd, size_t bytes)
+{
+    std::string sink(1 << 16, '\0');
+    for (size_t drained = 0; drained < bytes;)
+        drained += static_cast<size_t>(::recv(fd, sink.data(), sink.size(), 0));
+}
+
 // A ws client connected to a POSIX peer, with its FD_CONNECT and first FD_WRITE already taken.
 struct ClientPair {
     PosixListener listener;
@@ -159,18 +179,10 @@ TEST(WinsockEvents, LocalShutdownAloneNeverRecordsFdClose)
 TEST(WinsockEvents, FdWriteComesBackAfterABlockedSend)
 {
     ClientPair pair;
-    std::string chunk(1 << 16, 'w');
-    WSABUF b{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
-    DWORD sent = 0;
-    size_t total = 0;
-    while (WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr) == 0)
-        total += sent;
+    size_t total = FillSendBuffer(pair.client.s);
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
     EXPECT_FALSE(pair.client.SignalledNow());
-    std::string sink(1 << 16, '\0');
-    size_t drained = 0;
-    while (drained < total)
-        drained += static_cast<size_t>(::recv(pair.peer, sink.data(), sink.size(), 0));
+    Drain(pair.peer, total);
     EXPECT_EQ(pair.client.Next().lNetworkEvents, FD_WRITE);
 }
 
@@ -380,17 +392,10 @@ TEST(WinsockEvents, AfterThePeersHalfCloseABlockedWaitStillSeesRoomToSendAndARes
         ::shutdown(pair.peer, SHUT_WR);
         ASSERT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
         ASSERT_EQ(pair.client.Next().lNetworkEvents, FD_READ);  // taken, not read
-        std::string chunk(1 << 16, 'w');
-        WSABUF b{static_cast<std::uint32_t>(chunk.size()), chunk.data()};
-        DWORD sent = 0;
-        size_t total = 0;
-        while (WSASend(pair.client.s, &b, 1, &sent, 0, nullptr, nullptr) == 0)
-            total += sent;
+        size_t total = FillSendBuffer(pair.client.s);
         ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
         BlockedWait wait(pair.client.event);
-        std::string sink(1 << 16, '\0');
-        for (size_t drained = 0; drained < total;)
-            drained += static_cast<size_t>(::recv(pair.peer, sink.data(), sink.size(), 0));
+        Drain(pair.peer, total);
         EXPECT_EQ(wait.Result(), WSA_WAIT_EVENT_0);
         WSANETWORKEVENTS ne{};
         WSAEnumNetworkEvents(pair.client.s, pair.client.event, &ne);
