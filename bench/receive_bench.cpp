@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "socket_engine.h"
+#include "net/socket_engine.h"
 
 namespace {
 constexpr std::uint64_t kStreamBytes = 1ull << 30;

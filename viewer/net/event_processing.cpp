@@ -1,7 +1,7 @@
 // The worker's pass: wait for one socket's events and serve them.
 #include <new>
 
-#include "socket_engine.h"
+#include "net/socket_engine.h"
 
 namespace {
 constexpr std::uint32_t kRecvBufferSize = 65536;

@@ -1,9 +1,9 @@
-#include "network_texts.h"
+#include "net/network_texts.h"
 
 #include <cstdio>
 
-#include "format_message.h"
-#include "socket_table.h"
+#include "platform/format_message.h"
+#include "net/socket_table.h"
 
 namespace {
 struct ErrorName {

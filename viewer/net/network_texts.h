@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "socket_address_list.h"
-#include "winsock.h"
+#include "net/socket_address_list.h"
+#include "platform/winsock.h"
 
 // "<name>: <system text>", or "<name>: Windows has no explanation for this error"; the name is the
 // code's Winsock name, or "Code <n>" for a code without one. No trailing white space. Any thread.

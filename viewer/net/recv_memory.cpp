@@ -1,4 +1,4 @@
-#include "recv_memory.h"
+#include "net/recv_memory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <new>
 
-#include "socket_engine.h"
+#include "net/socket_engine.h"
 
 DWORD CSocketEngine::SendTo(ws::SOCKET socket, const void* data, std::uint32_t length)
 {

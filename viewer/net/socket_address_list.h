@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "recv_memory.h"
+#include "net/recv_memory.h"
 
 struct SocketAddressList {
     RecvMemory sockets;

@@ -1,11 +1,11 @@
-#include "socket_engine.h"
+#include "net/socket_engine.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 #include <new>
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 namespace {
 constexpr std::uint32_t kRecvBufferSize = 65536;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "socket_address_list.h"
-#include "socket_table.h"
-#include "sync_objects.h"
+#include "net/socket_address_list.h"
+#include "net/socket_table.h"
+#include "net/sync_objects.h"
 
 // The engine's own event bit: the close of a connection that the idle check shut down.
 constexpr std::uint32_t FD_TIMEOUT = 0x100000;

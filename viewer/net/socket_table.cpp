@@ -1,4 +1,4 @@
-#include "socket_table.h"
+#include "net/socket_table.h"
 
 SocketRecord* SocketTable::Add(ws::SOCKET sock, ws::WSAEVENT event)
 {

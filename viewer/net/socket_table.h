@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "recv_memory.h"
-#include "winsock.h"
+#include "net/recv_memory.h"
+#include "platform/winsock.h"
 
 constexpr std::uint32_t ENGINE_CONNECTED = 1;
 constexpr std::uint32_t ENGINE_SERVER = 2;

@@ -1,6 +1,6 @@
-#include "sync_objects.h"
+#include "net/sync_objects.h"
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 DWORD SyncObjects::EnsureCreated()
 {

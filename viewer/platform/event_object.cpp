@@ -1,11 +1,11 @@
-#include "event_object.h"
+#include "platform/event_object.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 EventObject::EventObject(bool manualReset, bool initialState)
     : m_manualReset(manualReset), m_set(initialState), m_fd(eventfd(initialState ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK))

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "kernel_object.h"
+#include "platform/kernel_object.h"
 
 class EventObject : public KernelObject {
 public:

@@ -1,9 +1,9 @@
-#include "format_message.h"
+#include "platform/format_message.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 namespace {
 constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;

@@ -2,7 +2,7 @@
 // The system's message text for a Winsock or Win32 error code.
 #include <cstdarg>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 

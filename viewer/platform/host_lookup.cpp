@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 namespace ws {
 namespace {

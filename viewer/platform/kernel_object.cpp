@@ -1,4 +1,4 @@
-#include "kernel_object.h"
+#include "platform/kernel_object.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "win_types.h"
+#include "platform/win_types.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;

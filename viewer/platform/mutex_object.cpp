@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 namespace {
 // The shared part of a Windows mutex, kept alive by the handle and by its owner's thread record.

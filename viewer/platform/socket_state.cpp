@@ -1,4 +1,4 @@
-#include "socket_state.h"
+#include "platform/socket_state.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "event_object.h"
-#include "winsock.h"
+#include "platform/event_object.h"
+#include "platform/winsock.h"
 
 namespace ws::detail {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Mutexes, events and waitable timers with the Windows calls' behaviour.
-#include "kernel_object.h"
+#include "platform/kernel_object.h"
 
 HANDLE CreateMutexA(void* attributes, BOOL initialOwner, const char* name);
 BOOL ReleaseMutex(HANDLE mutex);

@@ -1,7 +1,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 namespace {
 std::atomic<TickSource> g_source{nullptr};

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "sync_primitives.h"
+#include "platform/sync_primitives.h"
 
 namespace {
 class TimerObject : public KernelObject {

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "kernel_object.h"
-#include "win_types.h"
+#include "platform/kernel_object.h"
+#include "platform/win_types.h"
 
 namespace ws {
 

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "socket_state.h"
-#include "winsock.h"
+#include "platform/socket_state.h"
+#include "platform/winsock.h"
 
 namespace ws {
 namespace {

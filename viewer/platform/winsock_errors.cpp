@@ -1,6 +1,6 @@
 #include <cerrno>
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 namespace ws {
 namespace {

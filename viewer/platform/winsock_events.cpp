@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "socket_state.h"
-#include "winsock.h"
+#include "platform/socket_state.h"
+#include "platform/winsock.h"
 
 namespace ws {
 namespace {

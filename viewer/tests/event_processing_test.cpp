@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "loopback.h"
-#include "socket_engine.h"
+#include "tests/loopback.h"
+#include "net/socket_engine.h"
 
 namespace {
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);

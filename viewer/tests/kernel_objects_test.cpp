@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "loopback.h"
-#include "sync_primitives.h"
+#include "tests/loopback.h"
+#include "platform/sync_primitives.h"
 
 TEST(KernelObjects, OneSignalOfAnAutoResetEventReleasesOneWaiter)
 {

@@ -1,4 +1,4 @@
-#include "loopback.h"
+#include "tests/loopback.h"
 
 #include <arpa/inet.h>
 #include <sys/socket.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "winsock.h"
+#include "platform/winsock.h"
 
 // A POSIX listening socket on an ephemeral loopback port.
 class PosixListener {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "network_texts.h"
-#include "socket_table.h"
+#include "net/network_texts.h"
+#include "net/socket_table.h"
 
 namespace {
 std::uint32_t Address(unsigned char a, unsigned char b, unsigned char c, unsigned char d)

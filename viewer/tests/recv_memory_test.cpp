@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "recv_memory.h"
-#include "socket_address_list.h"
+#include "net/recv_memory.h"
+#include "net/socket_address_list.h"
 
 TEST(RecvMemory, GrowsToTwiceItsCapacityOrToWhatIsNeeded)
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 
-#include "loopback.h"
-#include "socket_engine.h"
+#include "tests/loopback.h"
+#include "net/socket_engine.h"
 
 namespace {
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);

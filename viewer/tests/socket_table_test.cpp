@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "socket_table.h"
+#include "net/socket_table.h"
 
 namespace {
 struct Opened {

@@ -4,10 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "loopback.h"
-#include "socket_engine.h"
-#include "sync_objects.h"
-#include "sync_primitives.h"
+#include "tests/loopback.h"
+#include "net/socket_engine.h"
+#include "net/sync_objects.h"
+#include "platform/sync_primitives.h"
 
 TEST(WaitableTimer, FiresOnceAndIsReplacedWhenSetAgain)
 {

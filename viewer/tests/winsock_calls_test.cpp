@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
-#include "loopback.h"
-#include "winsock.h"
+#include "tests/loopback.h"
+#include "platform/winsock.h"
 
 namespace {
 using namespace ws;

@@ -13,9 +13,9 @@
 
 #include <string>
 
-#include "loopback.h"
-#include "sync_primitives.h"
-#include "winsock.h"
+#include "tests/loopback.h"
+#include "platform/sync_primitives.h"
+#include "platform/winsock.h"
 
 namespace {
 using namespace ws;
