@@ -1,0 +1,133 @@
+// The Server Log pane through the real dialog: ticks, Clear, Find and Next, Save.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/ui/support.h"
+#include "ui/resource.h"
+
+namespace {
+void SetSearch(TestDialog& t, const char* text) { static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText(text); }
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct TempFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("orvnt-pane-" + std::to_string(getpid()));
+    TempFolder() { std::filesystem::create_directories(path); }
+    ~TempFolder() { std::filesystem::remove_all(path); }
+};
+}  // namespace
+
+TEST(LogPane, MessagesReachThePaneOnTheTickInTheirOrderAndClearKeepsWhatIsPending)
+{
+    TestDialog t;
+    t->AppendLog("first");
+    t->AppendLog("second %d", 2);
+    EXPECT_EQ(t.PaneText(), "") << "nothing before the tick";
+    t->FlushLog();
+    EXPECT_EQ(t.PaneText(), "first\r\nsecond 2\r\n");
+    t->AppendLog("after clear");
+    t->OnClear();
+    t->FlushLog();
+    EXPECT_EQ(t.PaneText(), "after clear\r\n");
+    const QTextCursor caret = t->m_editLog->textCursor();
+    EXPECT_EQ(caret.position(), t->m_editLog->document()->characterCount() - 1) << "the caret ends at the end";
+}
+
+TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
+{
+    TestDialog t;
+    t.ShowInPane("aaaa");
+    SetSearch(t, "aa");
+    t->OnFind();
+    EXPECT_EQ(t.Selection(), std::make_pair(0, 2));
+    EXPECT_TRUE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), std::make_pair(1, 3));
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), std::make_pair(2, 4));
+    t->OnNext();
+    EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing selected";
+    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    EXPECT_EQ(t->m_nFoundPos, 2) << "the last match's position stays";
+}
+
+TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
+{
+    TestDialog t;
+    t.ShowInPane("an Error\nand an error");
+    SetSearch(t, "error");
+    t->OnFind();
+    EXPECT_EQ(t->m_nFoundPos, 17) << "\"Error\" does not match; CR and LF count";
+    EXPECT_EQ(t.Selection(), std::make_pair(16, 21)) << "the pane holds the line break as one character";
+    SetSearch(t, "ERROR");
+    t->OnFind();
+    EXPECT_EQ(t->m_nFoundPos, -1);
+    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+}
+
+TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterClear)
+{
+    TestDialog t;
+    t.ShowInPane("x1 x2");
+    SetSearch(t, "x");
+    t->OnFind();
+    t.ShowInPane("x3");
+    EXPECT_EQ(t.Selection().first, t.Selection().second) << "new text took the selection away";
+    t->OnNext();
+    EXPECT_EQ(t->m_nFoundPos, 3);
+    t->OnNext();
+    EXPECT_EQ(t->m_nFoundPos, 7) << "the new line, after x1 x2 CR LF";
+
+    t->OnClear();
+    t.ShowInPane("x");
+    t->OnNext();
+    EXPECT_EQ(t.Selection().first, t.Selection().second);
+    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+}
+
+TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
+{
+    TempFolder folder;
+    TestDialog t;
+    t.saveTo = QString::fromStdString((folder.path / "empty.txt").string());
+    t->OnSaveLog();
+    EXPECT_EQ(ReadFile(folder.path / "empty.txt"), "\r\n");
+    t.ShowInPane("one\ntwo");
+    t.ShowInPane("three \xC3\xA4\xE2\x82\xAC\xC2\xA0.");
+    t.saveTo = QString::fromStdString((folder.path / "new.txt").string());
+    t->OnSaveLog();
+    EXPECT_EQ(ReadFile(folder.path / "new.txt"), "one\r\ntwothree \xC3\xA4\xE2\x82\xAC\xC2\xA0.\r\n\r\n");
+    ASSERT_EQ(t.messages.size(), 2u);
+    EXPECT_EQ(t.messages[1], "Saved. ok");
+}
+
+TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
+{
+    TestDialog t;
+    t.saveTo = "/nonexistent-folder/log.txt";
+    t->OnSaveLog();
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_TRUE(t.messages[0].contains("/nonexistent-folder/log.txt"));
+    EXPECT_TRUE(t.messages[0].contains("No such file or directory"));
+
+    t.messages.clear();
+    t.saveTo = "/dev/full";
+    t->OnSaveLog();
+    ASSERT_EQ(t.messages.size(), 1u);
+    EXPECT_TRUE(t.messages[0].contains("No space left on device")) << t.messages[0].toStdString();
+
+    t.messages.clear();
+    t.saveTo.clear();  // cancelled
+    t->OnSaveLog();
+    EXPECT_TRUE(t.messages.empty());
+}

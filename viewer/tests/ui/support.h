@@ -1,0 +1,41 @@
+#pragma once
+// A created viewer dialog for the window's tests, with what it tells the user recorded instead of shown.
+#include <QApplication>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/log_pane.h"
+#include "ui/viewer_dlg.h"
+
+struct TestDialog {
+    std::unique_ptr<CViewerDlg> dlg = std::make_unique<CViewerDlg>();
+    std::vector<QString> messages;
+    QString saveTo;
+    std::string startUpText;  // what the start-up put into the pane, which is then cleared
+
+    TestDialog()
+    {
+        dlg->m_showMessage = [this](const QString& text) { messages.push_back(text); };
+        dlg->m_chooseSaveFile = [this] { return saveTo; };
+        dlg->Create();
+        dlg->FlushLog();
+        startUpText = PaneText();
+        dlg->OnClear();
+    }
+    CViewerDlg* operator->() { return dlg.get(); }
+    std::string PaneText() { return dlg->m_editLog->SystemText(); }
+    // Puts text into the pane as a tick would, and nothing else.
+    void ShowInPane(const char* message)
+    {
+        dlg->AppendLog("%s", message);
+        dlg->FlushLog();
+    }
+    // The selection in the pane as positions of the system's text.
+    std::pair<int, int> Selection()
+    {
+        QTextCursor c = dlg->m_editLog->textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+};

@@ -1,0 +1,145 @@
+// The main window: start-up, fields, keys and layout, with real widgets.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "platform/winsock.h"
+#include "tests/ui/support.h"
+#include "ui/ip_address_edit.h"
+#include "ui/resource.h"
+
+namespace {
+int OneAddress(std::uint32_t* addresses, int room)
+{
+    if (room < 1)
+        return 0;
+    addresses[0] = htonl(0xC0A80203);
+    return 1;
+}
+
+int TwoAddresses(std::uint32_t* addresses, int room)
+{
+    if (room < 2)
+        return 0;
+    addresses[0] = htonl(0xC0A80203);
+    addresses[1] = htonl(0x0A000005);
+    return 2;
+}
+
+int NoAddress(std::uint32_t*, int) { return 0; }
+
+QStringList Items(QComboBox* box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    return items;
+}
+
+QLineEdit* Edit(TestDialog& t, int id) { return static_cast<QLineEdit*>(t->GetDlgItem(id)); }
+}  // namespace
+
+TEST(ViewerDialog, StartsWithTitleFieldsAndTheTemplatesControls)
+{
+    TestDialog t;
+    EXPECT_EQ(t->windowTitle(), "Orvandis Pro Viewer 1.01  -= Corvalen Software =-");
+    EXPECT_EQ(Edit(t, IDC_PORT)->text(), "2000");
+    EXPECT_EQ(Edit(t, IDC_SEND_TEXT)->text(), "Hello World");
+    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    EXPECT_TRUE(t->m_btnConnect->isVisibleTo(t.dlg.get()));
+    EXPECT_FALSE(t->GetDlgItem(IDC_LISTEN)->isVisibleTo(t.dlg.get())) << "hidden, but there";
+    EXPECT_EQ(Items(t->m_cbDemoMode), QStringList({"Normal", "Prefixed", "Telnet"}));
+    EXPECT_EQ(t->m_cbDemoMode->currentIndex(), 0);
+    EXPECT_EQ(t->m_nDemoMode.load(), 0);
+    for (int id : {IDC_CONNECT, IDC_SERVER_IP, IDC_PORT, IDC_CLEAR, IDC_CLOSE_CONNECTION, IDC_LISTEN, IDC_SEND_TEXT,
+                   IDC_SEND, IDC_SEND_TO, IDC_LOG, IDC_BIND_TO, IDC_DEMO_MODE, IDC_SEARCH_TEXT, IDC_FIND, IDC_NEXT})
+        EXPECT_NE(t->GetDlgItem(id), nullptr) << id;
+}
+
+TEST(ViewerDialog, LocalAddressesGoToTheLogTheAddressBoxAndTheBindList)
+{
+    struct Case {
+        ws::LocalAddressSource source;
+        const char* line;
+        QStringList bindTo;
+        const char* server;
+    };
+    for (const Case& c : {Case{&OneAddress, " Local IP = 192.168.2.3\r\n", {"192.168.2.3"}, "192.168.2.3"},
+                          Case{&TwoAddresses, " Local IP = 192.168.2.3 + 10.0.0.5\r\n",
+                               {"All local IP's", "192.168.2.3", "10.0.0.5"}, "192.168.2.3"},
+                          Case{&NoAddress, "Error retrieving Local IP: WSAENETDOWN: Network is down\r\n Local IP = \r\n",
+                               {}, ""}}) {
+        SCOPED_TRACE(c.line);
+        ws::SetLocalAddressSource(c.source);
+        TestDialog t;
+        ws::SetLocalAddressSource(nullptr);
+        EXPECT_EQ(t.startUpText, c.line);
+        EXPECT_EQ(Items(t->m_cbBindTo), c.bindTo);
+        EXPECT_EQ(t->m_cbBindTo->currentIndex(), c.bindTo.isEmpty() ? -1 : 0);
+        EXPECT_EQ(t->m_ipServer->text(), c.server);
+    }
+}
+
+TEST(ViewerDialog, APortThatIsNotANumberStopsTheReadingWithAMessage)
+{
+    TestDialog t;
+    Edit(t, IDC_SEARCH_TEXT)->setText("first");
+    EXPECT_TRUE(t->UpdateData(true));
+    EXPECT_EQ(t->m_strSearch, "first");
+    Edit(t, IDC_PORT)->setText("");
+    Edit(t, IDC_SEARCH_TEXT)->setText("second");
+    EXPECT_FALSE(t->UpdateData(true));
+    EXPECT_EQ(t.messages, std::vector<QString>{"Please enter an integer."});
+    EXPECT_EQ(t->m_strSearch, "first") << "the field after the port keeps its value";
+    EXPECT_EQ(t->m_nPort, 2000);
+}
+
+TEST(ViewerDialog, EnterAndEscapeDoNothing)
+{
+    TestDialog t;
+    t->show();
+    bool connected = false;
+    QObject::connect(t->m_btnConnect, &QPushButton::clicked, [&] { connected = true; });
+    t.ShowInPane("findme");
+    Edit(t, IDC_SEARCH_TEXT)->setText("findme");
+    for (QWidget* target : {t->GetDlgItem(IDC_SEARCH_TEXT), static_cast<QWidget*>(t->m_editLog),
+                            static_cast<QWidget*>(t.dlg.get())})
+        for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        }
+    EXPECT_FALSE(connected) << "Enter pressed no default button";
+    EXPECT_TRUE(t->isVisible()) << "Escape did not close the window";
+    EXPECT_EQ(t.PaneText(), "findme\r\n") << "no new line in the pane";
+    EXPECT_EQ(t->m_nFoundPos, -1) << "Enter in the search box did not search";
+    t->hide();
+}
+
+TEST(ViewerDialog, ResizingMovesOnlyThePaneAndClear)
+{
+    TestDialog t;
+    t->show();
+    const QRect pane = t->m_editLog->geometry();
+    const QRect clear = t->m_btnClear->geometry();
+    const QRect find = t->GetDlgItem(IDC_FIND)->geometry();
+    t->resize(t->size() + QSize(100, 100));
+    EXPECT_EQ(t->m_editLog->geometry(), pane.adjusted(0, 0, 100, 100));
+    EXPECT_EQ(t->m_btnClear->geometry(), clear.translated(100, 100));
+    EXPECT_EQ(t->GetDlgItem(IDC_FIND)->geometry(), find);
+    t->hide();
+}
+
+TEST(ViewerDialog, ClosingSetsTheQuitFlagAndEndsTheDialog)
+{
+    TestDialog t;
+    t->show();
+    ASSERT_EQ(t->m_engine.Listen(htonl(INADDR_LOOPBACK), 0, INFINITE, 300), 0u);
+    t->close();
+    EXPECT_EQ(t->m_bQuit.load(), 1);
+    EXPECT_EQ(t->m_engine.GetSocketCount(), 0u) << "every socket closed";
+    EXPECT_EQ(t->result(), 1);
+}

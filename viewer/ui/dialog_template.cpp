@@ -1,0 +1,37 @@
+#include "ui/dialog_template.h"
+
+#include "ui/resource.h"
+
+namespace {
+using K = ControlKind;
+
+constexpr ControlTemplate kControls[] = {
+    {IDC_CONNECT, K::DefaultButton, "Connect", 7, 7, 77, 16, true},
+    {IDC_SERVER_IP, K::IpAddress, "", 128, 8, 86, 13, true},
+    {IDC_PORT, K::NumberEdit, "", 245, 8, 35, 12, true},
+    {IDC_CLEAR, K::Button, "Clear", 308, 261, 50, 12, true},
+    {IDC_CLOSE_CONNECTION, K::Button, "Close Connection", 7, 28, 77, 16, true},
+    {IDC_STATIC, K::Label, "Port:", 224, 10, 16, 8, true},
+    {IDC_LISTEN, K::Button, "Server: Listen", 79, 49, 77, 16, false},
+    {IDC_STATIC, K::Label, "to Server:", 92, 10, 32, 8, true},
+    {IDC_STATIC, K::Label, "Server Log", 7, 58, 36, 8, true},
+    {IDC_SEND_TEXT, K::Edit, "", 7, 266, 111, 12, false},
+    {IDC_SEND, K::Button, "Send", 126, 264, 29, 14, false},
+    {IDC_STATIC, K::Label, "to:", 160, 262, 9, 8, false},
+    {IDC_SEND_TO, K::DropDownList, "", 195, 266, 110, 193, false},
+    {IDC_LOG, K::MultiLineEdit, "", 7, 67, 351, 190, true},
+    {IDC_STATIC, K::Label, "bind to:", 143, 35, 24, 8, false},
+    {IDC_BIND_TO, K::DropDownList, "", 179, 33, 86, 193, false},
+    {IDC_DEMO_MODE, K::SortedComboBox, "", 267, 33, 54, 80, false},
+    {IDC_STATIC, K::Label, "Demo Mode:", 155, 46, 55, 8, false},
+    {IDC_STATIC, K::Label, "note: you can use telnet from any machine e.g. telnet 192.168.2.3 2000", 131, 26, 226, 8, true},
+    {IDC_STATIC, K::Label, "Search for:", 155, 52, 36, 8, true},
+    {IDC_SEARCH_TEXT, K::Edit, "", 193, 49, 106, 14, true},
+    {IDC_FIND, K::Button, "Find", 301, 49, 27, 14, true},
+    {IDC_NEXT, K::Button, "Next", 331, 49, 27, 14, true},
+};
+
+constexpr DialogTemplate kDialog{365, 279, "MS Sans Serif", 8, "Title", kControls};
+}  // namespace
+
+const DialogTemplate& ViewerDialogTemplate() { return kDialog; }

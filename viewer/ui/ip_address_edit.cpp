@@ -1,0 +1,36 @@
+#include "ui/ip_address_edit.h"
+
+#include <QRegularExpressionValidator>
+
+IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent)
+{
+    const QString octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?";
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression("^" + octet + "(\\." + octet + "){0,3}$"), this));
+}
+
+void IpAddressEdit::SetAddress(std::uint32_t address)
+{
+    setText(QString("%1.%2.%3.%4")
+                .arg(address >> 24)
+                .arg((address >> 16) & 0xFF)
+                .arg((address >> 8) & 0xFF)
+                .arg(address & 0xFF));
+}
+
+bool IpAddressEdit::GetAddress(std::uint32_t* address) const
+{
+    const QStringList parts = text().split('.');
+    if (parts.size() != 4)
+        return false;
+    std::uint32_t value = 0;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const uint octet = part.toUInt(&ok);
+        if (!ok || octet > 255)
+            return false;
+        value = (value << 8) | octet;
+    }
+    *address = value;
+    return true;
+}

@@ -1,0 +1,16 @@
+#include "ui/viewer_app.h"
+
+#include "platform/skin/skin_manager.h"
+#include "ui/viewer_dlg.h"
+
+bool CViewerApp::InitInstance()
+{
+    {
+        CXTPWinDwmWrapper dwm;
+        dwm.SetProcessDPIAware();
+    }
+    // The framework's 3D control look has no counterpart to switch on here.
+    CViewerDlg dlg;  // loads the skin as its last step of construction
+    dlg.DoModal();
+    return false;
+}

@@ -1,0 +1,290 @@
+#include "ui/viewer_dlg.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+#include <cstdarg>
+
+#include "net/network_texts.h"
+#include "platform/skin/skin_manager.h"
+#include "ui/dialog_template.h"
+#include "ui/ip_address_edit.h"
+#include "ui/log_pane.h"
+#include "ui/log_text.h"
+#include "ui/resource.h"
+
+namespace {
+const char* const kTitle = "Orvandis Pro Viewer 1.01  -= Corvalen Software =-";
+
+// Dialog units to pixels by the dialog font's base units, rounded as Windows rounds them.
+struct DialogUnits {
+    explicit DialogUnits(const QFont& font)
+    {
+        QFontMetrics m(font);
+        baseX = (m.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") + 26) / 52;
+        baseY = m.height();
+    }
+    int X(int dlu) const { return (dlu * baseX + 2) / 4; }
+    int Y(int dlu) const { return (dlu * baseY + 4) / 8; }
+    QRect Rect(const ControlTemplate& c) const { return QRect(X(c.x), Y(c.y), X(c.width), Y(c.height)); }
+    int baseX, baseY;
+};
+
+void DefaultMessage(const QString& text)
+{
+    QMessageBox::information(nullptr, QApplication::applicationName(), text);
+}
+}  // namespace
+
+CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
+{
+    m_showMessage = &DefaultMessage;
+    // Loading the skin is the last step of construction, before the window exists.
+    XTPSkinManager()->LoadSkin("Vista.cjstyles", "NormalBlack2.ini");
+}
+
+CViewerDlg::~CViewerDlg()
+{
+    m_bQuit = 1;
+    m_engine.CloseAll();
+    WaitForNetworkThread();
+}
+
+void CViewerDlg::Create()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    BuildFromTemplate();
+    BuildMenu();
+    OnInitDialog();
+}
+
+int CViewerDlg::DoModal()
+{
+    Create();
+    return exec();
+}
+
+void CViewerDlg::BuildFromTemplate()
+{
+    const DialogTemplate& t = ViewerDialogTemplate();
+    QFont font(t.fontFamily);
+    font.setPointSize(t.fontPoints);
+    setFont(font);
+    setWindowTitle(t.caption);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    const DialogUnits du(font);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_client = new QWidget(this);
+    layout->addWidget(m_client);
+    m_clientTemplate = QSize(du.X(t.width), du.Y(t.height));
+
+    QWidget* previous = nullptr;
+    for (const ControlTemplate& c : t.controls) {
+        QWidget* w = nullptr;
+        const QString text = QString::fromUtf8(c.text);
+        switch (c.kind) {
+        case ControlKind::Button:
+        case ControlKind::DefaultButton: {
+            auto* b = new QPushButton(text, m_client);
+            b->setDefault(c.kind == ControlKind::DefaultButton);
+            b->setAutoDefault(false);
+            w = b;
+            break;
+        }
+        case ControlKind::Label:
+            w = new QLabel(text, m_client);
+            break;
+        case ControlKind::Edit:
+        case ControlKind::NumberEdit: {
+            auto* e = new QLineEdit(text, m_client);
+            if (c.kind == ControlKind::NumberEdit)
+                e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+            w = e;
+            break;
+        }
+        case ControlKind::MultiLineEdit:
+            w = new LogPane(m_client);
+            break;
+        case ControlKind::IpAddress:
+            w = new IpAddressEdit(m_client);
+            break;
+        case ControlKind::DropDownList:
+        case ControlKind::SortedComboBox: {
+            auto* cb = new QComboBox(m_client);
+            if (c.kind == ControlKind::SortedComboBox) {
+                cb->setEditable(true);
+                cb->setInsertPolicy(QComboBox::InsertAlphabetically);
+                // The template's initial items; sorted, they keep these indices.
+                cb->addItems({"Normal", "Prefixed", "Telnet"});
+            }
+            w = cb;
+            break;
+        }
+        }
+        // A drop-down's template height includes its open list; the closed box is one line high.
+        QRect r = du.Rect(c);
+        if (c.kind == ControlKind::DropDownList || c.kind == ControlKind::SortedComboBox)
+            r.setHeight(du.Y(14));
+        w->setGeometry(r);
+        w->setProperty("controlId", c.id);
+        w->setVisible(c.shown);
+        if (c.kind == ControlKind::Label) {
+            w->setFocusPolicy(Qt::NoFocus);
+            continue;
+        }
+        w->setFocusPolicy(Qt::StrongFocus);
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    m_btnNext = static_cast<QPushButton*>(GetDlgItem(IDC_NEXT));
+    m_btnCloseConnection = static_cast<QPushButton*>(GetDlgItem(IDC_CLOSE_CONNECTION));
+    m_btnClear = static_cast<QPushButton*>(GetDlgItem(IDC_CLEAR));
+    m_btnConnect = static_cast<QPushButton*>(GetDlgItem(IDC_CONNECT));
+    m_cbDemoMode = static_cast<QComboBox*>(GetDlgItem(IDC_DEMO_MODE));
+    m_cbBindTo = static_cast<QComboBox*>(GetDlgItem(IDC_BIND_TO));
+    m_editLog = static_cast<LogPane*>(GetDlgItem(IDC_LOG));
+    m_cbSendTo = static_cast<QComboBox*>(GetDlgItem(IDC_SEND_TO));
+    m_ipServer = static_cast<IpAddressEdit*>(GetDlgItem(IDC_SERVER_IP));
+    m_editSendText = static_cast<QLineEdit*>(GetDlgItem(IDC_SEND_TEXT));
+    m_editPort = static_cast<QLineEdit*>(GetDlgItem(IDC_PORT));
+    m_editSearch = static_cast<QLineEdit*>(GetDlgItem(IDC_SEARCH_TEXT));
+    m_paneTemplate = m_editLog->geometry();
+    m_clearTemplate = m_btnClear->geometry();
+
+    connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });
+    connect(m_btnNext, &QPushButton::clicked, this, [this] { OnNext(); });
+
+    // Enter and Escape are filtered for every control as for the window itself.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+void CViewerDlg::BuildMenu()
+{
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu("File");
+    QAction* save = file->addAction("Save Log to file as...");
+    save->setStatusTip("Save Log to file");
+    file->addSeparator();
+    QAction* quit = file->addAction("Quit");
+    quit->setStatusTip("Quit");
+    connect(save, &QAction::triggered, this, [this] { OnSaveLog(); });
+    connect(quit, &QAction::triggered, this, [this] { OnQuit(); });
+    layout()->setMenuBar(bar);
+    resize(m_clientTemplate.width(), m_clientTemplate.height() + bar->sizeHint().height());
+}
+
+QWidget* CViewerDlg::GetDlgItem(int id) const
+{
+    if (id == IDC_STATIC || m_client == nullptr)
+        return nullptr;
+    for (QWidget* w : m_client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->property("controlId").toInt() == id)
+            return w;
+    return nullptr;
+}
+
+bool CViewerDlg::OnInitDialog()
+{
+    UpdateData(false);
+    setWindowTitle(kTitle);
+    m_btnNext->hide();
+
+    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
+    if (rc != 0) {
+        AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
+    } else {
+        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
+        const auto* b = reinterpret_cast<const unsigned char*>(&first);
+        m_ipServer->SetAddress(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+    }
+    std::string text = " Local IP = ";
+    if (m_localAddresses.Count() > 1)
+        m_cbBindTo->addItem("All local IP's");
+    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
+        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
+        if (i > 0)
+            text += " + ";
+        text += ip;
+        m_cbBindTo->addItem(QString::fromStdString(ip));
+    }
+    m_cbBindTo->setCurrentIndex(0);
+    m_cbDemoMode->setCurrentIndex(0);
+    m_nDemoMode = 0;
+    AppendLog("%s", text.c_str());
+    m_timer = startTimer(kRefreshTimerMs);
+    return true;
+}
+
+bool CViewerDlg::UpdateData(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        m_editSendText->setText(QString::fromStdString(m_strSendText));
+        m_editPort->setText(QString::number(m_nPort));
+        m_editSearch->setText(QString::fromStdString(m_strSearch));
+        return true;
+    }
+    m_strSendText = m_editSendText->text().toStdString();
+    bool ok = false;
+    const int port = m_editPort->text().trimmed().toInt(&ok);
+    if (!ok) {
+        m_showMessage("Please enter an integer.");
+        m_editPort->setFocus();
+        m_editPort->selectAll();
+        return false;  // the fields after the port keep their members' values
+    }
+    m_nPort = port;
+    m_strSearch = m_editSearch->text().toStdString();
+    return true;
+}
+
+void CViewerDlg::AppendLog(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string entry = FormatLogEntry(format, arguments);
+    va_end(arguments);
+    m_pendingLog.Append(entry);
+}
+
+void CViewerDlg::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_timer)
+        OnTimer(kRefreshTimerId);
+    else
+        QDialog::timerEvent(event);
+}
+
+void CViewerDlg::OnTimer(int timerId)
+{
+    if (timerId != kRefreshTimerId)
+        return;
+    FlushLog();
+}
+
+void CViewerDlg::WaitForNetworkThread()
+{
+    // The worker may be blocked on a call it queued to this window: serve those calls until it has
+    // left its loop, then join it.
+    while (m_networkThreadRunning.load()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (m_hNetworkThread.joinable())
+        m_hNetworkThread.join();
+}

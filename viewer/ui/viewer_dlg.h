@@ -1,0 +1,106 @@
+#pragma once
+// The viewer's one window and the holder of its state: the controls built from the dialog template,
+// the socket engine, the flags shared with the network worker, the log text waiting to be shown and
+// the address lists.
+#include <QDialog>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "net/socket_address_list.h"
+#include "net/socket_engine.h"
+#include "ui/pending_log.h"
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+class IpAddressEdit;
+class LogPane;
+
+class CViewerDlg : public QDialog {
+public:
+    explicit CViewerDlg(QWidget* parent = nullptr);
+    ~CViewerDlg() override;
+
+    // Builds the window from the template and runs OnInitDialog; DoModal does it when it has not been done.
+    void Create();
+    int DoModal();
+
+    // Any thread: one message, formatted printf-style, made a log entry and queued for the next tick.
+    void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void FlushLog();
+
+    // Reads the fields into the members (true) or writes the members into the fields (false). Reading
+    // stops at a port that is not an integer, with a message and the focus in the port box.
+    bool UpdateData(bool saveAndValidate = true);
+
+    bool OnInitDialog();
+    void OnTimer(int timerId);
+    void OnClear();
+    void OnFind();
+    void OnNext();
+    void OnSaveLog();
+    void OnClose();
+    void OnQuit();
+    void OnOK() {}
+
+    // The control with a template id (null for a label or an unknown id).
+    QWidget* GetDlgItem(int id) const;
+
+    // What the user is shown and asked, replaceable so that tests need no one to click.
+    std::function<void(const QString& text)> m_showMessage;
+    std::function<QString()> m_chooseSaveFile;  // empty when cancelled
+
+    int m_nFoundPos = -1;
+    QPushButton* m_btnNext = nullptr;
+    QPushButton* m_btnCloseConnection = nullptr;
+    QPushButton* m_btnClear = nullptr;
+    QPushButton* m_btnConnect = nullptr;
+    QComboBox* m_cbDemoMode = nullptr;
+    QComboBox* m_cbBindTo = nullptr;
+    LogPane* m_editLog = nullptr;
+    QComboBox* m_cbSendTo = nullptr;
+    IpAddressEdit* m_ipServer = nullptr;
+    std::string m_strSendText = "Hello World";
+    int m_nPort = 2000;
+    std::string m_strSearch;
+    CSocketEngine m_engine;
+    std::atomic<int> m_bQuit{0};
+    std::atomic<int> m_bClientsChanged{0};
+    PendingLog m_pendingLog;  // the pending text with its own lock
+    std::thread m_hNetworkThread;
+    std::atomic<bool> m_networkThreadRunning{false};  // cleared by the worker as its last step
+    std::atomic<int> m_nDemoMode{0};
+    SocketAddressList m_localAddresses{40};
+    SocketAddressList m_connectedSockets{256};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void accept() override { OnOK(); }
+
+private:
+    void BuildFromTemplate();
+    void BuildMenu();
+    void OnSize();
+    void OnShowWindow(bool show);
+    // Waits for a running network worker, serving the calls it queues to this window meanwhile.
+    void WaitForNetworkThread();
+
+    QWidget* m_client = nullptr;   // the client area below the menu bar
+    QLineEdit* m_editPort = nullptr;
+    QLineEdit* m_editSendText = nullptr;
+    QLineEdit* m_editSearch = nullptr;
+    QRect m_paneTemplate, m_clearTemplate;  // pixels, at the template's client size
+    QSize m_clientTemplate;
+    bool m_created = false;
+    int m_timer = 0;
+};

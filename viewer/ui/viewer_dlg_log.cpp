@@ -1,0 +1,111 @@
+// The Server Log pane's commands: showing the pending text, clearing, searching, saving, closing.
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ui/log_pane.h"
+#include "ui/pane_text.h"
+#include "ui/viewer_dlg.h"
+
+namespace {
+QString ChooseSaveFile()
+{
+    // No owner window: the viewer stays usable while the file dialog is open. A new name is allowed;
+    // an existing file is overwritten only after the user agreed.
+    QFileDialog dialog(nullptr, "Save txt log file");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({"*.txt (*.txt)", "All Files *.* (*)"});
+    dialog.setDefaultSuffix("txt");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// Writes the text and one CR LF; false with errno set when any step failed.
+bool WriteLogFile(const QString& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (file == nullptr)
+        return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fwrite("\r\n", 1, 2, file) == 2;
+    ok = std::fflush(file) == 0 && ok;
+    const int writeErrno = errno;
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok && errno == 0)
+        errno = writeErrno;
+    return ok;
+}
+}  // namespace
+
+void CViewerDlg::FlushLog()
+{
+    const std::string pending = m_pendingLog.Take();
+    if (pending.empty())
+        return;
+    m_editLog->AppendSystemText(pending);
+}
+
+void CViewerDlg::OnClear() { m_editLog->ClearText(); }
+
+void CViewerDlg::OnFind()
+{
+    m_btnNext->hide();
+    UpdateData(true);
+    m_nFoundPos = -1;
+    m_editLog->RemoveSelection();
+    if (m_strSearch.empty())
+        return;
+    const std::string text = m_editLog->SystemText();
+    const std::size_t at = FindInText(text, m_strSearch, 0);
+    if (at == std::string::npos)
+        return;
+    m_editLog->SelectSystemRange(text, at, at + m_strSearch.size());
+    m_nFoundPos = static_cast<int>(at);
+    m_btnNext->show();
+}
+
+void CViewerDlg::OnNext()
+{
+    m_btnNext->hide();
+    if (m_nFoundPos < 0)
+        return;
+    m_editLog->RemoveSelection();
+    if (m_strSearch.empty())
+        return;
+    const std::string text = m_editLog->SystemText();
+    const std::size_t at = FindInText(text, m_strSearch, static_cast<std::size_t>(m_nFoundPos) + 1);
+    if (at == std::string::npos)
+        return;  // no wrap-around; the previous position stays
+    m_editLog->SelectSystemRange(text, at, at + m_strSearch.size());
+    m_nFoundPos = static_cast<int>(at);
+    m_btnNext->show();
+}
+
+void CViewerDlg::OnSaveLog()
+{
+    if (UpdateData(true))
+        UpdateData(false);
+    const QString path = m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile();
+    if (path.isEmpty())
+        return;
+    errno = 0;
+    if (!WriteLogFile(path, m_editLog->SystemText())) {
+        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return;
+    }
+    m_showMessage("Saved. ok");
+}
+
+void CViewerDlg::OnClose()
+{
+    m_bQuit = 1;
+    m_engine.CloseAll();  // nothing open gives an error, which does not matter here
+    done(1);              // IDOK
+}
+
+void CViewerDlg::OnQuit() { OnClose(); }

@@ -1,0 +1,74 @@
+// The window's own events: keys that do nothing, placement when shown, layout on resize, closing.
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "platform/start_counter.h"
+#include "ui/log_pane.h"
+#include "ui/viewer_dlg.h"
+#include "ui/window_placement.h"
+
+bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter and Escape do nothing anywhere in the window: no default button, no closing, no new line
+    // in the pane.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CViewerDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        OnShowWindow(true);
+}
+
+void CViewerDlg::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    if (!event->spontaneous())
+        OnShowWindow(false);
+}
+
+void CViewerDlg::OnShowWindow(bool)
+{
+    // Each show and hide of any viewer raises the shared count; its previous value places the window.
+    std::uint32_t previous = 0;
+    if (!RaiseViewerStartCounter(&previous))
+        return;  // no count to place by: the window stays centred
+    const PlacementOffset offset = PlacementFor(previous);
+    move(pos() + QPoint(offset.dx, offset.dy));
+}
+
+void CViewerDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    OnSize();
+}
+
+void CViewerDlg::OnSize()
+{
+    if (m_client == nullptr || m_editLog == nullptr)
+        return;
+    // The pane and Clear keep their distances to the window's right and bottom edges; everything else
+    // stays where the template put it.
+    const QSize now = m_client->size();
+    const int dw = now.width() - m_clientTemplate.width();
+    const int dh = now.height() - m_clientTemplate.height();
+    m_editLog->setGeometry(m_paneTemplate.x(), m_paneTemplate.y(), std::max(0, m_paneTemplate.width() + dw),
+                           std::max(0, m_paneTemplate.height() + dh));
+    m_btnClear->move(m_clearTemplate.x() + dw, m_clearTemplate.y() + dh);
+    update();
+}
+
+void CViewerDlg::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    event->accept();
+}
