@@ -3,6 +3,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <cstring>
+
 #include "ui/pane_text.h"
 
 namespace {
@@ -36,21 +38,24 @@ void LogPane::AppendSystemText(const std::string& text)
 
 std::string LogPane::SystemText() const
 {
-    // The raw text keeps every character (plain text would turn no-break spaces into blanks); blocks
-    // are separated by the paragraph separator.
+    // The raw text keeps every character (plain text would turn no-break spaces into blanks); its
+    // blocks are separated by the paragraph separator (UTF-8 E2 80 A9), which is the system's CR LF.
     const QByteArray utf8 = document()->toRawText().toUtf8();
+    const char* data = utf8.constData();
+    const std::size_t size = static_cast<std::size_t>(utf8.size());
     std::string text;
-    text.reserve(static_cast<std::size_t>(utf8.size()) + static_cast<std::size_t>(document()->blockCount()));
-    static const char kParagraph[] = "\xE2\x80\xA9";
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (i + 2 < utf8.size() && utf8[i] == kParagraph[0] && utf8[i + 1] == kParagraph[1] &&
-            utf8[i + 2] == kParagraph[2]) {
+    text.reserve(size);
+    std::size_t done = 0;
+    for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\xE2', size - (p - data)))) != nullptr;) {
+        const std::size_t at = static_cast<std::size_t>(p - data);
+        if (at + 2 < size && data[at + 1] == '\x80' && data[at + 2] == '\xA9') {
+            text.append(data + done, at - done);
             text += "\r\n";
-            i += 2;
-        } else {
-            text += utf8[i];
+            done = at + 3;
         }
+        p = data + at + 1;
     }
+    text.append(data + done, size - done);
     return text;
 }
 
@@ -58,9 +63,10 @@ void LogPane::ClearText() { setPlainText(QString()); }
 
 void LogPane::SelectSystemRange(const std::string& text, std::size_t start, std::size_t end)
 {
+    const int first = PanePosition(text, start);
     QTextCursor c(document());
-    c.setPosition(PanePosition(text, start));
-    c.setPosition(PanePosition(text, end), QTextCursor::KeepAnchor);
+    c.setPosition(first);
+    c.setPosition(first + PanePosition(text.substr(start, end - start), end - start), QTextCursor::KeepAnchor);
     setTextCursor(c);
     ensureCursorVisible();
 }

@@ -1,16 +1,26 @@
 #include "ui/log_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 std::string FormatLogEntry(const char* format, va_list arguments)
 {
-    std::vector<char> buffer(kLogMessageLimit + 1);
+    // Most messages are short: format on the stack first, and once more into a buffer of the full
+    // length (at most the limit) only when that did not fit.
+    char small[1024];
     va_list copy;
+    va_copy(copy, arguments);
+    const int full = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (full < 0)
+        return NormaliseLogEntry(std::string());
+    if (static_cast<std::size_t>(full) < sizeof small)
+        return NormaliseLogEntry(std::string(small));  // the message ends at its first zero byte
+    std::vector<char> buffer(std::min<std::size_t>(static_cast<std::size_t>(full), kLogMessageLimit) + 1);
     va_copy(copy, arguments);
     std::vsnprintf(buffer.data(), buffer.size(), format, copy);
     va_end(copy);
-    buffer[kLogMessageLimit] = '\0';
     return NormaliseLogEntry(std::string(buffer.data()));
 }
 
