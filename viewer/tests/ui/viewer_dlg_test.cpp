@@ -143,3 +143,21 @@ TEST(ViewerDialog, ClosingSetsTheQuitFlagAndEndsTheDialog)
     EXPECT_EQ(t->m_engine.GetSocketCount(), 0u) << "every socket closed";
     EXPECT_EQ(t->result(), 1);
 }
+
+TEST(ViewerDialog, DestructionWaitsForAWorkerThatIsWaitingOnTheWindow)
+{
+    auto t = std::make_unique<TestDialog>();
+    CViewerDlg* dlg = t->dlg.get();
+    std::atomic<bool> titled{false};
+    dlg->m_networkThreadRunning = true;
+    dlg->m_hNetworkThread = std::thread([dlg, &titled] {
+        while (!dlg->m_bQuit.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A window update the worker makes at its end, waiting for the UI thread to run it.
+        QMetaObject::invokeMethod(
+            dlg, [dlg, &titled] { dlg->setWindowTitle("ended"); titled = true; }, Qt::BlockingQueuedConnection);
+        dlg->m_networkThreadRunning = false;
+    });
+    t.reset();  // sets the quit flag, then serves the worker's call until it has gone
+    EXPECT_TRUE(titled.load());
+}
