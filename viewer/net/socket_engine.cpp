@@ -130,6 +130,18 @@ DWORD CSocketEngine::CloseAll()
     return 0;
 }
 
+DWORD CSocketEngine::CloseSocket(ws::SOCKET socket)
+{
+    EngineLock lock;
+    if (DWORD rc = lock.AcquireWithWake(m_sync))
+        return rc;
+    const int index = m_table.Find(socket);
+    if (index < 0)
+        return ws::WSA_INVALID_PARAMETER;
+    m_table.Remove(static_cast<std::uint32_t>(index));
+    return 0;
+}
+
 DWORD CSocketEngine::GetConnectedSockets(SocketAddressList& list)
 {
     list.Clear();

@@ -25,6 +25,9 @@ public:
     DWORD Listen(std::uint32_t address, std::uint16_t port, DWORD waitTimeoutMs, DWORD idleSeconds);
     DWORD Connect(std::uint32_t address, std::uint16_t port, DWORD waitTimeoutMs, DWORD idleSeconds);
     DWORD CloseAll();
+    // Closes one connection (its received data stays readable until the worker's next pass); 87 when
+    // the socket is not in the table.
+    DWORD CloseSocket(ws::SOCKET socket);
 
     // Read without the lock from any thread: the value may be out of date at once.
     std::uint32_t GetState() const { return m_table.state; }

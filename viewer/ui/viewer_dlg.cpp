@@ -21,8 +21,6 @@
 #include "ui/resource.h"
 
 namespace {
-const char* const kTitle = "Orvandis Pro Viewer 1.01  -= Corvalen Software =-";
-
 // Dialog units to pixels by the dialog font's base units, rounded as Windows rounds them.
 struct DialogUnits {
     explicit DialogUnits(const QFont& font)
@@ -167,6 +165,11 @@ void CViewerDlg::BuildFromTemplate()
     connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });
     connect(m_btnNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(m_btnConnect, &QPushButton::clicked, this, [this] { OnConnect(); });
+    connect(m_btnCloseConnection, &QPushButton::clicked, this, [this] { OnCloseConnection(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_LISTEN)), &QPushButton::clicked, this, [this] { OnListen(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_SEND)), &QPushButton::clicked, this, [this] { OnSend(); });
+    connect(m_cbDemoMode, &QComboBox::activated, this, [this] { OnSelchangeDemoMode(); });
 
     // Enter and Escape are filtered for every control as for the window itself.
     installEventFilter(this);
@@ -202,7 +205,7 @@ QWidget* CViewerDlg::GetDlgItem(int id) const
 bool CViewerDlg::OnInitDialog()
 {
     UpdateData(false);
-    setWindowTitle(kTitle);
+    setWindowTitle(kViewerTitle);
     m_btnNext->hide();
 
     const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
@@ -253,13 +256,9 @@ bool CViewerDlg::UpdateData(bool saveAndValidate)
     return true;
 }
 
-void CViewerDlg::AppendLog(const char* format, ...)
+void CViewerDlg::AppendLogV(const char* format, va_list arguments)
 {
-    va_list arguments;
-    va_start(arguments, format);
-    std::string entry = FormatLogEntry(format, arguments);
-    va_end(arguments);
-    m_pendingLog.Append(entry);
+    m_pendingLog.Append(FormatLogEntry(format, arguments));
 }
 
 void CViewerDlg::timerEvent(QTimerEvent* event)
@@ -274,17 +273,17 @@ void CViewerDlg::OnTimer(int timerId)
 {
     if (timerId != kRefreshTimerId)
         return;
+    m_connection.RefreshSendToList();
     FlushLog();
 }
 
 void CViewerDlg::WaitForNetworkThread()
 {
-    // The worker may be blocked on a call it queued to this window: serve those calls until it has
-    // left its loop, then join it.
-    while (m_networkThreadRunning.load()) {
+    // The worker may be blocked on a call it made to this window: serve those calls until its loop has
+    // ended, then join it.
+    while (m_hNetworkThread.Running()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (m_hNetworkThread.joinable())
-        m_hNetworkThread.join();
+    m_hNetworkThread.Join();
 }

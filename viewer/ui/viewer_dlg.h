@@ -10,6 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "connection/connection_control.h"
+#include "connection/connection_window.h"
+#include "connection/network_thread.h"
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 #include "ui/pending_log.h"
@@ -21,7 +24,7 @@ class QWidget;
 class IpAddressEdit;
 class LogPane;
 
-class CViewerDlg : public QDialog {
+class CViewerDlg : public QDialog, public ConnectionWindow {
 public:
     explicit CViewerDlg(QWidget* parent = nullptr);
     ~CViewerDlg() override;
@@ -30,8 +33,10 @@ public:
     void Create();
     int DoModal();
 
-    // Any thread: one message, formatted printf-style, made a log entry and queued for the next tick.
-    void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // AppendLog (any thread): one message, formatted printf-style, made a log entry and queued for the
+    // next tick.
+    using ConnectionWindow::AppendLog;
+    void AppendLogV(const char* format, va_list arguments) override;
     void FlushLog();
 
     // Reads the fields into the members (true) or writes the members into the fields (false). Reading
@@ -47,6 +52,21 @@ public:
     void OnClose();
     void OnQuit();
     void OnOK() {}
+    void OnConnect() { m_connection.OnConnect(); }
+    void OnListen() { m_connection.OnListen(); }
+    void OnCloseConnection() { m_connection.OnCloseConnection(); }
+    void OnSend() { m_connection.OnSend(); }
+    void OnSelchangeDemoMode() { m_connection.OnSelchangeDemoMode(); }
+
+    // The window as the connection logic sees it.
+    void SetTitle(const std::string& title) override;
+    void EmptySendToList() override;
+    ConnectionFields ReadFields() override;
+    void SetPortField(int port) override;
+    void ClearLogPane() override;
+    std::vector<SendToEntry> SendToList() override;
+    int SendToSelection() override;
+    void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
 
     // The control with a template id (null for a label or an unknown id).
     QWidget* GetDlgItem(int id) const;
@@ -72,11 +92,12 @@ public:
     std::atomic<int> m_bQuit{0};
     std::atomic<int> m_bClientsChanged{0};
     PendingLog m_pendingLog;  // the pending text with its own lock
-    std::thread m_hNetworkThread;
-    std::atomic<bool> m_networkThreadRunning{false};  // cleared by the worker as its last step
+    NetworkThread m_hNetworkThread;
     std::atomic<int> m_nDemoMode{0};
     SocketAddressList m_localAddresses{40};
     SocketAddressList m_connectedSockets{256};
+    ConnectionControl m_connection{{m_engine, m_bQuit, m_bClientsChanged, m_nDemoMode, m_connectedSockets,
+                                    m_localAddresses, m_hNetworkThread, *this}};
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +113,8 @@ private:
     void BuildMenu();
     void OnSize();
     void OnShowWindow(bool show);
+    // Runs f on the UI thread and returns once it ran (at once when called there).
+    void RunOnUiThread(const std::function<void()>& f);
     // Waits for a running network worker, serving the calls it queues to this window meanwhile.
     void WaitForNetworkThread();
 

@@ -149,15 +149,13 @@ TEST(ViewerDialog, DestructionWaitsForAWorkerThatIsWaitingOnTheWindow)
     auto t = std::make_unique<TestDialog>();
     CViewerDlg* dlg = t->dlg.get();
     std::atomic<bool> titled{false};
-    dlg->m_networkThreadRunning = true;
-    dlg->m_hNetworkThread = std::thread([dlg, &titled] {
+    ASSERT_TRUE(dlg->m_hNetworkThread.Start([dlg, &titled] {
         while (!dlg->m_bQuit.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // A window update the worker makes at its end, waiting for the UI thread to run it.
-        QMetaObject::invokeMethod(
-            dlg, [dlg, &titled] { dlg->setWindowTitle("ended"); titled = true; }, Qt::BlockingQueuedConnection);
-        dlg->m_networkThreadRunning = false;
-    });
+        // A window update the worker makes at its end, waiting for the UI thread to carry it out.
+        dlg->SetTitle("ended");
+        titled = true;
+    }));
     t.reset();  // sets the quit flag, then serves the worker's call until it has gone
     EXPECT_TRUE(titled.load());
 }

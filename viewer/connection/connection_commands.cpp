@@ -1,0 +1,137 @@
+// The connection commands of the window, on the UI thread.
+#include <arpa/inet.h>
+
+#include "connection/connection_control.h"
+#include "connection/receive_framing.h"
+#include "connection/send_text.h"
+#include "net/network_texts.h"
+
+namespace {
+constexpr DWORD kListenIdleSeconds = 300;
+}
+
+bool ConnectionControl::CanOpen(const ConnectionFields& fields)
+{
+    if (m.engine.GetSocketCount() != 0) {
+        m.window.AppendLog("Socket already in use!");
+        return false;
+    }
+    // Never two workers on one engine: the previous one is still writing its closing lines.
+    if (m.thread.Running()) {
+        m.window.AppendLog("The previous connection is still closing. Please try again.");
+        return false;
+    }
+    if (fields.port < 0 || fields.port > 65535) {
+        m.window.AppendLog("Port %d is not a port number (0 to 65535).", fields.port);
+        return false;
+    }
+    return true;
+}
+
+void ConnectionControl::OnConnect()
+{
+    const ConnectionFields fields = m.window.ReadFields();
+    if (!CanOpen(fields))
+        return;
+    const std::uint32_t address = htonl(fields.serverAddress);
+    const DWORD rc = m.engine.Connect(address, static_cast<std::uint16_t>(fields.port), INFINITE, 0);
+    if (rc != 0) {
+        m.window.AppendLog("Connect Error %s", GetErrorText(rc).c_str());
+        CloseSockets();
+        return;
+    }
+    m.window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(),
+                       fields.port);
+    StartWorker();
+}
+
+void ConnectionControl::OnListen()
+{
+    const ConnectionFields fields = m.window.ReadFields();
+    if (!CanOpen(fields))
+        return;
+    std::uint32_t address = 0;  // all local addresses
+    const int i = fields.bindToIndex;
+    if (i > 0 && static_cast<std::uint32_t>(i - 1) < m.localAddresses.Count())
+        address = m.localAddresses.AddressAt(static_cast<std::uint32_t>(i - 1));
+    const DWORD rc = m.engine.Listen(address, static_cast<std::uint16_t>(fields.port), INFINITE, kListenIdleSeconds);
+    if (rc != 0) {
+        m.window.AppendLog("Listen Error %s", GetErrorText(rc).c_str());
+        CloseSockets();
+        return;
+    }
+    m.window.AppendLog("Listening (%s) on Port %d.... (waiting for FD_ACCEPT).", fields.bindToText.c_str(), fields.port);
+    m.window.AppendLog("Maximum idle time per client: %d seconds", static_cast<int>(kListenIdleSeconds));
+    StartWorker();
+}
+
+void ConnectionControl::StartWorker()
+{
+    if (!m.thread.Start([this] { RunNetworkLoop(); })) {
+        m.window.AppendLog("The network thread could not be started.");
+        CloseSockets();
+    }
+}
+
+void ConnectionControl::OnCloseConnection()
+{
+    if (m.engine.GetSocketCount() == 0)
+        m.window.AppendLog("No Socket open!");
+    else
+        CloseSockets();
+}
+
+void ConnectionControl::OnSend()
+{
+    const ConnectionFields fields = m.window.ReadFields();
+    const std::vector<SendToEntry> list = m.window.SendToList();
+    if (list.empty()) {
+        m.window.AppendLog("Not connected!");
+        return;
+    }
+    if (fields.sendText.empty()) {
+        m.window.AppendLog("Error: You must enter a text!");
+        return;
+    }
+    const int selected = m.window.SendToSelection();
+    const std::uintptr_t target = selected >= 0 && selected < static_cast<int>(list.size()) ? list[selected].socket : 0;
+    if (target == 0 && (m.engine.GetState() & ENGINE_SERVER)) {
+        for (std::uint32_t i = 0; i < m.connectedSockets.Count(); ++i)
+            if (!SendText(m.connectedSockets.SocketAt(i), fields.sendText))
+                break;
+        return;
+    }
+    SendText(target, fields.sendText);
+}
+
+bool ConnectionControl::SendText(ws::SOCKET socket, const std::string& text)
+{
+    const PreparedSend send = PrepareSend(text, m.demoMode.load());
+    m.window.AppendLog("Sending %d Bytes to %s: '%s'", send.textLength,
+                       FormatPeerName(socket, m.engine.GetState(), m.connectedSockets).c_str(), send.shown.c_str());
+    const DWORD rc = m.engine.SendTo(socket, send.bytes.data(), static_cast<std::uint32_t>(send.bytes.size()));
+    switch (rc) {
+    case 0:
+        return true;
+    case ws::WSA_IO_PENDING:
+        m.window.AppendLog("WSA_IO_PENDING -> Error: A previous Send operation is still pending. This data will not be sent.");
+        return true;
+    case ws::WSAEWOULDBLOCK:
+        m.window.AppendLog("WSAEWOULDBLOCK -> The data will be send after the next FD_WRITE event.");
+        return true;
+    default:
+        m.window.AppendLog("%s", (" -> Error " + GetErrorText(rc)).c_str());
+        CloseSockets();
+        return false;
+    }
+}
+
+void ConnectionControl::OnSelchangeDemoMode()
+{
+    m.window.ClearLogPane();
+    const ConnectionFields fields = m.window.ReadFields();
+    m.demoMode = fields.demoModeIndex;
+    m.engine.CloseAll();  // no "Socket(s) closed." here; the worker reports the empty table
+    if (fields.demoModeIndex == kTelnet)
+        m.window.SetPortField(23);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the connection logic needs of the window: the log, the title, the fields it reads and the "to:"
+// list. The dialog implements it; tests use a recording implementation.
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The fields as the commands read them (the previous values where the reading stopped early).
+struct ConnectionFields {
+    int port = 2000;
+    std::string sendText;
+    std::uint32_t serverAddress = 0;  // first field in the high byte; 0 when blank
+    int bindToIndex = -1;             // -1 when nothing is selected
+    std::string bindToText;
+    int demoModeIndex = 0;
+};
+
+struct SendToEntry {
+    std::string text;
+    std::uintptr_t socket;  // 0 for "All Clients"
+};
+
+class ConnectionWindow {
+public:
+    virtual ~ConnectionWindow() = default;
+
+    // Any thread: one message, printf-style, queued for the pane.
+    virtual void AppendLogV(const char* format, va_list arguments) = 0;
+    void AppendLog(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        AppendLogV(format, arguments);
+        va_end(arguments);
+    }
+
+    // Either thread: carried out on the UI thread; returns once it is done.
+    virtual void SetTitle(const std::string& title) = 0;
+    virtual void EmptySendToList() = 0;
+
+    // UI thread only.
+    virtual ConnectionFields ReadFields() = 0;
+    virtual void SetPortField(int port) = 0;
+    virtual void ClearLogPane() = 0;
+    virtual std::vector<SendToEntry> SendToList() = 0;
+    virtual int SendToSelection() = 0;  // -1 when nothing is selected
+    virtual void SetSendToList(const std::vector<SendToEntry>& entries, int selection) = 0;
+};

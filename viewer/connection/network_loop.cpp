@@ -1,0 +1,96 @@
+// The network worker: waits in the engine, frames what it receives, reports errors, and closes up.
+#include "connection/connection_control.h"
+#include "connection/receive_framing.h"
+#include "net/network_texts.h"
+
+const char* const kViewerTitle = "Orvandis Pro Viewer 1.01  -= Corvalen Software =-";
+
+namespace {
+// Errors that concern one connection, which the engine has already dropped: the worker goes on.
+bool ConcernsOneConnection(DWORD rc)
+{
+    return rc == ws::WSAECONNABORTED || rc == ws::WSAECONNRESET || rc == ws::WSAESHUTDOWN || rc == ws::WSAECONNREFUSED;
+}
+}  // namespace
+
+void ConnectionControl::RunNetworkLoop()
+{
+    const bool server = (m.engine.GetState() & ENGINE_SERVER) != 0;
+    for (;;) {
+        std::uint32_t events = 0, peer = 0, received = 0, sent = 0;
+        ws::SOCKET socket = 0;
+        RecvMemory* memory = nullptr;
+        const DWORD rc = m.engine.ProcessEvents(&events, &peer, &socket, &memory, &received, &sent);
+        if (m.quit.load())
+            return;  // the window is closing: touch nothing of it
+        if (rc == ERROR_TIMEOUT)
+            continue;
+        if ((events & ws::FD_READ) && memory != nullptr) {
+            FramingVerdict verdict = FramingVerdict::kKeep;
+            switch (m.demoMode.load()) {
+            case kNormal:
+                verdict = ShowReceivedData(*memory, m.window);
+                break;
+            case kPrefixed:
+                verdict = ShowReceivedBlocks(*memory, m.window);
+                break;
+            case kTelnet:
+                verdict = ShowReceivedLines(*memory, m.window);
+                break;
+            default:
+                break;  // no framing: the bytes stay where they are
+            }
+            if (verdict == FramingVerdict::kDropConnection) {
+                m.engine.CloseSocket(socket);
+                m.clientsChanged = 1;
+            }
+        }
+        if ((events & (ws::FD_ACCEPT | ws::FD_CONNECT | ws::FD_CLOSE)) || rc != 0)
+            m.clientsChanged = 1;
+        if (rc == 0)
+            continue;
+        if (rc == static_cast<DWORD>(ws::WSAENOTCONN))
+            break;
+        m.window.AppendLog("ProcessEvent Error %s", GetErrorText(rc).c_str());
+        if (!ConcernsOneConnection(rc))
+            break;
+    }
+    CloseSockets();
+    m.window.SetTitle(kViewerTitle);
+    m.window.AppendLog(server ? "Stop Listening.\r\n" : "Connection abandoned.\r\n");
+}
+
+void ConnectionControl::CloseSockets()
+{
+    if (m.engine.GetSocketCount() == 0)
+        return;
+    m.engine.CloseAll();
+    m.window.AppendLog("Socket(s) closed.");
+    m.window.EmptySendToList();
+}
+
+void ConnectionControl::RefreshSendToList()
+{
+    if (m.clientsChanged.exchange(0) == 0)
+        return;
+    const int old = m.window.SendToSelection();
+    std::vector<SendToEntry> entries;
+    int n = 0;
+    const std::uint32_t state = m.engine.GetState();
+    if (state & ENGINE_CONNECTED) {
+        if (DWORD rc = m.engine.GetConnectedSockets(m.connectedSockets))
+            m.window.AppendLog("Error getting connected Sockets: %s", GetErrorText(rc).c_str());
+        n = static_cast<int>(m.connectedSockets.Count());
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t s = m.connectedSockets.SocketAt(static_cast<std::uint32_t>(i));
+            entries.push_back({FormatPeerName(s, state, m.connectedSockets), s});
+        }
+        if (state & ENGINE_SERVER)
+            entries.insert(entries.begin(), {"All Clients", 0});
+    }
+    // The bound is the number of sockets, not of entries.
+    int selection = std::min(n - 1, old);
+    if (selection < 0)
+        selection = 0;
+    m.window.SetSendToList(entries, entries.empty() ? -1 : selection);
+}

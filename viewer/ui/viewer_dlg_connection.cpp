@@ -1,0 +1,67 @@
+// The window as the connection logic sees it: fields, title and the "to:" list.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QThread>
+
+#include "ui/ip_address_edit.h"
+#include "ui/log_pane.h"
+#include "ui/viewer_dlg.h"
+
+void CViewerDlg::RunOnUiThread(const std::function<void()>& f)
+{
+    if (QThread::currentThread() == thread())
+        f();
+    else
+        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
+}
+
+void CViewerDlg::SetTitle(const std::string& title)
+{
+    RunOnUiThread([this, title] { setWindowTitle(QString::fromStdString(title)); });
+}
+
+void CViewerDlg::EmptySendToList()
+{
+    RunOnUiThread([this] { m_cbSendTo->clear(); });
+}
+
+ConnectionFields CViewerDlg::ReadFields()
+{
+    UpdateData(true);  // where it stops, the members keep their values
+    ConnectionFields fields;
+    fields.port = m_nPort;
+    fields.sendText = m_strSendText;
+    if (!m_ipServer->GetAddress(&fields.serverAddress))
+        fields.serverAddress = 0;
+    fields.bindToIndex = m_cbBindTo->currentIndex();
+    fields.bindToText = m_cbBindTo->currentText().toStdString();
+    fields.demoModeIndex = m_cbDemoMode->currentIndex();
+    return fields;
+}
+
+void CViewerDlg::SetPortField(int port)
+{
+    UpdateData(true);
+    m_nPort = port;
+    UpdateData(false);
+}
+
+void CViewerDlg::ClearLogPane() { m_editLog->ClearText(); }
+
+std::vector<SendToEntry> CViewerDlg::SendToList()
+{
+    std::vector<SendToEntry> entries;
+    for (int i = 0; i < m_cbSendTo->count(); ++i)
+        entries.push_back({m_cbSendTo->itemText(i).toStdString(), m_cbSendTo->itemData(i).value<quintptr>()});
+    return entries;
+}
+
+int CViewerDlg::SendToSelection() { return m_cbSendTo->currentIndex(); }
+
+void CViewerDlg::SetSendToList(const std::vector<SendToEntry>& entries, int selection)
+{
+    m_cbSendTo->clear();
+    for (const SendToEntry& e : entries)
+        m_cbSendTo->addItem(QString::fromStdString(e.text), QVariant::fromValue<quintptr>(e.socket));
+    m_cbSendTo->setCurrentIndex(selection);
+}
