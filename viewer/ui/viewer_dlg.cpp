@@ -273,16 +273,17 @@ void CViewerDlg::OnTimer(int timerId)
 {
     if (timerId != kRefreshTimerId)
         return;
+    m_uiCalls.RunPending();
     m_connection.RefreshSendToList();
     FlushLog();
 }
 
 void CViewerDlg::WaitForNetworkThread()
 {
-    // The worker may be blocked on a call it made to this window: serve those calls until its loop has
+    // The worker may be waiting for a window update it asked for: carry those out until its loop has
     // ended, then join it.
     while (m_hNetworkThread.Running()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        m_uiCalls.RunPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_hNetworkThread.Join();

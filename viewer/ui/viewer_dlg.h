@@ -16,6 +16,7 @@
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 #include "ui/pending_log.h"
+#include "ui/ui_call_queue.h"
 
 class QComboBox;
 class QLineEdit;
@@ -113,8 +114,6 @@ private:
     void BuildMenu();
     void OnSize();
     void OnShowWindow(bool show);
-    // Runs f on the UI thread and returns once it ran (at once when called there).
-    void RunOnUiThread(const std::function<void()>& f);
     // Waits for a running network worker, serving the calls it queues to this window meanwhile.
     void WaitForNetworkThread();
 
@@ -124,6 +123,7 @@ private:
     QLineEdit* m_editSearch = nullptr;
     QRect m_paneTemplate, m_clearTemplate;  // pixels, at the template's client size
     QSize m_clientTemplate;
+    UiCallQueue m_uiCalls{std::this_thread::get_id()};  // the worker's window updates
     bool m_created = false;
     int m_timer = 0;
 };

@@ -1,28 +1,19 @@
 // The window as the connection logic sees it: fields, title and the "to:" list.
 #include <QComboBox>
 #include <QLineEdit>
-#include <QThread>
 
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
-void CViewerDlg::RunOnUiThread(const std::function<void()>& f)
-{
-    if (QThread::currentThread() == thread())
-        f();
-    else
-        QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
-}
-
 void CViewerDlg::SetTitle(const std::string& title)
 {
-    RunOnUiThread([this, title] { setWindowTitle(QString::fromStdString(title)); });
+    m_uiCalls.RunAndWait([this, title] { setWindowTitle(QString::fromStdString(title)); });
 }
 
 void CViewerDlg::EmptySendToList()
 {
-    RunOnUiThread([this] { m_cbSendTo->clear(); });
+    m_uiCalls.RunAndWait([this] { m_cbSendTo->clear(); });
 }
 
 ConnectionFields CViewerDlg::ReadFields()
