@@ -1,0 +1,76 @@
+#pragma once
+// A window for the connection logic's tests: records every log entry, the title and the "to:" list.
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "connection/connection_control.h"
+#include "ui/log_text.h"
+
+class RecordingWindow : public ConnectionWindow {
+public:
+    ConnectionFields fields;
+    std::vector<SendToEntry> sendTo;
+    int sendToSelection = -1;
+
+    void AppendLogV(const char* format, va_list arguments) override
+    {
+        std::string entry = FormatLogEntry(format, arguments);
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_log += entry;
+    }
+    void SetTitle(const std::string& title) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_title = title;
+    }
+    void EmptySendToList() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        sendTo.clear();
+        sendToSelection = -1;
+    }
+    ConnectionFields ReadFields() override { return fields; }
+    void SetPortField(int port) override { fields.port = port; }
+    void ClearLogPane() override { ++clears; }
+    std::vector<SendToEntry> SendToList() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return sendTo;
+    }
+    int SendToSelection() override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return sendToSelection;
+    }
+    void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        sendTo = entries;
+        sendToSelection = selection;
+    }
+
+    std::string Log()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_log;
+    }
+    std::string Title()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_title;
+    }
+    bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
+    void ClearLog()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_log.clear();
+    }
+    int clears = 0;
+
+private:
+    std::mutex m_lock;
+    std::string m_log;
+    std::string m_title = "Connected";
+};

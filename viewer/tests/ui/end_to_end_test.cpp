@@ -1,0 +1,79 @@
+// The whole viewer through its real window: a server on loopback, the commands, the worker, the ticks.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "tests/loopback.h"
+#include "tests/ui/support.h"
+#include "ui/ip_address_edit.h"
+#include "ui/resource.h"
+
+namespace {
+// Runs the window's ticks until the condition holds.
+template <typename Condition>
+bool TickUntil(TestDialog& t, Condition done)
+{
+    return WaitFor([&] {
+        t->OnTimer(kRefreshTimerId);
+        return done();
+    });
+}
+
+void ConnectTo(TestDialog& t, std::uint16_t port)
+{
+    t->m_ipServer->setText("127.0.0.1");
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
+    t->m_btnConnect->click();
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+}  // namespace
+
+TEST(ViewerEndToEnd, TheServersLinesAppearAndCloseConnectionEndsTheWorker)
+{
+    PosixListener server;
+    TestDialog t;
+    ConnectTo(t, server.Port());
+    int peer = server.Accept();
+    SendAll(peer, "line one\nline two\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line two"); }));
+    EXPECT_EQ(t.PaneText(), "Connecting to Server (127.0.0.1) on Port " + std::to_string(server.Port()) +
+                                ".... (waiting for FD_CONNECT)\r\nline one\r\nline two\r\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return t->m_cbSendTo->count() == 1; }));
+    EXPECT_EQ(t->m_cbSendTo->itemText(0), "Server (127.0.0.1)");
+
+    t->setWindowTitle("changed");
+    t->m_btnConnect->click();
+    t->m_btnCloseConnection->click();
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
+    EXPECT_TRUE(Has(t.PaneText(), "Socket already in use!\r\nSocket(s) closed.\r\nConnection abandoned.\r\n"));
+    EXPECT_EQ(t->windowTitle(), "Orvandis Pro Viewer 1.01  -= Corvalen Software =-");
+    EXPECT_EQ(t->m_cbSendTo->count(), 0);
+    t->m_btnCloseConnection->click();
+    t->OnTimer(kRefreshTimerId);
+    EXPECT_TRUE(Has(t.PaneText(), "No Socket open!\r\n"));
+    ::close(peer);
+}
+
+TEST(ViewerEndToEnd, ClosingTheWindowWhileConnectedWritesNothingMore)
+{
+    PosixListener server;
+    TestDialog t;
+    t->show();
+    ConnectTo(t, server.Port());
+    int peer = server.Accept();
+    SendAll(peer, "before\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "before"); }));
+    t->close();
+    char byte;
+    EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the server sees the close";
+    ASSERT_TRUE(WaitFor([&] { return !t->m_hNetworkThread.Running(); }));
+    for (int i = 0; i < 3; ++i)
+        t->OnTimer(kRefreshTimerId);
+    EXPECT_FALSE(Has(t.PaneText(), "Connection abandoned.")) << t.PaneText();
+    EXPECT_FALSE(Has(t.PaneText(), "Socket(s) closed."));
+    ::close(peer);
+}
