@@ -64,8 +64,9 @@ void ConnectionControl::CloseSockets()
 {
     if (m.engine.GetSocketCount() == 0)
         return;
-    m.engine.CloseAll();
+    // The line goes first: closing wakes the worker, whose closing line must come after it.
     m.window.AppendLog("Socket(s) closed.");
+    m.engine.CloseAll();
     m.window.EmptySendToList();
 }
 
