@@ -1,6 +1,10 @@
 #include "network_logging.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "errors.h"
 #include "file_io.h"
@@ -14,14 +18,31 @@ namespace {
 constexpr const char* kNetworkLine = "CommandLine = REGISTRYLOG";
 constexpr const char* kNormalLine = "CommandLine = REGISTRY";
 
-bool AlreadyAsksFor(const std::string& iniPath, LoggingTarget target)
+bool AlreadyAsksFor(const std::string& content, LoggingTarget target)
 {
-    std::string content;
-    if (ReadWholeFile(iniPath, content) != ERROR_SUCCESS)
-        return false;
     bool mentionsNetwork = content.find("REGISTRYLOG") != std::string::npos;
     return target == LoggingTarget::Network ? mentionsNetwork : !content.empty() && !mentionsNetwork;
 }
+
+// The INI file, opened once: everything after this reads, checks and replaces the file that was opened,
+// never the path again, since the path may be a link into a folder another user controls.
+struct OpenedIni {
+    UniqueFd fd;
+    struct stat info {};
+    std::string content;
+
+    DWORD Open(const std::string& path)
+    {
+        fd = UniqueFd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+        if (!fd.Valid())
+            return WinErrorFromErrno(errno);
+        if (fstat(fd.Get(), &info) != 0)
+            return WinErrorFromErrno(errno);
+        if (!S_ISREG(info.st_mode))
+            return ERROR_ACCESS_DENIED;  // a FIFO or a device is not an INI file
+        return ReadAll(fd.Get(), content);
+    }
+};
 
 // A snapshot of the INI file under a private, unique name in the temporary folder, removed with the
 // object.
@@ -32,7 +53,7 @@ public:
         if (m_created)
             unlink(m_path.c_str());
     }
-    DWORD Create(const std::string& iniPath, std::string& content)
+    DWORD Create(OpenedIni& ini, const std::string& iniPath)
     {
         char folder[260];
         DWORD n = GetTempPathA(sizeof folder, folder);
@@ -43,9 +64,9 @@ public:
             return rc;
         m_created = true;
         UniqueFd fd(rawFd);
-        if (DWORD rc = ReadWholeFile(iniPath, content))
+        if (DWORD rc = ini.Open(iniPath))
             return rc;
-        return WriteAll(fd.Get(), content);
+        return WriteAll(fd.Get(), ini.content);
     }
     const std::string& Path() const { return m_path; }
 
@@ -78,18 +99,21 @@ std::string RewriteCommandLines(const std::string& content, LoggingTarget target
 
 void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
 {
-    if (AlreadyAsksFor(iniPath, target))
-        return;
+    {
+        OpenedIni peek;
+        if (peek.Open(iniPath) == ERROR_SUCCESS && AlreadyAsksFor(peek.content, target))
+            return;
+    }
     Log(target == LoggingTarget::Network ? "Updating ORVNTService.ini for Network Logging\r\n"
                                          : "Updating ORVNTService.ini for NON Network Logging (Normal)\r\n");
     TempCopy copy;
-    std::string content;
-    if (DWORD rc = copy.Create(iniPath, content)) {
+    OpenedIni ini;
+    if (DWORD rc = copy.Create(ini, iniPath)) {
         Log(Format("An error occured trying to change service file '%s' to '%s' - code: %ld\r\n", iniPath.c_str(),
                    copy.Path().c_str(), static_cast<long>(rc)));
         return;
     }
-    if (DWORD rc = ReplaceFileContent(iniPath, RewriteCommandLines(content, target)))
+    if (DWORD rc = ReplaceOpenedFile(ini.fd.Get(), ini.info, RewriteCommandLines(ini.content, target)))
         Log(Format("An error occured trying to rewrite service file '%s', which is unchanged - code: %ld, %s\r\n",
                    iniPath.c_str(), static_cast<long>(rc), SystemMessageText(rc).c_str()));
 }

@@ -72,6 +72,57 @@ DWORD CreateUniqueFile(const std::string& prefix, std::string& path, int& fd)
     return ERROR_SUCCESS;
 }
 
+DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& content)
+{
+    // Where the opened file really is: the kernel's name for the descriptor, not the path it was
+    // opened by.
+    char real[4096];
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    ssize_t n = readlink(self.c_str(), real, sizeof real - 1);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof real) - 1)
+        return n < 0 ? LastErrno() : ERROR_INSUFFICIENT_BUFFER;
+    const std::string path(real, static_cast<size_t>(n));
+    const std::string name = path.substr(path.rfind('/') + 1);
+    UniqueFd folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid())
+        return LastErrno();
+    // The name in that folder must still be the file that was read, and not a link.
+    {
+        UniqueFd check(openat(folder.Get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat now {};
+        if (!check.Valid() || fstat(check.Get(), &now) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino)
+            return ERROR_FILE_NOT_FOUND;
+    }
+    std::string temp;
+    UniqueFd out;
+    for (int attempt = 0; attempt < 100 && !out.Valid(); ++attempt) {
+        temp = "." + name + ".new." + std::to_string(getpid()) + "." + std::to_string(random());
+        out = UniqueFd(openat(folder.Get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.Valid() && errno != EEXIST)
+            return LastErrno();
+    }
+    if (!out.Valid())
+        return LastErrno();
+    DWORD rc = WriteAll(out.Get(), content);
+    // The owner and the permissions stay (the file can hold a password); set-id bits never do.
+    if (rc == ERROR_SUCCESS && geteuid() == 0 && fchown(out.Get(), info.st_uid, info.st_gid) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && fchmod(out.Get(), info.st_mode & 0777) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && fsync(out.Get()) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && close(out.Release()) != 0)
+        rc = LastErrno();
+    if (rc == ERROR_SUCCESS && renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0)
+        rc = LastErrno();
+    if (rc != ERROR_SUCCESS) {
+        unlinkat(folder.Get(), temp.c_str(), 0);
+        return rc;
+    }
+    fsync(folder.Get());
+    return ERROR_SUCCESS;
+}
+
 DWORD ReplaceFileContent(const std::string& path, const std::string& content)
 {
     struct stat old {};

@@ -1,5 +1,7 @@
 #pragma once
 // Whole-file reads and writes with Windows error codes.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "win_types.h"
@@ -12,6 +14,13 @@ DWORD WriteAll(int fd, const std::string& content);
 // Creates a new private file (mode 0600) with a unique name that starts with prefix; never follows a
 // link. On success path holds its name and fd the open descriptor.
 DWORD CreateUniqueFile(const std::string& prefix, std::string& path, int& fd);
+
+// Replaces the content of the file that fd is open on (info is its fstat), which may have been reached
+// through a link and may lie in a folder another user controls. Everything is done relative to a
+// descriptor of the folder that holds that file: its name there must still be the same file (no link),
+// the new file is created there exclusively, given the old file's owner and mode without set-id bits,
+// flushed and renamed over the name. The link that led to the file, if any, stays.
+DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& content);
 
 // Replaces the file at path by one holding content, so that path always holds either the old or the
 // whole new content: the new file is written and flushed beside it, given the old file's mode and

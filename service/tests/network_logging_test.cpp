@@ -171,3 +171,32 @@ TEST_F(SwitchTest, LinkPlantedAtTheFixedTemporaryNameIsNotFollowed)
     EXPECT_TRUE(std::filesystem::is_symlink(planted));
     EXPECT_EQ(ReadFile(ini), "[Process0]\r\nCommandLine = REGISTRYLOG\r\n");
 }
+
+TEST_F(SwitchTest, ALinkedFileGetsTheNewContentKeepsItsOwnerAndLosesSetIdBits)
+{
+    std::string folder = sys / "elsewhere";
+    std::filesystem::create_directory(folder);
+    std::string real = folder + "/real.ini";
+    WriteFile(real, "[Process0]\nCommandLine = REGISTRY\n");
+    chmod(real.c_str(), 06755);
+    if (geteuid() == 0)
+        ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(symlink(real.c_str(), ini.c_str()), 0);
+    SwitchNetworkLogging(ini, LoggingTarget::Network);
+    EXPECT_TRUE(std::filesystem::is_symlink(ini)) << "the link stays";
+    EXPECT_EQ(ReadFile(real), "[Process0]\r\nCommandLine = REGISTRYLOG\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << "no set-id bits on the new file";
+    if (geteuid() == 0)
+        EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(std::filesystem::directory_iterator(folder)->path(), real) << "nothing else is left there";
+}
+
+TEST_F(SwitchTest, AnIniThatIsNotARegularFileIsRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+    SwitchNetworkLogging(ini, LoggingTarget::Network);  // a FIFO would block a plain open for ever
+    EXPECT_NE(Log().find("An error occured trying to change service file '" + ini + "'"), std::string::npos) << Log();
+    EXPECT_TRUE(TempFolderEmpty());
+}
