@@ -240,3 +240,29 @@ TEST(ServiceLifecycle, AServiceWhoseProcessWasKilledCanBeStartedAgain)
     EXPECT_EQ(svc.NewMessages(), (Messages{"Service Crash installed", "Ran service Crash.", "Ran service Crash.",
                                            "Killed service Crash."}));
 }
+
+namespace {
+// The signals a process ignores, from /proc.
+unsigned long long IgnoredSignals(pid_t pid)
+{
+    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    size_t at = status.find("SigIgn:");
+    return at == std::string::npos ? 0 : std::stoull(status.substr(at + 7), nullptr, 16);
+}
+}  // namespace
+
+TEST(ServiceLifecycle, TheServiceIgnoresBrokenPipesButItsProcessesDoNot)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(3));
+    const pid_t standIn = svc.Starts(0).front();
+    const pid_t host = ParentOf(standIn);
+    const unsigned long long pipeBit = 1ull << (SIGPIPE - 1);
+    EXPECT_NE(IgnoredSignals(host) & pipeBit, 0u) << "host " << host;
+    EXPECT_EQ(IgnoredSignals(standIn) & pipeBit, 0u);
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
