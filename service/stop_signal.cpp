@@ -1,5 +1,6 @@
 #include "stop_signal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,6 +28,10 @@ bool StopRequested()
 
 bool WaitForStop(std::int64_t ms)
 {
+    // The clock counts nanoseconds in 64 bits: a wait beyond about 290 years would overflow into the
+    // past and end at once. A century is as good as for ever here.
+    constexpr std::int64_t kLongest = 100LL * 365 * 24 * 3600 * 1000;
     std::unique_lock<std::mutex> hold(g_lock);
-    return g_changed.wait_for(hold, std::chrono::milliseconds(ms < 0 ? 0 : ms), [] { return g_stop; });
+    return g_changed.wait_for(hold, std::chrono::milliseconds(std::clamp<std::int64_t>(ms, 0, kLongest)),
+                              [] { return g_stop; });
 }

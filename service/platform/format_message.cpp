@@ -32,6 +32,7 @@ constexpr OwnText kOwnTexts[] = {
     {ERROR_SERVICE_LOGON_FAILED, "The service's account cannot be used"},
     {ERROR_SERVICE_MARKED_FOR_DELETE, "The service is already marked for deletion"},
     {ERROR_SERVICE_EXISTS, "A service of that name is already installed"},
+    {ERROR_FILE_CORRUPT, "The service's record is damaged"},
 };
 
 const char* TextFor(DWORD code)

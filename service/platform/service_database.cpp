@@ -16,6 +16,23 @@
 #include "unique_fd.h"
 
 namespace {
+// A record's number: decimal digits within 32 bits; false for anything else (a damaged record).
+bool ParseNumber(const std::string& text, DWORD& number)
+{
+    if (text.empty())
+        return true;  // an empty value reads as 0
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    number = static_cast<DWORD>(value);
+    return true;
+}
+
 std::string Lower(std::string s)
 {
     for (char& c : s)
@@ -84,12 +101,12 @@ DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& r)
             r.displayName = value;
         else if (key == "ImagePath")
             r.imagePath = value;
-        else if (key == "Type")
-            r.type = static_cast<DWORD>(std::stoul("0" + value));
-        else if (key == "StartType")
-            r.startType = static_cast<DWORD>(std::stoul("0" + value));
-        else if (key == "ErrorControl")
-            r.errorControl = static_cast<DWORD>(std::stoul("0" + value));
+        else if (key == "Type" || key == "StartType" || key == "ErrorControl") {
+            DWORD number = 0;
+            if (!ParseNumber(value, number))
+                return ERROR_FILE_CORRUPT;  // a damaged record
+            (key == "Type" ? r.type : key == "StartType" ? r.startType : r.errorControl) = number;
+        }
         else if (key == "Account")
             r.account = value;
     }

@@ -1,0 +1,45 @@
+// The real program under faults an unlucky operator or a hostile local user can bring about.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "files.h"
+#include "service_fixture.h"
+#include "service_types.h"
+#include "wait_until.h"
+
+namespace {
+size_t Lines(const std::string& path) { return FileExists(path) ? SplitLines(ReadFile(path)).size() : 0; }
+}  // namespace
+
+TEST(ServiceFaults, AHugeCheckIntervalIsSimplyThatFarAway)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=99999999999\n"
+                       "[Process0]\nCommandLine=sh -c \"echo started >> $ROOT/starts\"\nRestart=Yes\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    const std::string starts = svc / "starts";
+    ASSERT_TRUE(WaitUntil([&] { return Lines(starts) >= 1; }));
+    // Room for the checks that must not come: before, they ran without pause.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(Lines(starts), 1u) << "the ended process was restarted at once";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+TEST(ServiceFaults, ADamagedServiceRecordIsReportedNotACrash)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=0\n");
+    svc.Run({"-i"});
+    const std::string record = svc / "services/demo/record";
+    ASSERT_TRUE(FileExists(record));
+    WriteFile(record, ReadFile(record) + "Type=99999999999999999999\n");
+    for (const char* option : {"-r", "-k", "-u"}) {
+        SCOPED_TRACE(option);
+        const int rc = std::string(option) == "-u" ? svc.Run({option}) : svc.Run({option, "Demo"});
+        EXPECT_EQ(rc, 0) << "ended by a signal or an uncaught exception";
+    }
+}
