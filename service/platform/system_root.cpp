@@ -24,8 +24,16 @@ std::string HomeFolder()
 
 std::string SystemRoot()
 {
-    if (const char* root = std::getenv("ORVNT_ROOT"); root && *root)
+    if (const char* root = std::getenv("ORVNT_ROOT"); root && *root) {
+        // A relative root would name another folder once the service runs in "/": it is taken from
+        // the folder the command was given in.
+        if (*root == '/')
+            return WithoutTrailingSlash(root);
+        char here[4096];
+        if (getcwd(here, sizeof here) != nullptr)
+            return WithoutTrailingSlash(std::string(here) + "/" + root);
         return WithoutTrailingSlash(root);
+    }
     if (geteuid() == 0)
         return "/var/lib/orvnt";
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')

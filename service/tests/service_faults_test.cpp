@@ -43,3 +43,21 @@ TEST(ServiceFaults, ADamagedServiceRecordIsReportedNotACrash)
         EXPECT_EQ(rc, 0) << "ended by a signal or an uncaught exception";
     }
 }
+
+TEST(ServiceFaults, ARelativeSystemRootIsTakenFromTheCommandsFolder)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    const std::string absolute = std::getenv("ORVNT_ROOT");
+    setenv("ORVNT_ROOT", ".", 1);  // the commands run in the root folder
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    setenv("ORVNT_ROOT", absolute.c_str(), 1);
+    EXPECT_TRUE(svc.WaitForStarts(1)) << "the service started from the same root";
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    setenv("ORVNT_ROOT", ".", 1);
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    setenv("ORVNT_ROOT", absolute.c_str(), 1);
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
