@@ -76,6 +76,8 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     size_t mark = svc.Events().size();
     svc.Run({"-b", "1"});
     EXPECT_EQ(svc.NewMessages(), Messages{"Bounced process 1."});
+    // The bounce returns once the service took it; the new process may still be writing its line.
+    EXPECT_TRUE(WaitUntil([&] { return Kinds(svc.Events(), mark).size() >= 2; }));
     EXPECT_EQ(Kinds(svc.Events(), mark), (std::vector<std::string>{"quit 1", "start 1"}));
     EXPECT_FALSE(ProcessAlive(first1));
     EXPECT_TRUE(ProcessAlive(first0) && ProcessAlive(first2));
@@ -83,6 +85,7 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     mark = svc.Events().size();
     svc.Run({"-b", "127"});
     EXPECT_EQ(svc.NewMessages(), Messages{"Bounced process 127."});
+    EXPECT_TRUE(WaitUntil([&] { return Kinds(svc.Events(), mark).size() >= 6; }));
     EXPECT_EQ(Kinds(svc.Events(), mark),
               (std::vector<std::string>{"quit 2", "quit 1", "quit 0", "start 0", "start 1", "start 2"}));
 
