@@ -2,7 +2,6 @@
 
 #include "command_runner.h"
 #include "host.h"
-#include "text_format.h"
 
 int main(int argc, char** argv)
 {
@@ -12,11 +11,6 @@ int main(int argc, char** argv)
     Host& host = TheHost();
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
     host.settings = ReadSettings(host.paths.iniPath);
-    if (!host.table.Create(host.settings.procCount)) {
-        Log(Format("Not enough memory for %d processes; no process is started\n", host.settings.procCount));
-        host.settings.procCount = 0;
-    }
     RunCommand(ParseCommandLine(argc, argv));
-    host.table.Release();
     return 0;  // results are reported in the log only
 }

@@ -5,10 +5,17 @@
 #include "service_main.h"
 #include "service_dispatcher.h"
 #include "supervisor.h"
+#include "text_format.h"
 #include "thread.h"
 
 void RunServiceStartPath()
 {
+    // Only the service supervises processes: an option run needs no table at all.
+    Host& host = TheHost();
+    if (!host.table.Create(host.settings.procCount)) {
+        Log(Format("Not enough memory for %d processes; no process is started\n", host.settings.procCount));
+        host.settings.procCount = 0;
+    }
     Thread checker;
     if (DWORD rc = checker.Start(&ProcessCheckThread, nullptr); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
@@ -22,4 +29,5 @@ void RunServiceStartPath()
     }
     // Supervision must end before the process table it reads is released.
     StopProcessCheckThread();
+    host.table.Release();
 }

@@ -61,3 +61,12 @@ TEST(ServiceFaults, ARelativeSystemRootIsTakenFromTheCommandsFolder)
     setenv("ORVNT_ROOT", absolute.c_str(), 1);
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+TEST(ServiceFaults, OptionRunsDoNotSetUpTheProcessTable)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2147483647\n");
+    for (std::vector<std::string> args : {std::vector<std::string>{"-k", "Demo"}, {"-b", "1"}, {"-n"}, {"-u"}})
+        svc.Run(args);
+    for (const std::string& message : svc.NewMessages())
+        EXPECT_EQ(message.find("Not enough memory"), std::string::npos) << message;
+}
