@@ -46,6 +46,33 @@ DWORD ReadWholeFile(const std::string& path, std::string& content)
     return ReadAll(fd.Get(), content);
 }
 
+DWORD ReadSmallFile(const std::string& path, std::string& content, size_t limit)
+{
+    content.clear();
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
+        return LastErrno();
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        return LastErrno();
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    content.resize(limit + 1);
+    size_t got = 0;
+    while (got < content.size()) {
+        ssize_t n = read(fd.Get(), content.data() + got, content.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return LastErrno();
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    content.resize(got);
+    return got > limit ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
+}
+
 DWORD WriteAll(int fd, const std::string& content)
 {
     size_t done = 0;

@@ -10,6 +10,10 @@
 DWORD ReadAll(int fd, std::string& content);
 DWORD ReadWholeFile(const std::string& path, std::string& content);
 DWORD WriteAll(int fd, const std::string& content);
+// Reads a small file in a folder that another account may control: no link is followed, no open
+// waits (a FIFO), only a regular file is read, and at most limit bytes. A file that breaks any of
+// these fails (ERROR_ACCESS_DENIED, or ERROR_FILE_CORRUPT when it is too large).
+DWORD ReadSmallFile(const std::string& path, std::string& content, size_t limit = 4096);
 
 // Creates a new private file (mode 0600) with a unique name that starts with prefix; never follows a
 // link. On success path holds its name and fd the open descriptor.

@@ -43,8 +43,11 @@ std::string Lower(std::string s)
 
 bool LockHeldByAnother(const std::string& lockPath)
 {
-    UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.Valid())
+    // The instance folder belongs to the service's account: a link, a FIFO or a device there is a
+    // stale instance, never something to follow or wait on.
+    UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     if (flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
         flock(fd.Get(), LOCK_UN);
@@ -56,7 +59,7 @@ bool LockHeldByAnother(const std::string& lockPath)
 std::string ReadCurrentName(const std::string& folder)
 {
     std::string name;
-    if (ReadWholeFile(folder + "/current", name) != ERROR_SUCCESS)
+    if (ReadSmallFile(folder + "/current", name) != ERROR_SUCCESS)
         return "";
     while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
         name.pop_back();
@@ -162,7 +165,7 @@ DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& s)
 bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
 {
     std::string text;
-    if (ReadWholeFile(instanceDir + "/status", text) != ERROR_SUCCESS)
+    if (ReadSmallFile(instanceDir + "/status", text) != ERROR_SUCCESS)
         return false;
     return std::sscanf(text.c_str(), "%u %u %u %u %u %u %u", &s.dwServiceType, &s.dwCurrentState,
                        &s.dwControlsAccepted, &s.dwWin32ExitCode, &s.dwServiceSpecificExitCode, &s.dwCheckPoint,

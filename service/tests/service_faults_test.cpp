@@ -1,11 +1,16 @@
 // The real program under faults an unlucky operator or a hostile local user can bring about.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
 #include "files.h"
+#include "run_program.h"
 #include "service_fixture.h"
 #include "service_types.h"
 #include "wait_until.h"
@@ -69,4 +74,35 @@ TEST(ServiceFaults, OptionRunsDoNotSetUpTheProcessTable)
         svc.Run(args);
     for (const std::string& message : svc.NewMessages())
         EXPECT_EQ(message.find("Not enough memory"), std::string::npos) << message;
+}
+
+TEST(ServiceFaults, FilesPlantedInTheInstanceFolderAreNeitherFollowedNorWaitedOn)
+{
+    struct Plant {
+        const char* file;
+        std::function<void(const std::string&)> make;
+    };
+    const Plant plants[] = {
+        {"status", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+        {"status", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }},
+        {"lock", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
+        {"lock", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }},
+    };
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.file);
+        ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                           "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+        svc.Run({"-i"});
+        svc.Run({"-r", "Demo"});
+        ASSERT_TRUE(svc.WaitForStarts(1));
+        std::string instance = ReadFile(svc / "services/demo/current");
+        instance.erase(instance.find_last_not_of("\r\n") + 1);
+        const std::string path = svc / ("services/demo/" + instance + "/" + plant.file);
+        std::filesystem::remove(path);
+        plant.make(path);
+        for (const char* option : {"-k", "-r"})
+            EXPECT_NE(RunProgram(ORVNT_SERVICE_BINARY, {option, "Demo"}, svc / "", 20), -1)
+                << option << " hung on the planted " << plant.file;
+        EXPECT_NE(RunProgram(ORVNT_SERVICE_BINARY, {"-b", "0"}, svc / "", 20), -1);
+    }
 }
