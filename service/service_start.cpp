@@ -10,6 +10,7 @@
 
 void RunServiceStartPath()
 {
+    BlockTerminationSignals();  // before any thread exists, so that none of them takes it
     // Only the service supervises processes: an option run needs no table at all.
     Host& host = TheHost();
     if (!host.table.Create(host.settings.procCount)) {

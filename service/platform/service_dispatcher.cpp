@@ -1,10 +1,14 @@
 #include "service_dispatcher.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -79,6 +83,35 @@ DWORD Admissible(DWORD code, const SERVICE_STATUS& status)
     return ERROR_SUCCESS;
 }
 
+// A termination request, taken from a descriptor so that it reaches the dispatcher's loop; invalid when
+// the signal is not blocked (the process did not ask for it).
+UniqueFd TerminationRequests()
+{
+    sigset_t blocked;
+    if (pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || !sigismember(&blocked, SIGTERM))
+        return UniqueFd();
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    return UniqueFd(signalfd(-1, &term, SFD_CLOEXEC | SFD_NONBLOCK));
+}
+
+// Waits until a control connects (true) or a termination request came (false, request taken).
+bool NextIsControl(int listener, int terminations)
+{
+    pollfd fds[2] = {{listener, POLLIN, 0}, {terminations, POLLIN, 0}};
+    while (poll(fds, terminations >= 0 ? 2 : 1, -1) < 0) {
+        if (errno != EINTR)
+            return true;  // the accept that follows fails and ends the loop
+    }
+    if (terminations >= 0 && (fds[1].revents & POLLIN)) {
+        signalfd_siginfo info;
+        (void)!read(terminations, &info, sizeof info);
+        return false;
+    }
+    return true;
+}
+
 void SignalReady()
 {
     const char* readyFd = std::getenv(kServiceReadyVariable);
@@ -129,8 +162,15 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
         SetLastError(started);
         return 0;
     }
+    UniqueFd terminations = TerminationRequests();
     SignalReady();
     while (CurrentStatus().dwCurrentState != SERVICE_STOPPED) {
+        if (!NextIsControl(listener.Get(), terminations.Get())) {
+            // The same as a stop control from the manager.
+            if (Admissible(SERVICE_CONTROL_STOP, CurrentStatus()) == ERROR_SUCCESS)
+                g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
+            continue;
+        }
         DWORD code = 0;
         UniqueFd conn = AcceptControl(listener.Get(), code);
         if (!conn.Valid())
@@ -147,6 +187,14 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
     if (MarkedForDeletion(serviceFolder))
         RemoveServiceFolder(serviceFolder);
     return 1;
+}
+
+void BlockTerminationSignals()
+{
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &term, nullptr);
 }
 
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(const char* serviceName, LPHANDLER_FUNCTION handler)

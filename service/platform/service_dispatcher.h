@@ -24,5 +24,9 @@ constexpr const char* kServiceReadyVariable = "ORVNT_SERVICE_READY_FD";
 // ERROR_FAILED_SERVICE_CONTROLLER_CONNECT in a program that the service manager did not start.
 BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table);
 
+// The service's process takes a termination request (SIGTERM, as systemd or kill send it) as a stop
+// control that the dispatcher delivers like any other. Call before the process starts any thread.
+void BlockTerminationSignals();
+
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(const char* serviceName, LPHANDLER_FUNCTION handler);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status);

@@ -269,3 +269,20 @@ TEST(ServiceLifecycle, TheServiceIgnoresBrokenPipesButItsProcessesDoNot)
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+TEST(ServiceLifecycle, ATerminationSignalStopsTheServiceInOrder)
+{
+    ServiceFixture svc(kThreeSlots);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(3));
+    const size_t mark = svc.Events().size();
+    const pid_t host = ParentOf(svc.Starts(0).front());
+    ASSERT_EQ(kill(host, SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Kinds(svc.Events(), mark).size() >= 3; }));
+    EXPECT_EQ(Kinds(svc.Events(), mark), (std::vector<std::string>{"quit 2", "quit 1", "quit 0"}))
+        << "every process was asked to quit, from the top";
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    EXPECT_NE(svc.State("Demo"), static_cast<DWORD>(SERVICE_RUNNING));
+    svc.Run({"-u"});
+}
