@@ -11,7 +11,7 @@ std::vector<std::string> InheritedEnvironment(bool withoutDisplay)
     std::vector<std::string> env;
     for (char** e = environ; e && *e; ++e) {
         std::string entry = *e;
-        if (StartsWith(entry, "ORVNT_SERVICE_"))
+        if (StartsWith(entry, "ORVNT_SERVICE_") || StartsWith(entry, (std::string(kInstanceVariable) + "=").c_str()))
             continue;
         if (withoutDisplay && (StartsWith(entry, "DISPLAY=") || StartsWith(entry, "WAYLAND_DISPLAY=")))
             continue;

@@ -7,5 +7,9 @@
 // that gets no display, less the display variables.
 std::vector<std::string> InheritedEnvironment(bool withoutDisplay);
 
+// Processes a service starts carry the service instance they belong to in this variable, which their
+// own descendants inherit, so that what a dead instance left running can be found and ended.
+constexpr const char* kInstanceVariable = "ORVNT_INSTANCE";
+
 // Pointers to the strings, closed by a null, as execve takes them. Valid while strings is unchanged.
 std::vector<char*> NullTerminated(std::vector<std::string>& strings);

@@ -147,6 +147,8 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     argStrings.insert(argStrings.end(), split.args.begin(), split.args.end());
     std::vector<char*> argv = NullTerminated(argStrings);
     std::vector<std::string> envStrings = InheritedEnvironment(hidden);
+    if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
+        envStrings.push_back(std::string(kInstanceVariable) + "=" + instance);
     std::vector<char*> envp = NullTerminated(envStrings);
 
     BecomeChildSubreaper();

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 #include <map>
 
@@ -98,5 +99,44 @@ void KillPinned(const std::vector<UniqueFd>& pinned, int timeoutMs)
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd.Get(), POLLIN, 0};
         poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    }
+}
+
+namespace {
+// Whether the process's environment holds the entry; read through /proc, bounded.
+bool EnvironmentHolds(pid_t pid, const std::string& entry)
+{
+    UniqueFd fd(open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    std::string env(1 << 20, '\0');
+    size_t got = 0;
+    ssize_t n;
+    while (got < env.size() && (n = read(fd.Get(), env.data() + got, env.size() - got)) > 0)
+        got += static_cast<size_t>(n);
+    env.resize(got);
+    const std::string whole = entry + '\0';
+    return env.rfind(whole, 0) == 0 || env.find('\0' + whole) != std::string::npos;
+}
+
+}  // namespace
+
+void KillMarkedProcesses(const char* variable, const std::string& value)
+{
+    const std::string entry = std::string(variable) + "=" + value;
+    const pid_t self = getpid();
+    for (int pass = 0; pass < 20; ++pass) {
+        std::vector<UniqueFd> marked;
+        for (const auto& [pid, parent] : ParentMap()) {
+            if (pid == self)
+                continue;
+            // Pinned first, so that the signal can never reach a process that took over a reused pid.
+            UniqueFd pidfd(PidfdOpen(pid));
+            if (pidfd.Valid() && EnvironmentHolds(pid, entry))
+                marked.push_back(std::move(pidfd));
+        }
+        if (marked.empty())
+            return;
+        KillPinned(marked, 5000);
     }
 }

@@ -2,6 +2,7 @@
 // The process tree as /proc shows it.
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
 
 #include "unique_fd.h"
@@ -15,6 +16,10 @@ std::vector<UniqueFd> PinDescendants(pid_t root);
 
 // The parent of pid, or -1.
 pid_t ParentOf(pid_t pid);
+
+// Kills every process (that this user may signal) whose environment holds variable=value, again
+// until none is left, so that those forked meanwhile go too.
+void KillMarkedProcesses(const char* variable, const std::string& value);
 
 // Sends SIGKILL to each pinned process and waits (up to timeoutMs in all) until each has ended.
 void KillPinned(const std::vector<UniqueFd>& pinned, int timeoutMs);

@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "child_environment.h"
 #include "errors.h"
 #include "file_io.h"
+#include "process_tree.h"
 #include "system_root.h"
 #include "unique_fd.h"
 
@@ -144,8 +146,12 @@ void RemoveEndedInstances(const std::string& folder)
     }
     closedir(dir);
     std::error_code ec;
-    for (const std::string& path : ended)
+    for (const std::string& path : ended) {
+        // An instance whose program died (killed, or crashed) may have left its processes running:
+        // they go before a new instance starts its own.
+        KillMarkedProcesses(kInstanceVariable, path);
         std::filesystem::remove_all(path, ec);
+    }
 }
 
 void RemoveServiceFolder(const std::string& folder)

@@ -233,10 +233,12 @@ TEST(ServiceLifecycle, AServiceWhoseProcessWasKilledCanBeStartedAgain)
     kill(services[0], SIGKILL);
     waitpid(services[0], nullptr, 0);
     EXPECT_EQ(svc.State("Crash"), 0u) << "its stale status and socket count for nothing";
-    kill(-svc.Starts(0)[0], SIGKILL);  // what it supervised is left behind by a kill
+    const pid_t leftover = svc.Starts(0)[0];
+    EXPECT_TRUE(ProcessAlive(leftover)) << "what it supervised outlived it";
 
     svc.Run({"-r", "Crash"});
     ASSERT_TRUE(svc.WaitForStarts(2));
+    EXPECT_FALSE(ProcessAlive(leftover)) << "ended before the new instance started its own";
     EXPECT_EQ(svc.State("Crash"), SERVICE_RUNNING);
     svc.Run({"-k", "Crash"});
     EXPECT_TRUE(svc.NothingLeftRunning());
