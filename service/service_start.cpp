@@ -2,6 +2,7 @@
 
 #include "errors.h"
 #include "host.h"
+#include "orphan_reaper.h"
 #include "service_main.h"
 #include "service_dispatcher.h"
 #include "supervisor.h"
@@ -10,7 +11,10 @@
 
 void RunServiceStartPath()
 {
-    BlockTerminationSignals();  // before any thread exists, so that none of them takes it
+    // Before any thread exists, so that none of them takes these signals.
+    BlockTerminationSignals();
+    BlockChildSignals();
+    OrphanReaper reaper;
     // Only the service supervises processes: an option run needs no table at all.
     Host& host = TheHost();
     if (!host.table.Create(host.settings.procCount)) {

@@ -106,3 +106,43 @@ TEST(ServiceFaults, FilesPlantedInTheInstanceFolderAreNeitherFollowedNorWaitedOn
         EXPECT_NE(RunProgram(ORVNT_SERVICE_BINARY, {"-b", "0"}, svc / "", 20), -1);
     }
 }
+
+namespace {
+// The zombies among pid's children.
+int ZombieChildren(pid_t parent)
+{
+    int zombies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size())
+            continue;
+        char state = stat[close + 2];
+        pid_t ppid = static_cast<pid_t>(std::atol(stat.c_str() + close + 4));
+        if (state == 'Z' && ppid == parent)
+            ++zombies;
+    }
+    return zombies;
+}
+}  // namespace
+
+TEST(ServiceFaults, OrphansThatComeBackToTheHostAreReapedAsTheyEnd)
+{
+    // Every pass leaves a short-lived orphan, which comes back to the host and ends at once.
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=sh -c \"echo $$ > $ROOT/pid; "
+                       "while true; do (sleep 0 &); echo x >> $ROOT/orphans; sleep 0.01; done\"\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(WaitUntil([&] { return Lines(svc / "orphans") >= 100; }));
+    const pid_t shell = static_cast<pid_t>(std::stol(ReadFile(svc / "pid")));
+    std::string stat = ReadFile("/proc/" + std::to_string(shell) + "/stat");
+    const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
+    EXPECT_LE(ZombieChildren(host), 5) << "ended orphans pile up as zombies";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
