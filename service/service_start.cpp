@@ -3,6 +3,7 @@
 #include "errors.h"
 #include "host.h"
 #include "orphan_reaper.h"
+#include "process.h"
 #include "service_main.h"
 #include "service_dispatcher.h"
 #include "supervisor.h"
@@ -15,6 +16,7 @@ void RunServiceStartPath()
     BlockTerminationSignals();
     BlockChildSignals();
     OrphanReaper reaper;
+    RaiseDescriptorLimit();
     // Only the service supervises processes: an option run needs no table at all.
     Host& host = TheHost();
     if (!host.table.Create(host.settings.procCount)) {

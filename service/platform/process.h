@@ -54,5 +54,9 @@ BOOL CloseHandle(HANDLE handle);
 // and reaps them.
 void TerminateOrphans();
 
+// Raises this process's soft limit of open descriptors to the hard limit (a pidfd per started process
+// and per pinned descendant adds up); the processes it starts still get the limit it had before.
+void RaiseDescriptorLimit();
+
 // Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
 void ReapEndedChildren();

@@ -1,11 +1,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,30 @@
 #include "process_objects.h"
 #include "unique_fd.h"
 #include "windows_command_line.h"
+
+namespace {
+// The soft limit of open descriptors this process was started with, once it has raised its own.
+std::atomic<bool> g_limitRaised{false};
+rlimit g_startLimit{};
+
+// A started program gets the limit the host was started with, not the host's raised one.
+void RestoreDescriptorLimit(pid_t pid)
+{
+    if (g_limitRaised.load())
+        prlimit(pid, RLIMIT_NOFILE, &g_startLimit, nullptr);
+}
+}  // namespace
+
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return;
+    g_startLimit = limit;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) == 0)
+        g_limitRaised = true;
+}
 
 namespace {
 std::string WithSlashes(std::string path)
@@ -157,6 +183,7 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     pid_t pid = 0;
     if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))
         return Fail(CodeForSpawnErrno(err));
+    RestoreDescriptorLimit(pid);
     UniqueFd pidfd(PidfdOpen(pid));
     if (!pidfd.Valid()) {
         DWORD failure = WinErrorFromErrno(errno);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "errors.h"
 #include "process.h"
@@ -26,6 +27,9 @@ struct ProcessObject {
     DWORD exitCode = STILL_ACTIVE;
     bool terminated = false;
     DWORD terminateCode = 0;
+    // The tree as it was when the quit request went out: a leader that obeys is reaped before the
+    // termination comes, and its descendants that left its group would no longer be found below it.
+    std::vector<UniqueFd> pinnedAtQuit;
     int openHandles = 0;  // guarded by g_registryLock
 };
 
@@ -166,6 +170,8 @@ BOOL TerminateProcess(HANDLE process, unsigned exitCode)
             poll(&p, 1, kEndWaitMs);
             TryReap(*obj, false);
         }
+        KillPinned(obj->pinnedAtQuit, kEndWaitMs);
+        obj->pinnedAtQuit.clear();
     }
     ReapEndedChildren();
     return 1;
@@ -183,6 +189,7 @@ BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t, std::i
         SetLastError(ERROR_INVALID_THREAD_ID);
         return 0;
     }
+    obj->pinnedAtQuit = PinDescendants(obj->pid);
     // The group id is the leader's pid, which stays reserved while the leader is unreaped.
     if (kill(-obj->pid, SIGTERM) != 0)
         PidfdSendSignal(obj->pidfd.Get(), SIGTERM);

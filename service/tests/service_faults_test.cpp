@@ -1,15 +1,18 @@
 // The real program under faults an unlucky operator or a hostile local user can bring about.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <filesystem>
 #include <thread>
 
 #include "files.h"
+#include "processes.h"
 #include "run_program.h"
 #include "service_fixture.h"
 #include "service_types.h"
@@ -142,6 +145,63 @@ TEST(ServiceFaults, OrphansThatComeBackToTheHostAreReapedAsTheyEnd)
     std::string stat = ReadFile("/proc/" + std::to_string(shell) + "/stat");
     const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
     EXPECT_LE(ZombieChildren(host), 5) << "ended orphans pile up as zombies";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+TEST(ServiceFaults, ABounceEndsDescendantsThatLeftTheGroupOfAnObedientProcess)
+{
+    // The leader quits at once on the request; its child started a session of its own first.
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=sh -c \"setsid sh -c 'echo $$ >> $ROOT/escapees; exec sleep 600' & "
+                       "exec sleep 600\"\nPauseStart=0\nPauseEnd=300\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(WaitUntil([&] { return Lines(svc / "escapees") >= 1; }));
+    const pid_t first = static_cast<pid_t>(std::stol(SplitLines(ReadFile(svc / "escapees"))[0]));
+    svc.Run({"-b", "0"});
+    ASSERT_TRUE(WaitUntil([&] { return Lines(svc / "escapees") >= 2; }));
+    EXPECT_FALSE(ProcessAlive(first)) << "one more survivor per bounce";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+namespace {
+// The soft and hard limits of open files of a process, from /proc.
+std::pair<std::string, std::string> OpenFileLimits(pid_t pid)
+{
+    for (const std::string& line : SplitLines(ReadFile("/proc/" + std::to_string(pid) + "/limits")))
+        if (line.rfind("Max open files", 0) == 0) {
+            std::istringstream fields(line.substr(14));
+            std::string soft, hard;
+            fields >> soft >> hard;
+            return {soft, hard};
+        }
+    return {};
+}
+}  // namespace
+
+TEST(ServiceFaults, TheHostRaisesItsDescriptorLimitButItsProcessesKeepTheirs)
+{
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    rlimit lowered = original;
+    lowered.rlim_cur = std::min<rlim_t>(original.rlim_max, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);  // what the service is started with
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    const pid_t standIn = svc.Starts(0).front();
+    const std::string stat = ReadFile("/proc/" + std::to_string(standIn) + "/stat");
+    const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
+    const auto hostLimits = OpenFileLimits(host);
+    EXPECT_EQ(hostLimits.first, hostLimits.second) << "the host's soft limit is its hard limit";
+    EXPECT_EQ(OpenFileLimits(standIn).first, std::to_string(lowered.rlim_cur)) << "as the host was started";
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
