@@ -1,6 +1,7 @@
 #include "log_writer.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -16,16 +17,19 @@ CriticalSection& LogLock()
     return lock;
 }
 
+// One write on an O_APPEND descriptor lands whole at the end, so that writers never interleave. A
+// short one (a full disk, a file size limit) would leave half an entry that the next one continues:
+// the part that was written is taken back, as long as nothing was written after it. No lock is taken,
+// so that no run ever waits on another account's writer.
 void WriteWhole(int fd, const std::string& bytes)
 {
-    // O_APPEND makes one write land whole at the end; the loop only matters for a short write.
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return;
-        done += static_cast<size_t>(n);
-    }
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n <= 0 || static_cast<size_t>(n) == bytes.size())
+        return;
+    const off_t end = lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (end >= n && fstat(fd, &st) == 0 && st.st_size == end)
+        (void)!ftruncate(fd, end - n);
 }
 }  // namespace
 

@@ -206,3 +206,21 @@ TEST(ServiceFaults, TheHostRaisesItsDescriptorLimitButItsProcessesKeepTheirs)
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+TEST(ServiceFaults, AnEntryThatDoesNotFitIsLeftOutWhole)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\n");
+    const std::string log = svc / "ORVNTService.log";
+    WriteFile(log, "01/01/2026 00:00:00 - before\r\n");
+    const std::string before = ReadFile(log);
+    // -l writes its entry; the limit lets it fit only in part.
+    const std::string limit = "--fsize=" + std::to_string(before.size() + 40);
+    EXPECT_EQ(RunProgram("/usr/bin/prlimit", {limit, svc / "ORVNTService", "-l"}, svc / ""), 0)
+        << "the program was not ended by the limit";
+    EXPECT_EQ(ReadFile(log), before) << "no half entry";
+    svc.Run({"-l"});
+    const std::vector<std::string> lines = SplitLines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "01/01/2026 00:00:00 - before");
+    EXPECT_EQ(lines[1].substr(19), " - Updating ORVNTService.ini for Network Logging\r") << "whole, on a line of its own";
+}
