@@ -1,6 +1,7 @@
 #include "service_manager.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "service_database.h"
 #include "service_start_detached.h"
 #include "system_root.h"
+#include "unique_fd.h"
 
 struct ServiceHandle {
     bool isManager;
@@ -105,6 +107,13 @@ BOOL DeleteService(SC_HANDLE service)
 {
     if (!IsService(service))
         return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    if (!Installed(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
+    // A start under way holds this lock until the service serves: removal waits for it, so that it
+    // never takes the folder away from a service that is just starting.
+    UniqueFd startLock(open((service->folder + "/start.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!startLock.Valid() || flock(startLock.Get(), LOCK_EX) != 0)
+        return Fail<BOOL>(WinErrorFromErrno(errno), 0);
     if (!Installed(service->folder))
         return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
     if (MarkedForDeletion(service->folder))

@@ -224,3 +224,20 @@ TEST(ServiceFaults, AnEntryThatDoesNotFitIsLeftOutWhole)
     EXPECT_EQ(lines[0], "01/01/2026 00:00:00 - before");
     EXPECT_EQ(lines[1].substr(19), " - Updating ORVNTService.ini for Network Logging\r") << "whole, on a line of its own";
 }
+
+TEST(ServiceFaults, RemovalAndStartExcludeEachOther)
+{
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                           "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+        svc.Run({"-i"});
+        std::thread start([&] { svc.Run({"-r", "Demo"}); });
+        svc.Run({"-u"});
+        start.join();
+        // Either the service was removed before it started, or it runs and is marked: a stop reaches it.
+        svc.Run({"-k", "Demo"});
+        EXPECT_TRUE(svc.NothingLeftRunning()) << "a service runs that no command can reach";
+        EXPECT_FALSE(FileExists(svc / "services/demo/record")) << "removed once stopped";
+    }
+}
