@@ -16,6 +16,7 @@
 
 #include "child_environment.h"
 #include "errors.h"
+#include "module_path.h"
 #include "pidfd.h"
 #include "process.h"
 #include "process_objects.h"
@@ -59,13 +60,31 @@ bool IsExecutableFile(const std::string& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A name with a slash is used as it is; a bare name is searched on PATH as execvp does.
+// The folder of the running program, with no slash at the end; empty when it cannot be had.
+std::string OwnFolder()
+{
+    char self[4096];
+    DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        return "";
+    std::string path(self, n);
+    return path.substr(0, path.rfind('/'));
+}
+
+// An absolute name is used as it is. A relative one with a folder is looked for first beside this
+// program, where Windows looks first, else taken from the new process's working directory. A bare name
+// is searched on PATH as execvp does.
 DWORD ResolveProgram(const std::string& program, std::string& resolved)
 {
     if (program.empty())
         return ERROR_FILE_NOT_FOUND;
     if (program.find('/') != std::string::npos) {
         resolved = program;
+        if (program[0] != '/') {
+            const std::string beside = OwnFolder() + "/" + program;
+            if (!beside.empty() && beside[0] == '/' && IsExecutableFile(beside))
+                resolved = beside;
+        }
         return ERROR_SUCCESS;
     }
     const char* pathVar = std::getenv("PATH");

@@ -241,3 +241,18 @@ TEST(ServiceFaults, RemovalAndStartExcludeEachOther)
         EXPECT_FALSE(FileExists(svc / "services/demo/record")) << "removed once stopped";
     }
 }
+
+TEST(ServiceFaults, ARelativeProgramPathIsFoundBesideTheServicesProgram)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=bin/tool started\nPauseStart=0\n");
+    std::filesystem::create_directory(svc / "bin");
+    WriteFile(svc / "bin/tool", "#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/../marker\"\nexec sleep 600\n");
+    std::filesystem::permissions(svc / "bin/tool", std::filesystem::perms::owner_all);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(svc / "marker") == "started\n"; })) << "the service runs in /";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
