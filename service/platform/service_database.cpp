@@ -154,10 +154,11 @@ void RemoveEndedInstances(const std::string& folder)
     }
 }
 
-void RemoveServiceFolder(const std::string& folder)
+DWORD RemoveServiceFolder(const std::string& folder)
 {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
+    return ec ? WinErrorFromErrno(ec.value()) : ERROR_SUCCESS;
 }
 
 DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& s)

@@ -41,7 +41,8 @@ ServiceInstance CurrentInstance(const std::string& folder);
 
 // Removes instance folders whose service process is gone.
 void RemoveEndedInstances(const std::string& folder);
-void RemoveServiceFolder(const std::string& folder);
+// 0, or the code of the failure that left (part of) the folder in place.
+DWORD RemoveServiceFolder(const std::string& folder);
 
 // The status as the running service reports it, kept in its instance folder.
 DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& status);

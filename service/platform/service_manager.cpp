@@ -28,15 +28,26 @@ T Fail(DWORD code, T result)
     return result;
 }
 
-bool CanChangeDatabase()
+// Whether the caller has the right to change the database: write permission on its folder. A folder
+// on a read-only file system is not a lack of right (a write that comes fails with its own code), and
+// a missing database is an empty one, which the first install creates.
+DWORD CheckChangeRights()
 {
-    std::string root = SystemRoot();
-    std::string services = ServicesFolder();
-    if (access(services.c_str(), F_OK) != 0) {
-        mkdir(root.c_str(), 0755);
-        mkdir(services.c_str(), 0755);
-    }
-    return faccessat(AT_FDCWD, services.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    const std::string services = ServicesFolder();
+    if (access(services.c_str(), F_OK) != 0)
+        return ERROR_SUCCESS;
+    if (faccessat(AT_FDCWD, services.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno == EROFS)
+        return ERROR_SUCCESS;
+    return ERROR_ACCESS_DENIED;
+}
+
+// The system root and the database folder, made where they are missing.
+DWORD CreateDatabaseFolders()
+{
+    for (const std::string& folder : {SystemRoot(), ServicesFolder()})
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return errno == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
 }
 
 bool IsManager(SC_HANDLE h) { return h != nullptr && h->isManager; }
@@ -59,8 +70,10 @@ SC_HANDLE OpenSCManagerA(const char* machineName, const char*, DWORD desiredAcce
     if (machineName != nullptr && *machineName != '\0')
         return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
     constexpr DWORD kChangesDatabase = SC_MANAGER_CREATE_SERVICE | 0x10000 /* DELETE */ | 0x40000 /* WRITE_DAC */;
-    if ((desiredAccess & kChangesDatabase) && !CanChangeDatabase())
-        return Fail<SC_HANDLE>(ERROR_ACCESS_DENIED, nullptr);
+    if (desiredAccess & kChangesDatabase) {
+        if (DWORD rc = CheckChangeRights())
+            return Fail<SC_HANDLE>(rc, nullptr);
+    }
     return new ServiceHandle{true, "", ServicesFolder()};
 }
 
@@ -77,6 +90,8 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char*
     if (Installed(folder) && !RemovedIfDeletedAndStopped(folder))
         return Fail<SC_HANDLE>(MarkedForDeletion(folder) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS,
                                nullptr);
+    if (DWORD rc = CreateDatabaseFolders())
+        return Fail<SC_HANDLE>(rc, nullptr);
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
         return Fail<SC_HANDLE>(WinErrorFromErrno(errno), nullptr);
     ServiceRecord record{name, displayName ? displayName : name, binaryPathName, serviceType, startType,
@@ -111,7 +126,7 @@ BOOL DeleteService(SC_HANDLE service)
         return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
     // A start under way holds this lock until the service serves: removal waits for it, so that it
     // never takes the folder away from a service that is just starting.
-    UniqueFd startLock(open((service->folder + "/start.lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd startLock(open((service->folder + "/start.lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!startLock.Valid() || flock(startLock.Get(), LOCK_EX) != 0)
         return Fail<BOOL>(WinErrorFromErrno(errno), 0);
     if (!Installed(service->folder))
@@ -119,7 +134,8 @@ BOOL DeleteService(SC_HANDLE service)
     if (MarkedForDeletion(service->folder))
         return Fail<BOOL>(ERROR_SERVICE_MARKED_FOR_DELETE, 0);
     if (!CurrentInstance(service->folder).running) {
-        RemoveServiceFolder(service->folder);
+        if (DWORD rc = RemoveServiceFolder(service->folder))
+            return Fail<BOOL>(rc, 0);
         return 1;
     }
     int fd = open((service->folder + "/deleted").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -168,7 +168,7 @@ DWORD WaitUntilServing(int readyFd)
 
 DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char** args)
 {
-    UniqueFd startLock(open((folder + "/start.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    UniqueFd startLock(open((folder + "/start.lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!startLock.Valid() || flock(startLock.Get(), LOCK_EX) != 0)
         return WinErrorFromErrno(errno);
     if (MarkedForDeletion(folder))

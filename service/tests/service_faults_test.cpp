@@ -256,3 +256,56 @@ TEST(ServiceFaults, ARelativeProgramPathIsFoundBesideTheServicesProgram)
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+TEST(ServiceFaults, AMissingSystemRootIsAnEmptyDatabase)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=0\n");
+    const std::string absolute = std::getenv("ORVNT_ROOT");
+    const std::vector<std::vector<std::string>> commands = {{"-k", "Demo"}, {"-b", "1"}, {"-b"}, {"-r", "Demo"}, {"-u"}};
+    auto messagesWithRoot = [&](const std::string& root) {
+        setenv("ORVNT_ROOT", root.c_str(), 1);
+        svc.NewMessages();
+        for (const auto& args : commands)
+            svc.Run(args);
+        setenv("ORVNT_ROOT", absolute.c_str(), 1);
+        return svc.NewMessages();
+    };
+    std::filesystem::create_directories(svc / "empty/services");
+    const std::vector<std::string> empty = messagesWithRoot(svc / "empty");
+    EXPECT_EQ(messagesWithRoot(svc / "missing"), empty) << "as for a service that does not exist";
+    EXPECT_FALSE(FileExists(svc / "missing")) << "nothing but an install creates the root";
+    for (const std::string& message : empty)
+        EXPECT_EQ(message.find("OpenSCManager"), std::string::npos) << message;
+
+    setenv("ORVNT_ROOT", (svc / "no/such/root").c_str(), 1);
+    svc.Run({"-i"});
+    setenv("ORVNT_ROOT", absolute.c_str(), 1);
+    const std::vector<std::string> install = svc.NewMessages();
+    ASSERT_EQ(install.size(), 1u);
+    EXPECT_EQ(install[0].rfind("Failed to create service Demo, error code = 3, ", 0), 0u) << install[0];
+}
+
+TEST(ServiceFaults, AReadOnlySystemRootStillLetsRootStopTheService)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to remount";
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    const std::string services = svc / "services";
+    if (RunProgram("/bin/mount", {"--bind", services, services}, "/") != 0 ||
+        RunProgram("/bin/mount", {"-o", "remount,bind,ro", services, services}, "/") != 0) {
+        RunProgram("/bin/umount", {services}, "/");
+        svc.Run({"-k", "Demo"});
+        GTEST_SKIP() << "this machine cannot remount";
+    }
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); })) << "the stop reached the service";
+    const std::vector<std::string> messages = svc.NewMessages();
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("OpenSCManager failed"), std::string::npos) << message;
+    RunProgram("/bin/umount", {services}, "/");
+    svc.Run({"-u"});
+}
