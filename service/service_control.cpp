@@ -88,6 +88,9 @@ bool KillService(const std::string& serviceName)
 bool RunService(const std::string& serviceName, const std::vector<std::string>& args)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
+        // A service under an account of its own must be able to write its entries to the log that
+        // root set up; without it, it still runs.
+        GiveFileToServiceAccount(service, TheHost().paths.logPath);
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <strings.h>
 #include <filesystem>
 #include <sstream>
 
@@ -182,3 +183,14 @@ bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
 std::string InstanceLockPath(const std::string& dir) { return dir + "/lock"; }
 std::string InstanceSocketPath(const std::string& dir) { return dir + "/control.sock"; }
 std::string InstanceArgsPath(const std::string& dir) { return dir + "/args"; }
+
+bool NamesAUser(const std::string& account)
+{
+    return !account.empty() && strcasecmp(account.c_str(), "LocalSystem") != 0;
+}
+
+std::string AccountUserName(const std::string& account)
+{
+    const size_t slash = account.rfind('\\');
+    return account.substr(slash == std::string::npos ? 0 : slash + 1);
+}

@@ -52,3 +52,8 @@ bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& status);
 std::string InstanceLockPath(const std::string& instanceDir);
 std::string InstanceSocketPath(const std::string& instanceDir);
 std::string InstanceArgsPath(const std::string& instanceDir);
+
+// Whether a service's account names a user of its own (not empty, not LocalSystem), and the user's
+// name in it (a Windows-style "DOMAIN\user" or ".\user" names user).
+bool NamesAUser(const std::string& account);
+std::string AccountUserName(const std::string& account);

@@ -1,6 +1,7 @@
 #include "service_manager.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,4 +177,25 @@ BOOL CloseServiceHandle(SC_HANDLE handle)
         return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
     delete handle;
     return 1;
+}
+
+DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path)
+{
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    ServiceRecord record;
+    if (geteuid() != 0 || ReadServiceRecord(service->folder, record) != ERROR_SUCCESS || !NamesAUser(record.account))
+        return ERROR_SUCCESS;
+    const passwd* pw = getpwnam(AccountUserName(record.account).c_str());
+    if (pw == nullptr)
+        return ERROR_SERVICE_LOGON_FAILED;
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    if (fchown(fd.Get(), pw->pw_uid, pw->pw_gid) != 0)
+        return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
 }

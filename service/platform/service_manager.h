@@ -1,6 +1,8 @@
 #pragma once
 // The administrator's side of the service manager, without a daemon: the service database in the
 // system root, services started detached, controls delivered over each running service's socket.
+#include <string>
+
 #include "service_types.h"
 #include "win_types.h"
 
@@ -33,3 +35,8 @@ BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args);
 BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
 
 BOOL CloseServiceHandle(SC_HANDLE handle);
+
+// Root starting a service that runs under an account of its own: the file at path (created when
+// missing) is given to that account, so that the service can write to it. Nothing for other callers or
+// accounts. Never follows a link at path; 0 or the code of the failure.
+DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path);

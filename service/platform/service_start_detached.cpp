@@ -42,10 +42,9 @@ struct RunAs {
 // is not root, who could not switch to it. A Windows-style "DOMAIN\user" or ".\user" names user.
 DWORD ResolveAccount(const std::string& account, RunAs& runAs)
 {
-    if (account.empty() || strcasecmp(account.c_str(), "LocalSystem") == 0 || geteuid() != 0)
+    if (!NamesAUser(account) || geteuid() != 0)
         return ERROR_SUCCESS;
-    std::string user = account.substr(account.rfind('\\') == std::string::npos ? 0 : account.rfind('\\') + 1);
-    passwd* pw = getpwnam(user.c_str());
+    passwd* pw = getpwnam(AccountUserName(account).c_str());
     if (pw == nullptr)
         return ERROR_SERVICE_LOGON_FAILED;
     runAs.switchUser = true;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <sstream>
@@ -308,4 +309,20 @@ TEST(ServiceFaults, AReadOnlySystemRootStillLetsRootStopTheService)
         EXPECT_EQ(message.find("OpenSCManager failed"), std::string::npos) << message;
     RunProgram("/bin/umount", {services}, "/");
     svc.Run({"-u"});
+}
+
+TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts a service under another account";
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=0\n");
+    svc.Run({"-i"});  // root sets the log up
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    EXPECT_EQ(svc.Control("Demo", 6), 0u);
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    const std::vector<std::string> messages = svc.NewMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Unrecognized opcode 6"), messages.end())
+        << "the service's own entry reached the log";
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "errors.h"
@@ -75,8 +77,10 @@ TEST(Supervisor, RegistryValuesStartTheEngineAndNetworkLoggingReachesLaterSlots)
     EXPECT_FALSE(LaunchProcess(3));
     EXPECT_TRUE(NetworkLoggingFlag());
     ASSERT_TRUE(WaitUntil([] { return Ended(0) && Ended(1) && Ended(2); }));
-    EXPECT_EQ(ReadFile(host.sys / "engine-starts"),
-              "-FS in " + engine + "\n-FSL in " + engine + "\n-FSL in " + engine + "\n");
+    // Started without a pause, the three may write their lines in any order.
+    std::vector<std::string> starts = SplitLines(ReadFile(host.sys / "engine-starts"));
+    std::sort(starts.begin(), starts.end());
+    EXPECT_EQ(starts, (std::vector<std::string>{"-FS in " + engine, "-FSL in " + engine, "-FSL in " + engine}));
     std::string log = host.Log();
     EXPECT_EQ(Count(log, " - Set Network Logging\r\r\n"), 3) << log;
     EXPECT_NE(log.find("Failed to start program '\"" + engine + "\\Orvandis.exe\" -FSL', error code = 267, "), std::string::npos)
