@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "process.h"
 
@@ -16,9 +17,13 @@ public:
     PROCESS_INFORMATION& Slot(std::int32_t n) { return m_slots[n]; }
     // Held for every operation on slot n, so that starts, ends and checks of one slot never overlap.
     std::mutex& SlotLock(std::int32_t n) { return m_locks[n]; }
+    // Shared by start-up, supervision and a bounce of one slot; held alone by a bounce of all, so that
+    // nothing starts a slot between that bounce's end and its start.
+    std::shared_mutex& BounceLock() { return m_bounceLock; }
 
 private:
     std::unique_ptr<PROCESS_INFORMATION[]> m_slots;
     std::unique_ptr<std::mutex[]> m_locks;
     std::int32_t m_count = 0;
+    std::shared_mutex m_bounceLock;
 };

@@ -46,12 +46,6 @@ void EndAllFromTheTop()
     for (std::int32_t n = ProcCount() - 1; n >= 0; --n)
         EndProcess(n);
 }
-
-void StartAllFromTheBottom()
-{
-    for (std::int32_t n = 0; n < ProcCount(); ++n)
-        LaunchProcess(n);
-}
 }  // namespace
 
 void ServiceMain(DWORD, char**)
@@ -100,13 +94,10 @@ void ServiceCtrlHandler(DWORD control)
     default:
         if (control >= 128 && control <= 255) {
             std::int32_t n = static_cast<std::int32_t>(control) - 128;
-            if (n < ProcCount()) {
-                EndProcess(n);
-                LaunchProcess(n);
-            } else if (n == kBounceAll) {
-                EndAllFromTheTop();
-                StartAllFromTheBottom();
-            }
+            if (n < ProcCount())
+                BounceProcessSlot(n);
+            else if (n == kBounceAll)
+                BounceAllProcesses();
         } else {
             Log(Format("Unrecognized opcode %d\n", static_cast<int>(control)));
         }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include "engine_path.h"
@@ -15,6 +16,9 @@
 #include "text_format.h"
 
 namespace {
+// A start after an end waits this long at most for the ended process to be gone.
+constexpr DWORD kPreviousEndWaitMs = 10000;
+
 bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 std::string Key(std::int32_t n, const char* key, const char* def)
@@ -43,6 +47,13 @@ bool LaunchLocked(std::int32_t n)
     if (BeginsWith(workingDir, "REGISTRY"))
         workingDir = GetEnginePath(EnginePathMode::Folder);
 
+    // One copy per slot: a start never replaces a process that has not ended (judged by its handle,
+    // not by its exit code, which may be anything).
+    PROCESS_INFORMATION& previous = TheHost().table.Slot(n);
+    if (previous.hProcess != nullptr && WaitForSingleObject(previous.hProcess, kPreviousEndWaitMs) != WAIT_OBJECT_0) {
+        Log(Format("Process %d is still running; it is not started a second time\n", n));
+        return false;
+    }
     PROCESS_INFORMATION started{};
     if (!CreateProcessA(nullptr, commandLine.c_str(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
@@ -71,7 +82,8 @@ std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
 }
 
 namespace {
-bool Launch(std::int32_t n, bool onlyIntoEmptySlot)
+// The slot lock is taken here; the caller holds the bounce lock as its part requires.
+bool LaunchSlot(std::int32_t n, bool onlyIntoEmptySlot)
 {
     ProcessTable& table = TheHost().table;
     if (!table.Has(n))
@@ -86,20 +98,11 @@ bool Launch(std::int32_t n, bool onlyIntoEmptySlot)
     WaitPauseStart(n);
     return true;
 }
-}  // namespace
 
-bool LaunchProcess(std::int32_t n) { return Launch(n, false); }
-
-bool LaunchProcessIntoEmptySlot(std::int32_t n) { return Launch(n, true); }
-
-void EndProcess(std::int32_t n)
+// With the slot's lock held.
+void EndLocked(std::int32_t n, std::int64_t wait)
 {
-    std::int64_t wait = EndWaitMilliseconds(Key(n, "PauseEnd", "100"));
-    ProcessTable& table = TheHost().table;
-    if (!table.Has(n))
-        return;
-    std::lock_guard<std::mutex> hold(table.SlotLock(n));
-    PROCESS_INFORMATION& slot = table.Slot(n);
+    PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
     if (slot.hProcess == nullptr)
         return;
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
@@ -107,9 +110,63 @@ void EndProcess(std::int32_t n)
     TerminateProcess(slot.hProcess, 0);
 }
 
+void EndSlot(std::int32_t n)
+{
+    std::int64_t wait = EndWaitMilliseconds(Key(n, "PauseEnd", "100"));
+    ProcessTable& table = TheHost().table;
+    if (!table.Has(n))
+        return;
+    std::lock_guard<std::mutex> hold(table.SlotLock(n));
+    EndLocked(n, wait);
+}
+}  // namespace
+
+bool LaunchProcess(std::int32_t n)
+{
+    std::shared_lock<std::shared_mutex> noBounceOfAll(TheHost().table.BounceLock());
+    return LaunchSlot(n, false);
+}
+
+bool LaunchProcessIntoEmptySlot(std::int32_t n)
+{
+    std::shared_lock<std::shared_mutex> noBounceOfAll(TheHost().table.BounceLock());
+    return LaunchSlot(n, true);
+}
+
+void EndProcess(std::int32_t n) { EndSlot(n); }
+
+void BounceProcessSlot(std::int32_t n)
+{
+    ProcessTable& table = TheHost().table;
+    if (!table.Has(n))
+        return;
+    std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
+    std::int64_t wait = EndWaitMilliseconds(Key(n, "PauseEnd", "100"));
+    bool started;
+    {
+        // The end and the start are one step: supervision cannot start the slot in between.
+        std::lock_guard<std::mutex> hold(table.SlotLock(n));
+        EndLocked(n, wait);
+        started = LaunchLocked(n);
+    }
+    if (started)
+        WaitPauseStart(n);
+}
+
+void BounceAllProcesses()
+{
+    ProcessTable& table = TheHost().table;
+    std::unique_lock<std::shared_mutex> alone(table.BounceLock());
+    for (std::int32_t n = table.Count() - 1; n >= 0; --n)
+        EndSlot(n);
+    for (std::int32_t n = 0; n < table.Count(); ++n)
+        LaunchSlot(n, false);
+}
+
 void CheckProcessesOnce()
 {
     ProcessTable& table = TheHost().table;
+    std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
     for (std::int32_t n = 0; n < table.Count() && !StopRequested(); ++n) {
         if (!IniYes(Key(n, "Restart", "No")))
             continue;
@@ -121,8 +178,8 @@ void CheckProcessesOnce()
                 LogCallFailure("GetExitCodeProcess", GetLastError());
                 continue;
             }
-            if (exitCode == STILL_ACTIVE)
-                continue;
+            if (WaitForSingleObject(table.Slot(n).hProcess, 0) != WAIT_OBJECT_0)
+                continue;  // still running, whatever exit code it may end with
             restarted = LaunchLocked(n);
         }
         if (restarted) {

@@ -14,6 +14,13 @@ bool LaunchProcessIntoEmptySlot(std::int32_t n);
 // the table are ignored.
 void EndProcess(std::int32_t n);
 
+// A bounce of slot n: its end and its new start as one step, so that supervision cannot start the
+// slot in between.
+void BounceProcessSlot(std::int32_t n);
+// A bounce of every slot: all ended from the top, then all started from the bottom, while neither
+// start-up nor supervision starts anything.
+void BounceAllProcesses();
+
 // The supervision thread's body: every CheckProcess minutes, CheckProcessesOnce. Returns when a stop
 // is requested (StopProcessCheckThread).
 void ProcessCheckThread(void* unused);

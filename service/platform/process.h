@@ -41,6 +41,13 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* 
 // handle.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
+// Waits up to timeoutMs for the process to end: WAIT_OBJECT_0 once it has (whatever its exit code),
+// WAIT_TIMEOUT while it runs, WAIT_FAILED (ERROR_INVALID_HANDLE) for a null or closed handle.
+DWORD WaitForSingleObject(HANDLE process, DWORD timeoutMs);
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
 // Kills the process, its group and its descendants, and returns once the process has ended.
 BOOL TerminateProcess(HANDLE process, unsigned exitCode);
 

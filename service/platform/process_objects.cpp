@@ -6,6 +6,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -146,6 +148,21 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
     }
     ReapEndedChildren();
     return 1;
+}
+
+DWORD WaitForSingleObject(HANDLE process, DWORD timeoutMs)
+{
+    auto obj = ObjectOf(process);
+    if (!obj) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    // The pidfd becomes readable when the process ends, whether or not it has been reaped yet.
+    pollfd p{obj->pidfd.Get(), POLLIN, 0};
+    int rc;
+    while ((rc = poll(&p, 1, static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)))) < 0 && errno == EINTR) {
+    }
+    return rc > 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
 }
 
 BOOL TerminateProcess(HANDLE process, unsigned exitCode)

@@ -326,3 +326,28 @@ TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Unrecognized opcode 6"), messages.end())
         << "the service's own entry reached the log";
 }
+
+TEST(ServiceFaults, ABounceOfAllDuringStartUpLeavesOneCopyPerSlot)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=300\nPauseEnd=100\n"
+                       "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=300\nPauseEnd=100\n"
+                       "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=300\nPauseEnd=100\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    svc.Run({"-b", "127"});  // while the service is still starting slots 1 and 2
+    auto alive = [&](int slot) {
+        int n = 0;
+        for (pid_t pid : svc.Starts(slot))
+            n += ProcessAlive(pid) ? 1 : 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return alive(0) >= 1 && alive(1) >= 1 && alive(2) >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // room for the start-up to finish
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(alive(slot), 1) << "slot " << slot;
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
