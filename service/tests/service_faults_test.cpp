@@ -318,13 +318,16 @@ TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
     ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=0\n");
     svc.Run({"-i"});  // root sets the log up
     svc.Run({"-r", "Demo"});
-    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING) << ReadFile(svc / "ORVNTService.log");
     EXPECT_EQ(svc.Control("Demo", 6), 0u);
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
     const std::vector<std::string> messages = svc.NewMessages();
+    std::string all;
+    for (const std::string& m : messages)
+        all += m + "\n";
     EXPECT_NE(std::find(messages.begin(), messages.end(), "Unrecognized opcode 6"), messages.end())
-        << "the service's own entry reached the log";
+        << "the service's own entry reached the log:\n" << all;
 }
 
 TEST(ServiceFaults, ABounceOfAllDuringStartUpLeavesOneCopyPerSlot)
