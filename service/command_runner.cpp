@@ -40,6 +40,7 @@ void RunCommand(const Command& cmd)
         if (KillService(cmd.name))
             Log(Format("Killed service %s.\n", cmd.name.c_str()));
         else
+            // "anyway!." is the log text as operators know it: kept.
             Log(Format("Failed to kill service %s - might not be running anyway!.\n", cmd.name.c_str()));
         break;
     case CommandAction::Run:

@@ -40,6 +40,7 @@ std::string GetEnginePath(EnginePathMode mode)
     }
     const bool network = NetworkLoggingFlag();
     if (network)
+        // "\r\n" through the writer's LF to CR LF gives CR CR LF: the log's bytes as they have always been.
         Log("Set Network Logging\r\n");
     const char* engineSwitch = network ? "-FSL" : "-FS";
     if (!value)

@@ -104,6 +104,8 @@ void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
         if (peek.Open(iniPath) == ERROR_SUCCESS && AlreadyAsksFor(peek.content, target))
             return;
     }
+    // These texts end in "\r\n", written as CR CR LF, and say "occured": the log's bytes as they have
+    // always been, kept on purpose.
     Log(target == LoggingTarget::Network ? "Updating ORVNTService.ini for Network Logging\r\n"
                                          : "Updating ORVNTService.ini for NON Network Logging (Normal)\r\n");
     TempCopy copy;

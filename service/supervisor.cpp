@@ -39,7 +39,7 @@ bool LaunchLocked(std::int32_t n)
         commandLine = GetEnginePath(EnginePathMode::CommandLine);
 
     STARTUPINFOA startup{};
-    startup.cb = 68;
+    startup.cb = 68;  // the size the structure has on Windows, whatever it is here: kept as it always was
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = IniYes(Key(n, "UserInterface", "N")) ? SW_SHOW : SW_HIDE;
 
