@@ -13,9 +13,9 @@
 #include <string>
 
 #include "host.h"
-#include "process.h"
+#include "platform/process.h"
 #include "supervisor.h"
-#include "thread.h"
+#include "platform/thread.h"
 
 extern char** environ;
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <optional>
 
-#include "errors.h"
+#include "platform/errors.h"
 #include "host.h"
 #include "network_logging_flag.h"
-#include "registry.h"
+#include "platform/registry.h"
 #include "text_format.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "host_paths.h"
 #include "process_table.h"
 #include "settings.h"
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct Host {
     HostPaths paths;

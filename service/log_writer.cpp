@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "critical_section.h"
-#include "format_message.h"
+#include "platform/critical_section.h"
+#include "platform/format_message.h"
 #include "text_format.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The service host's log: one time-stamped entry per call, appended whole.
 #include <string>
 
-#include "local_time.h"
-#include "win_types.h"
+#include "platform/local_time.h"
+#include "platform/win_types.h"
 
 // The entry as stored: "MM/DD/YYYY hh:mm:ss - " and the message, every LF stored as CR LF.
 std::string FormatLogEntry(const SYSTEMTIME& time, const std::string& message);

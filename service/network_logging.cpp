@@ -6,13 +6,13 @@
 
 #include <cerrno>
 
-#include "errors.h"
-#include "file_io.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 #include "host.h"
 #include "log_writer.h"
-#include "temp_path.h"
+#include "platform/temp_path.h"
 #include "text_format.h"
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 namespace {
 constexpr const char* kNetworkLine = "CommandLine = REGISTRYLOG";

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "process.h"
+#include "platform/process.h"
 
 class ProcessTable {
 public:

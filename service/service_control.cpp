@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "errors.h"
+#include "platform/errors.h"
 #include "host.h"
 #include "log_writer.h"
-#include "service_manager.h"
+#include "platform/service_manager.h"
 #include "text_format.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "errors.h"
+#include "platform/errors.h"
 #include "host.h"
-#include "process.h"
-#include "service_dispatcher.h"
+#include "platform/process.h"
+#include "platform/service_dispatcher.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"

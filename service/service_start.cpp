@@ -1,14 +1,14 @@
 #include "service_start.h"
 
-#include "errors.h"
+#include "platform/errors.h"
 #include "host.h"
-#include "orphan_reaper.h"
-#include "process.h"
+#include "platform/orphan_reaper.h"
+#include "platform/process.h"
 #include "service_main.h"
-#include "service_dispatcher.h"
+#include "platform/service_dispatcher.h"
 #include "supervisor.h"
 #include "text_format.h"
-#include "thread.h"
+#include "platform/thread.h"
 
 void RunServiceStartPath()
 {

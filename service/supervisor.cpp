@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "engine_path.h"
-#include "errors.h"
+#include "platform/errors.h"
 #include "host.h"
 #include "ini_values.h"
 #include "log_writer.h"
 #include "network_logging_flag.h"
-#include "process.h"
+#include "platform/process.h"
 #include "stop_signal.h"
 #include "text_format.h"
 

@@ -1,4 +1,4 @@
-#include "child_environment.h"
+#include "platform/child_environment.h"
 
 extern char** environ;
 

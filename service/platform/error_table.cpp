@@ -1,8 +1,8 @@
-#include "error_table.h"
+#include "platform/error_table.h"
 
 #include <cerrno>
 
-#include "errors.h"
+#include "platform/errors.h"
 
 namespace {
 constexpr ErrnoMapping kTable[] = {

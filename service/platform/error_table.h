@@ -3,7 +3,7 @@
 // first row for that code is the one whose text the code is given.
 #include <span>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct ErrnoMapping {
     int err;

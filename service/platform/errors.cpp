@@ -1,8 +1,8 @@
-#include "errors.h"
+#include "platform/errors.h"
 
 #include <cerrno>
 
-#include "error_table.h"
+#include "platform/error_table.h"
 
 namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;

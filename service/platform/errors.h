@@ -1,6 +1,6 @@
 #pragma once
 // Windows error codes kept by the service host, and the per-thread last error.
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;

@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "platform/file_io.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "errors.h"
-#include "unique_fd.h"
+#include "platform/errors.h"
+#include "platform/unique_fd.h"
 
 namespace {
 DWORD LastErrno() { return WinErrorFromErrno(errno); }

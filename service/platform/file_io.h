@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Reads every byte of an open descriptor or of a file. 0 or the Windows code of the failure.
 DWORD ReadAll(int fd, std::string& content);

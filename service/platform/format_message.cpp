@@ -1,10 +1,10 @@
-#include "format_message.h"
+#include "platform/format_message.h"
 
 #include <cstring>
 #include <string.h>
 
-#include "error_table.h"
-#include "errors.h"
+#include "platform/error_table.h"
+#include "platform/errors.h"
 
 namespace {
 struct OwnText {

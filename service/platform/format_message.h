@@ -1,6 +1,6 @@
 #pragma once
 // The system's text for a Windows error code.
-#include "win_types.h"
+#include "platform/win_types.h"
 
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x200;
 constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;

@@ -1,5 +1,5 @@
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct SYSTEMTIME {
     unsigned short wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;

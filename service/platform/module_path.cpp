@@ -1,11 +1,11 @@
-#include "module_path.h"
+#include "platform/module_path.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
-#include "errors.h"
+#include "platform/errors.h"
 
 DWORD GetModuleFileNameA(const void* module, char* buffer, DWORD size)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The real path of the running executable. Copies at most size - 1 characters and a NUL; returns the
 // length, or size with ERROR_INSUFFICIENT_BUFFER when the path does not fit, or 0 on failure.

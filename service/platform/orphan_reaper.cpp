@@ -1,4 +1,4 @@
-#include "orphan_reaper.h"
+#include "platform/orphan_reaper.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <system_error>
 
-#include "process.h"
+#include "platform/process.h"
 
 namespace {
 sigset_t ChildSignal()

@@ -4,7 +4,7 @@
 // SIGCHLD alone, so it never wakes while nothing ends.
 #include <thread>
 
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 // SIGCHLD must reach the reaper only: call before the process starts any thread.
 void BlockChildSignals();

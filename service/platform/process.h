@@ -4,7 +4,7 @@
 // termination is SIGKILL to the group and to every descendant, also those that left the group.
 #include <cstdint>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess;

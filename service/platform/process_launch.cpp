@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "child_environment.h"
-#include "errors.h"
-#include "module_path.h"
-#include "pidfd.h"
-#include "process.h"
-#include "process_objects.h"
-#include "unique_fd.h"
-#include "windows_command_line.h"
+#include "platform/child_environment.h"
+#include "platform/errors.h"
+#include "platform/module_path.h"
+#include "platform/pidfd.h"
+#include "platform/process.h"
+#include "platform/process_objects.h"
+#include "platform/unique_fd.h"
+#include "platform/windows_command_line.h"
 
 namespace {
 // The soft limit of open descriptors this process was started with, once it has raised its own.

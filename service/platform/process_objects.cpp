@@ -1,8 +1,8 @@
-#include "process_objects.h"
+#include "platform/process_objects.h"
 
 #include <poll.h>
 #include <signal.h>
-#include "pidfd.h"
+#include "platform/pidfd.h"
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -14,9 +14,9 @@
 #include <set>
 #include <vector>
 
-#include "errors.h"
-#include "process.h"
-#include "process_tree.h"
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "platform/process_tree.h"
 
 namespace {
 constexpr int kEndWaitMs = 5000;

@@ -2,8 +2,8 @@
 // The started processes the layer tracks, by handle and by pid.
 #include <sys/types.h>
 
-#include "unique_fd.h"
-#include "win_types.h"
+#include "platform/unique_fd.h"
+#include "platform/win_types.h"
 
 #include <mutex>
 

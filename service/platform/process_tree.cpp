@@ -1,10 +1,10 @@
-#include "process_tree.h"
+#include "platform/process_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include "pidfd.h"
+#include "platform/pidfd.h"
 
 #include <chrono>
 #include <cstdlib>

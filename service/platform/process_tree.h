@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unique_fd.h"
+#include "platform/unique_fd.h"
 
 // The processes whose parent is parent.
 std::vector<pid_t> ChildrenOf(pid_t parent);

@@ -1,4 +1,4 @@
-#include "profile.h"
+#include "platform/profile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
-#include "system_root.h"
+#include "platform/errors.h"
+#include "platform/system_root.h"
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

@@ -1,6 +1,6 @@
 #pragma once
 // Windows profile (INI) files, read the way GetPrivateProfileStringA reads them.
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Copies the value of key in section of fileName (or defaultValue when the file, section or key is
 // missing) into buffer, cut to size - 1 characters, and returns the number of characters copied.

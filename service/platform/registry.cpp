@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "platform/registry.h"
 
 #include <dirent.h>
 #include <strings.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "system_root.h"
+#include "platform/errors.h"
+#include "platform/system_root.h"
 
 struct RegistryKey {
     std::string folder;  // the key's folder: its subkeys' files and folders are in it

@@ -6,7 +6,7 @@
 // Key names compare without regard to case.
 #include <cstdint>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct RegistryKey;
 using HKEY = RegistryKey*;

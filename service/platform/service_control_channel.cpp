@@ -1,4 +1,4 @@
-#include "service_control_channel.h"
+#include "platform/service_control_channel.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "service_database.h"
+#include "platform/errors.h"
+#include "platform/service_database.h"
 
 namespace {
 constexpr int kReplyTimeoutMs = 10 * 60 * 1000;

@@ -4,9 +4,9 @@
 // and the service's status.
 #include <string>
 
-#include "service_types.h"
-#include "unique_fd.h"
-#include "win_types.h"
+#include "platform/service_types.h"
+#include "platform/unique_fd.h"
+#include "platform/win_types.h"
 
 struct ControlReply {
     DWORD result;

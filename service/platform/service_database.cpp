@@ -1,4 +1,4 @@
-#include "service_database.h"
+#include "platform/service_database.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,12 +11,12 @@
 #include <filesystem>
 #include <sstream>
 
-#include "child_environment.h"
-#include "errors.h"
-#include "file_io.h"
-#include "process_tree.h"
-#include "system_root.h"
-#include "unique_fd.h"
+#include "platform/child_environment.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
+#include "platform/process_tree.h"
+#include "platform/system_root.h"
+#include "platform/unique_fd.h"
 
 namespace {
 // A record's number: decimal digits within 32 bits; false for anything else (a damaged record).

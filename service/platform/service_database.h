@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "service_types.h"
-#include "win_types.h"
+#include "platform/service_types.h"
+#include "platform/win_types.h"
 
 struct ServiceRecord {
     std::string name;

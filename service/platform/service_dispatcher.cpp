@@ -1,4 +1,4 @@
-#include "service_dispatcher.h"
+#include "platform/service_dispatcher.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "file_io.h"
-#include "service_control_channel.h"
-#include "service_database.h"
-#include "thread.h"
-#include "unique_fd.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
+#include "platform/service_control_channel.h"
+#include "platform/service_database.h"
+#include "platform/thread.h"
+#include "platform/unique_fd.h"
 
 namespace {
 struct Dispatcher {

@@ -1,8 +1,8 @@
 #pragma once
 // The service's side of the service manager: the control dispatcher, handler registration and status
 // reports.
-#include "service_types.h"
-#include "win_types.h"
+#include "platform/service_types.h"
+#include "platform/win_types.h"
 
 using LPSERVICE_MAIN_FUNCTIONA = void (*)(DWORD argc, char** argv);
 using LPHANDLER_FUNCTION = void (*)(DWORD control);

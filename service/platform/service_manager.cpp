@@ -1,4 +1,4 @@
-#include "service_manager.h"
+#include "platform/service_manager.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "errors.h"
-#include "service_control_channel.h"
-#include "service_database.h"
-#include "service_start_detached.h"
-#include "system_root.h"
-#include "unique_fd.h"
+#include "platform/errors.h"
+#include "platform/service_control_channel.h"
+#include "platform/service_database.h"
+#include "platform/service_start_detached.h"
+#include "platform/system_root.h"
+#include "platform/unique_fd.h"
 
 struct ServiceHandle {
     bool isManager;

@@ -3,8 +3,8 @@
 // system root, services started detached, controls delivered over each running service's socket.
 #include <string>
 
-#include "service_types.h"
-#include "win_types.h"
+#include "platform/service_types.h"
+#include "platform/win_types.h"
 
 struct ServiceHandle;
 using SC_HANDLE = ServiceHandle*;

@@ -1,4 +1,4 @@
-#include "service_start_detached.h"
+#include "platform/service_start_detached.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,13 +19,13 @@
 #include <cstring>
 #include <vector>
 
-#include "child_environment.h"
-#include "errors.h"
-#include "file_io.h"
-#include "service_database.h"
-#include "service_dispatcher.h"
-#include "unique_fd.h"
-#include "windows_command_line.h"
+#include "platform/child_environment.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
+#include "platform/service_database.h"
+#include "platform/service_dispatcher.h"
+#include "platform/unique_fd.h"
+#include "platform/windows_command_line.h"
 
 namespace {
 constexpr int kConnectTimeoutMs = 30000;

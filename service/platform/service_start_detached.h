@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // Starts the service whose database folder is given, detached from the caller, and waits until its
 // dispatcher serves. 0, or the Windows code of the failure.

@@ -1,6 +1,6 @@
 #pragma once
 // Service manager types and constants shared by the administrator's and the service's side.
-#include "win_types.h"
+#include "platform/win_types.h"
 
 struct SERVICE_STATUS {
     DWORD dwServiceType;

@@ -1,4 +1,4 @@
-#include "temp_path.h"
+#include "platform/temp_path.h"
 
 #include <cstdlib>
 #include <cstring>

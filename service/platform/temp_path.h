@@ -1,5 +1,5 @@
 #pragma once
-#include "win_types.h"
+#include "platform/win_types.h"
 
 // The temporary folder ($TMPDIR, else /tmp) with a trailing '/'. Returns its length, or the size
 // needed (with the NUL) when the buffer is too small.

@@ -1,6 +1,6 @@
-#include "thread.h"
+#include "platform/thread.h"
 
-#include "errors.h"
+#include "platform/errors.h"
 
 DWORD Thread::Start(void (*body)(void*), void* arg)
 {

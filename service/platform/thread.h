@@ -2,7 +2,7 @@
 // A thread owned by its creator: the destructor joins it, so it never outlives what it uses.
 #include <pthread.h>
 
-#include "win_types.h"
+#include "platform/win_types.h"
 
 class Thread {
 public:

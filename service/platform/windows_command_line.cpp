@@ -1,4 +1,4 @@
-#include "windows_command_line.h"
+#include "platform/windows_command_line.h"
 
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }

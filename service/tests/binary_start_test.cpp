@@ -1,9 +1,9 @@
 // The real program run from a console: with nothing to act on, it writes nothing and ends at once.
 #include <gtest/gtest.h>
 
-#include "files.h"
-#include "run_program.h"
-#include "temp_dir.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
 
 TEST(ServiceBinaryFromConsole, WritesNothingAndEndsWhenNotStartedByTheServiceManager)
 {

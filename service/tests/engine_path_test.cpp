@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "engine_path.h"
-#include "files.h"
+#include "support/files.h"
 #include "host.h"
 #include "network_logging_flag.h"
-#include "system_root_fixture.h"
+#include "support/system_root_fixture.h"
 
 namespace {
 int Count(const std::string& text, const std::string& what)

@@ -4,9 +4,9 @@
 #include <set>
 #include <string.h>
 
-#include "error_table.h"
-#include "errors.h"
-#include "format_message.h"
+#include "platform/error_table.h"
+#include "platform/errors.h"
+#include "platform/format_message.h"
 #include "log_writer.h"
 
 TEST(ErrorTable, MapsErrnoToTheWindowsCodeForTheSameFailure)

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "files.h"
+#include "support/files.h"
 #include "ini_values.h"
-#include "profile.h"
+#include "platform/profile.h"
 #include "settings.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 const char* kIni =

@@ -5,9 +5,9 @@
 #include <map>
 #include <thread>
 
-#include "files.h"
+#include "support/files.h"
 #include "log_writer.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 #include "text_format.h"
 
 namespace {

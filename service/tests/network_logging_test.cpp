@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "files.h"
+#include "support/files.h"
 #include "host.h"
 #include "network_logging.h"
-#include "system_root_fixture.h"
+#include "support/system_root_fixture.h"
 
 namespace {
 constexpr const char* kNetworkEntry = " - Updating ORVNTService.ini for Network Logging\r\r\n";

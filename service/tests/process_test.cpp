@@ -5,13 +5,13 @@
 
 #include <algorithm>
 
-#include "errors.h"
-#include "files.h"
-#include "process.h"
-#include "process_tree.h"
-#include "processes.h"
-#include "temp_dir.h"
-#include "wait_until.h"
+#include "platform/errors.h"
+#include "support/files.h"
+#include "platform/process.h"
+#include "platform/process_tree.h"
+#include "support/processes.h"
+#include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace {
 struct Started {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "errors.h"
-#include "files.h"
-#include "registry.h"
-#include "system_root_fixture.h"
+#include "platform/errors.h"
+#include "support/files.h"
+#include "platform/registry.h"
+#include "support/system_root_fixture.h"
 
 namespace {
 struct Read {

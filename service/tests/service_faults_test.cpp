@@ -12,12 +12,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "files.h"
-#include "processes.h"
-#include "run_program.h"
-#include "service_fixture.h"
-#include "service_types.h"
-#include "wait_until.h"
+#include "support/files.h"
+#include "support/processes.h"
+#include "support/run_program.h"
+#include "support/service_fixture.h"
+#include "platform/service_types.h"
+#include "support/wait_until.h"
 
 namespace {
 size_t Lines(const std::string& path) { return FileExists(path) ? SplitLines(ReadFile(path)).size() : 0; }

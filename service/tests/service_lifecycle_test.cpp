@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "errors.h"
-#include "files.h"
-#include "process_tree.h"
-#include "processes.h"
-#include "service_fixture.h"
-#include "service_types.h"
-#include "wait_until.h"
+#include "platform/errors.h"
+#include "support/files.h"
+#include "platform/process_tree.h"
+#include "support/processes.h"
+#include "support/service_fixture.h"
+#include "platform/service_types.h"
+#include "support/wait_until.h"
 
 namespace {
 using Messages = std::vector<std::string>;

@@ -6,12 +6,12 @@
 #include <algorithm>
 
 #include "host.h"
-#include "host_fixture.h"
-#include "service_fixture.h"
-#include "service_types.h"
+#include "support/host_fixture.h"
+#include "support/service_fixture.h"
+#include "platform/service_types.h"
 #include "supervisor.h"
-#include "thread.h"
-#include "wait_until.h"
+#include "platform/thread.h"
+#include "support/wait_until.h"
 
 TEST(SupervisionInRealTime, AnEndedProcessIsRestartedAtTheNextCheckAndTheThreadStopsOnRequest)
 {

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "errors.h"
-#include "files.h"
+#include "platform/errors.h"
+#include "support/files.h"
 #include "host.h"
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 #include "network_logging_flag.h"
-#include "process.h"
-#include "processes.h"
+#include "platform/process.h"
+#include "support/processes.h"
 #include "supervisor.h"
-#include "wait_until.h"
+#include "support/wait_until.h"
 
 namespace {
 DWORD ExitCodeOf(int n)

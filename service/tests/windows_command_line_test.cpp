@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "windows_command_line.h"
+#include "platform/windows_command_line.h"
 
 TEST(WindowsCommandLine, SplitsLikeTheCRuntime)
 {

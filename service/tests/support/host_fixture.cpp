@@ -1,8 +1,8 @@
-#include "host_fixture.h"
+#include "support/host_fixture.h"
 
-#include "files.h"
+#include "support/files.h"
 #include "host.h"
-#include "process.h"
+#include "platform/process.h"
 
 HostFixture::HostFixture(const std::string& ini)
 {

@@ -3,7 +3,7 @@
 // of ProcCount slots. The INI text may name the root as "$ROOT".
 #include <string>
 
-#include "system_root_fixture.h"
+#include "support/system_root_fixture.h"
 
 class HostFixture {
 public:

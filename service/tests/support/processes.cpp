@@ -1,10 +1,10 @@
-#include "processes.h"
+#include "support/processes.h"
 
 #include <fstream>
 #include <signal.h>
 
-#include "files.h"
-#include "wait_until.h"
+#include "support/files.h"
+#include "support/wait_until.h"
 
 bool ProcessAlive(pid_t pid)
 {

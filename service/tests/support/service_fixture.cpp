@@ -1,4 +1,4 @@
-#include "service_fixture.h"
+#include "support/service_fixture.h"
 
 #include <signal.h>
 #include <sys/prctl.h>
@@ -8,13 +8,13 @@
 #include <fstream>
 #include <sstream>
 
-#include "errors.h"
-#include "files.h"
-#include "process_tree.h"
-#include "processes.h"
-#include "run_program.h"
-#include "service_manager.h"
-#include "wait_until.h"
+#include "platform/errors.h"
+#include "support/files.h"
+#include "platform/process_tree.h"
+#include "support/processes.h"
+#include "support/run_program.h"
+#include "platform/service_manager.h"
+#include "support/wait_until.h"
 
 namespace {
 std::string Replace(std::string text, const std::string& what, const std::string& with)

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
-#include "win_types.h"
+#include "support/temp_dir.h"
+#include "platform/win_types.h"
 
 struct ServiceEvent {
     std::string kind;

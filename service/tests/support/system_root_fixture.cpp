@@ -1,8 +1,8 @@
-#include "system_root_fixture.h"
+#include "support/system_root_fixture.h"
 
 #include <filesystem>
 
-#include "files.h"
+#include "support/files.h"
 
 SystemRootFixture::SystemRootFixture() : m_env("ORVNT_ROOT", m_root.path())
 {

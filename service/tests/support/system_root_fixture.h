@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 // A temporary system root (ORVNT_ROOT) with its windows/ folder, and the host's log inside it.
 class SystemRootFixture {
