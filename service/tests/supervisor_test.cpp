@@ -146,11 +146,7 @@ TEST(Supervisor, CheckRestartsEndedProcessesWhoseRestartSaysYes)
 
     CheckProcessesOnce();
 
-    std::vector<std::string> lines = SplitLines(host.Log());
-    std::vector<std::string> messages;
-    for (const std::string& l : lines)
-        messages.push_back(l.substr(22));
-    EXPECT_EQ(messages, (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
+    EXPECT_EQ(LogMessages(host.Log()), (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
                                                   "Restarted process 3",
                                                   "GetExitCodeProcess failed, error code = 6, Bad file descriptor"}));
     for (int n = 0; n < 8; ++n)

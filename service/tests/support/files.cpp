@@ -38,3 +38,14 @@ std::vector<std::string> SplitLines(const std::string& text)
     }
     return lines;
 }
+
+std::vector<std::string> LogMessages(const std::string& logText)
+{
+    std::vector<std::string> messages;
+    for (std::string line : SplitLines(logText)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        messages.push_back(line.size() > 22 ? line.substr(22) : line);
+    }
+    return messages;
+}

@@ -73,13 +73,7 @@ std::vector<std::string> ServiceFixture::NewMessages()
     std::string log = ReadFile(m_root / "ORVNTService.log");
     std::string fresh = log.substr(std::min(m_seenLogBytes, log.size()));
     m_seenLogBytes = log.size();
-    std::vector<std::string> messages;
-    for (std::string line : SplitLines(fresh)) {
-        while (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        messages.push_back(line.size() > 22 ? line.substr(22) : line);
-    }
-    return messages;
+    return LogMessages(fresh);
 }
 
 std::vector<ServiceEvent> ServiceFixture::Events() const
