@@ -1,6 +1,7 @@
 #include "command_runner.h"
 
 #include "host.h"
+#include "log.h"
 #include "network_logging.h"
 #include "service_control.h"
 #include "service_start.h"

@@ -5,6 +5,7 @@
 
 #include "platform/errors.h"
 #include "host.h"
+#include "log.h"
 #include "network_logging_flag.h"
 #include "platform/registry.h"
 #include "text_format.h"

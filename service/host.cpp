@@ -1,7 +1,5 @@
 #include "host.h"
 
-#include "log_writer.h"
-#include "text_format.h"
 
 Host& TheHost()
 {
@@ -9,9 +7,3 @@ Host& TheHost()
     return host;
 }
 
-void Log(const std::string& message) { WriteLogLine(TheHost().paths.logPath, message); }
-
-void LogCallFailure(const char* call, DWORD code)
-{
-    Log(Format("%s failed, error code = %d, %s\n", call, static_cast<int>(code), SystemMessageText(code).c_str()));
-}

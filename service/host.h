@@ -14,9 +14,3 @@ struct Host {
 };
 
 Host& TheHost();
-
-// Appends one entry to the host's log.
-void Log(const std::string& message);
-
-// "<call> failed, error code = <code>, <system text>\n"
-void LogCallFailure(const char* call, DWORD code);

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "host.h"
-#include "log_writer.h"
+#include "log.h"
 #include "platform/temp_path.h"
 #include "text_format.h"
 #include "platform/unique_fd.h"

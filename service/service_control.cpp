@@ -4,7 +4,7 @@
 
 #include "platform/errors.h"
 #include "host.h"
-#include "log_writer.h"
+#include "log.h"
 #include "platform/service_manager.h"
 #include "text_format.h"
 

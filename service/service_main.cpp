@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "host.h"
+#include "log.h"
 #include "platform/process.h"
 #include "platform/service_dispatcher.h"
 #include "stop_signal.h"

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "host.h"
+#include "log.h"
 #include "platform/orphan_reaper.h"
 #include "platform/process.h"
 #include "service_main.h"

@@ -9,7 +9,7 @@
 #include "platform/errors.h"
 #include "host.h"
 #include "ini_values.h"
-#include "log_writer.h"
+#include "log.h"
 #include "network_logging_flag.h"
 #include "platform/process.h"
 #include "stop_signal.h"

@@ -5,6 +5,7 @@
 #include "engine_path.h"
 #include "support/files.h"
 #include "host.h"
+#include "log.h"
 #include "network_logging_flag.h"
 #include "support/system_root_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "platform/error_table.h"
 #include "platform/errors.h"
 #include "platform/format_message.h"
-#include "log_writer.h"
+#include "log.h"
 
 TEST(ErrorTable, MapsErrnoToTheWindowsCodeForTheSameFailure)
 {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "support/files.h"
-#include "log_writer.h"
+#include "log.h"
 #include "support/temp_dir.h"
 #include "text_format.h"
 

@@ -9,6 +9,7 @@
 
 #include "support/files.h"
 #include "host.h"
+#include "log.h"
 #include "network_logging.h"
 #include "support/system_root_fixture.h"
 

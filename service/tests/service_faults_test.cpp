@@ -202,7 +202,9 @@ TEST(ServiceFaults, TheHostRaisesItsDescriptorLimitButItsProcessesKeepTheirs)
     const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
     const auto hostLimits = OpenFileLimits(host);
     EXPECT_EQ(hostLimits.first, hostLimits.second) << "the host's soft limit is its hard limit";
-    EXPECT_EQ(OpenFileLimits(standIn).first, std::to_string(lowered.rlim_cur)) << "as the host was started";
+    // The host sets it right after the start, so a look at once may come a moment early.
+    EXPECT_TRUE(WaitUntil([&] { return OpenFileLimits(standIn).first == std::to_string(lowered.rlim_cur); }))
+        << "as the host was started: " << OpenFileLimits(standIn).first;
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());

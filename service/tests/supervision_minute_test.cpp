@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "host.h"
+#include "log.h"
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"
 #include "platform/service_types.h"

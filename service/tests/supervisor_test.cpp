@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "support/files.h"
 #include "host.h"
+#include "log.h"
 #include "support/host_fixture.h"
 #include "network_logging_flag.h"
 #include "platform/process.h"

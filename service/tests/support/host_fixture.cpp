@@ -2,6 +2,7 @@
 
 #include "support/files.h"
 #include "host.h"
+#include "log.h"
 #include "platform/process.h"
 
 HostFixture::HostFixture(const std::string& ini)

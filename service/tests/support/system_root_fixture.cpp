@@ -1,4 +1,5 @@
 #include "support/system_root_fixture.h"
+#include "log.h"
 
 #include <filesystem>
 

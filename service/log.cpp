@@ -1,4 +1,4 @@
-#include "log_writer.h"
+#include "log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,6 +6,7 @@
 
 #include <mutex>
 
+#include "host.h"
 #include "platform/critical_section.h"
 #include "platform/format_message.h"
 #include "text_format.h"
@@ -65,4 +66,11 @@ std::string SystemMessageText(DWORD code)
     if (n == 0)
         return "No system text for this code";
     return std::string(text, n);
+}
+
+void Log(const std::string& message) { WriteLogLine(TheHost().paths.logPath, message); }
+
+void LogCallFailure(const char* call, DWORD code)
+{
+    Log(Format("%s failed, error code = %d, %s\n", call, static_cast<int>(code), SystemMessageText(code).c_str()));
 }

@@ -14,3 +14,9 @@ void WriteLogLine(const std::string& logPath, const std::string& message);
 
 // The system's text for a Windows error code, as the failure entries embed it.
 std::string SystemMessageText(DWORD code);
+
+// Appends one entry to the host's log.
+void Log(const std::string& message);
+
+// "<call> failed, error code = <code>, <system text>\n"
+void LogCallFailure(const char* call, DWORD code);
