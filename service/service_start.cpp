@@ -37,5 +37,6 @@ void RunServiceStartPath()
     }
     // Supervision must end before the process table it reads is released.
     StopProcessCheckThread();
+    checker.Join();
     host.table.Release();
 }
