@@ -1,22 +1,12 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 
+#include "tests/local_addresses.h"
 #include "tests/loopback.h"
 #include "net/socket_engine.h"
 
 namespace {
 const std::uint32_t kLoopback = htonl(INADDR_LOOPBACK);
-
-int TwoAddresses(std::uint32_t* addresses, int room)
-{
-    if (room < 2)
-        return 0;
-    addresses[0] = htonl(0xC0A80203);
-    addresses[1] = htonl(0x0A000005);
-    return 2;
-}
-
-int NoAddress(std::uint32_t*, int) { return 0; }
 }  // namespace
 
 TEST(SocketEngine, ListenOnAPortInUseFailsAndLeavesNothingOpen)

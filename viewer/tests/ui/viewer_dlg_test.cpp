@@ -8,29 +8,12 @@
 #include <QPushButton>
 
 #include "platform/winsock.h"
+#include "tests/local_addresses.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
 #include "ui/resource.h"
 
 namespace {
-int OneAddress(std::uint32_t* addresses, int room)
-{
-    if (room < 1)
-        return 0;
-    addresses[0] = htonl(0xC0A80203);
-    return 1;
-}
-
-int TwoAddresses(std::uint32_t* addresses, int room)
-{
-    if (room < 2)
-        return 0;
-    addresses[0] = htonl(0xC0A80203);
-    addresses[1] = htonl(0x0A000005);
-    return 2;
-}
-
-int NoAddress(std::uint32_t*, int) { return 0; }
 
 QStringList Items(QComboBox* box)
 {
