@@ -1,5 +1,6 @@
 // The whole viewer through its real window: a server on loopback, the commands, the worker, the ticks.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -76,4 +77,37 @@ TEST(ViewerEndToEnd, ClosingTheWindowWhileConnectedWritesNothingMore)
     EXPECT_FALSE(Has(t.PaneText(), "Connection abandoned.")) << t.PaneText();
     EXPECT_FALSE(Has(t.PaneText(), "Socket(s) closed."));
     ::close(peer);
+}
+
+TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
+{
+    TestDialog t;
+    const std::uint16_t port = ClosedPort();
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
+    t->OnListen();  // the hidden "Server: Listen"
+    int a = PosixConnect(port), b = PosixConnect(port);
+    ASSERT_TRUE(TickUntil(t, [&] { return t->m_cbSendTo->count() == 3; }));
+    EXPECT_EQ(t->m_cbSendTo->itemText(0), "All Clients");
+    EXPECT_TRUE(t->m_cbSendTo->itemText(1).startsWith("Client ")) << t->m_cbSendTo->itemText(1).toStdString();
+    EXPECT_TRUE(t->m_cbSendTo->itemText(2).endsWith(" (127.0.0.1)"));
+
+    t->m_cbSendTo->setCurrentIndex(0);
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEND_TEXT))->setText("to all\\n");
+    t->OnSend();
+    char buffer[8] = {};
+    for (int fd : {a, b}) {
+        ASSERT_EQ(::recv(fd, buffer, 7, MSG_WAITALL), 7);
+        EXPECT_EQ(std::string(buffer, 7), "to all\n");
+    }
+
+    ResetClose(a);
+    ASSERT_TRUE(TickUntil(t, [&] {
+        return Has(t.PaneText(), "ProcessEvent Error WSAECONNRESET") && t->m_cbSendTo->count() == 2;
+    })) << t.PaneText();
+    SendAll(b, "still served\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "still served\r\n"); }));
+    t->OnCloseConnection();
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Stop Listening."); }));
+    EXPECT_TRUE(Has(t.PaneText(), "Socket(s) closed.\r\nStop Listening.\r\n"));
+    ::close(b);
 }
