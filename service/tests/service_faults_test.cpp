@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <filesystem>
@@ -112,15 +113,20 @@ TEST(ServiceFaults, FilesPlantedInTheInstanceFolderAreNeitherFollowedNorWaitedOn
 }
 
 namespace {
-// The zombies among pid's children.
+// The zombies among pid's children. Processes come and go while /proc is read: a vanished one is skipped.
 int ZombieChildren(pid_t parent)
 {
     int zombies = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        std::ifstream in(it->path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat))
+            continue;
         const size_t close = stat.rfind(')');
         if (close == std::string::npos || close + 4 >= stat.size())
             continue;
