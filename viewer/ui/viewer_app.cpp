@@ -3,7 +3,7 @@
 #include "platform/skin/skin_manager.h"
 #include "ui/viewer_dlg.h"
 
-bool CViewerApp::InitInstance()
+bool CViewerApp::InitInstance(const std::optional<ServerArgument>& server)
 {
     {
         CXTPWinDwmWrapper dwm;
@@ -11,6 +11,8 @@ bool CViewerApp::InitInstance()
     }
     // The framework's 3D control look has no counterpart to switch on here.
     CViewerDlg dlg;  // loads the skin as its last step of construction
+    if (server)
+        dlg.ConnectWhenShown(server->address, server->port);
     dlg.DoModal();
     return false;
 }

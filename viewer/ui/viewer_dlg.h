@@ -30,6 +30,9 @@ public:
     explicit CViewerDlg(QWidget* parent = nullptr);
     ~CViewerDlg() override;
 
+    // Once the window is first shown: the server's address and port into their fields, then Connect.
+    void ConnectWhenShown(std::uint32_t address, int port);
+
     // Builds the window from the template and runs OnInitDialog; DoModal does it when it has not been done.
     void Create();
     int DoModal();
@@ -125,5 +128,8 @@ private:
     QSize m_clientTemplate;
     UiCallQueue m_uiCalls{std::this_thread::get_id()};  // the worker's window updates
     bool m_created = false;
+    bool m_connectWhenShown = false;
+    std::uint32_t m_autoAddress = 0;
+    int m_autoPort = 0;
     int m_timer = 0;
 };

@@ -1,9 +1,11 @@
 // The window's own events: keys that do nothing, placement when shown, layout on resize, closing.
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/start_counter.h"
+#include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 #include "ui/window_placement.h"
@@ -25,8 +27,25 @@ bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
 void CViewerDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
-        OnShowWindow(true);
+    if (event->spontaneous())
+        return;
+    OnShowWindow(true);
+    if (m_connectWhenShown) {
+        m_connectWhenShown = false;
+        // After the show has been handled, as if the user had typed the server in and pressed Connect.
+        QMetaObject::invokeMethod(this, [this] {
+            m_ipServer->SetAddress(m_autoAddress);
+            m_editPort->setText(QString::number(m_autoPort));
+            OnConnect();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void CViewerDlg::ConnectWhenShown(std::uint32_t address, int port)
+{
+    m_connectWhenShown = true;
+    m_autoAddress = address;
+    m_autoPort = port;
 }
 
 void CViewerDlg::hideEvent(QHideEvent* event)

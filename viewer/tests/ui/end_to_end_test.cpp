@@ -111,3 +111,23 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     EXPECT_TRUE(Has(t.PaneText(), "Socket(s) closed.\r\nStop Listening.\r\n"));
     ::close(b);
 }
+
+TEST(ViewerEndToEnd, AServerGivenAtStartIsConnectedOnceTheWindowShows)
+{
+    PosixListener server;
+    TestDialog t;
+    t->ConnectWhenShown(0x7F000001, server.Port());
+    t->show();
+    // The connect is queued behind the show: it runs once the event loop turns.
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents();
+        return t->m_engine.GetSocketCount() > 0;
+    }));
+    int peer = server.Accept();
+    SendAll(peer, "hello from the engine\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "hello from the engine\r\n"); }));
+    EXPECT_TRUE(Has(t.PaneText(), "Connecting to Server (127.0.0.1) on Port " + std::to_string(server.Port())));
+    EXPECT_EQ(static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->text(), QString::number(server.Port()));
+    t->hide();
+    ::close(peer);
+}
