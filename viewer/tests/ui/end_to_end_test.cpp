@@ -1,6 +1,9 @@
 // The whole viewer through its real window: a server on loopback, the commands, the worker, the ticks.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QComboBox>
@@ -130,4 +133,56 @@ TEST(ViewerEndToEnd, AServerGivenAtStartIsConnectedOnceTheWindowShows)
     EXPECT_EQ(static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->text(), QString::number(server.Port()));
     t->hide();
     ::close(peer);
+}
+
+namespace {
+// The stand-in engine as a real process, serving its log on a free port.
+struct StandInEngine {
+    pid_t pid = -1;
+    std::uint16_t port = ClosedPort();
+    StandInEngine()
+    {
+        const std::string portVar = "ORVNT_ENGINE_PORT=" + std::to_string(port);
+        char* argv[] = {const_cast<char*>(ORVNT_STANDIN_ENGINE), const_cast<char*>("-FSL"), nullptr};
+        char* envp[] = {const_cast<char*>(portVar.c_str()), nullptr};
+        posix_spawn(&pid, ORVNT_STANDIN_ENGINE, nullptr, nullptr, argv, envp);
+    }
+    ~StandInEngine() { Stop(); }
+    bool Listening() const
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a = Loopback(port);
+        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        return ok;
+    }
+    // SIGTERM; the exit status.
+    int Stop()
+    {
+        if (pid <= 0)
+            return -1;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+};
+}  // namespace
+
+TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
+{
+    StandInEngine engine;
+    ASSERT_TRUE(WaitFor([&] { return engine.Listening(); }));
+    TestDialog t;
+    t->ConnectWhenShown(0x7F000001, engine.port);
+    t->show();
+    ASSERT_TRUE(TickUntil(t, [&] {
+        QCoreApplication::processEvents();
+        const std::string pane = t.PaneText();
+        return Has(pane, " Orvandis[") && Has(pane, "query 1 served");
+    })) << t.PaneText();
+    EXPECT_EQ(engine.Stop(), 0) << "it ends cleanly on SIGTERM";
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
+    t->hide();
 }
