@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/process_tree.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/run_program.h"
@@ -149,8 +150,7 @@ TEST(ServiceFaults, OrphansThatComeBackToTheHostAreReapedAsTheyEnd)
     svc.Run({"-r", "Demo"});
     ASSERT_TRUE(WaitUntil([&] { return Lines(svc / "orphans") >= 100; }));
     const pid_t shell = static_cast<pid_t>(std::stol(ReadFile(svc / "pid")));
-    std::string stat = ReadFile("/proc/" + std::to_string(shell) + "/stat");
-    const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
+    const pid_t host = ParentOf(shell);
     EXPECT_LE(ZombieChildren(host), 5) << "ended orphans pile up as zombies";
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
@@ -204,8 +204,7 @@ TEST(ServiceFaults, TheHostRaisesItsDescriptorLimitButItsProcessesKeepTheirs)
     setrlimit(RLIMIT_NOFILE, &original);
     ASSERT_TRUE(svc.WaitForStarts(1));
     const pid_t standIn = svc.Starts(0).front();
-    const std::string stat = ReadFile("/proc/" + std::to_string(standIn) + "/stat");
-    const pid_t host = static_cast<pid_t>(std::atol(stat.c_str() + stat.rfind(')') + 4));
+    const pid_t host = ParentOf(standIn);
     const auto hostLimits = OpenFileLimits(host);
     EXPECT_EQ(hostLimits.first, hostLimits.second) << "the host's soft limit is its hard limit";
     // The host sets it right after the start, so a look at once may come a moment early.

@@ -34,6 +34,13 @@ struct Viewer {
         WaitFor([&] { return !thread.Running(); });
         thread.Join();
     }
+    // Connects as the user would to server, and gives the server's side of the connection.
+    int ConnectTo(PosixListener& server)
+    {
+        window.fields.port = server.Port();
+        control.OnConnect();
+        return server.Accept();
+    }
     bool WaitForLog(const std::string& text) { return WaitFor([&] { return window.LogHas(text); }); }
     bool WorkerEnded() { return WaitFor([&] { return !thread.Running(); }); }
     // The refresh timer's rebuild once connections changed.
@@ -97,9 +104,7 @@ TEST(ConnectionControl, AServerThatSendsAndClosesAtOnceIsShownToTheEnd)
 {
     PosixListener server;
     Viewer v;
-    v.window.fields.port = server.Port();
-    v.control.OnConnect();
-    int peer = server.Accept();
+    int peer = v.ConnectTo(server);
     SendAll(peer, "the last words\n");
     ::close(peer);
     ASSERT_TRUE(v.WorkerEnded());
@@ -164,9 +169,7 @@ TEST(ConnectionControl, AnInvalidBlockSizeDropsOnlyThatConnection)
     PosixListener server;
     Viewer v;
     v.demoMode = kPrefixed;
-    v.window.fields.port = server.Port();
-    v.control.OnConnect();
-    int peer = server.Accept();
+    int peer = v.ConnectTo(server);
     SendAll(peer, std::string("\0\0\0\0rest", 8));
     ASSERT_TRUE(v.WorkerEnded());
     EXPECT_TRUE(v.window.LogHas("Invalid block size 0 (smaller than its own 4 bytes): connection closed.\r\n"
@@ -181,9 +184,7 @@ TEST(ConnectionControl, ChoosingTelnetClosesTheConnectionSilentlyAndSetsPort23)
 {
     PosixListener server;
     Viewer v;
-    v.window.fields.port = server.Port();
-    v.control.OnConnect();
-    int peer = server.Accept();
+    int peer = v.ConnectTo(server);
     v.window.fields.demoModeIndex = kTelnet;
     v.control.OnSelchangeDemoMode();
     EXPECT_EQ(v.demoMode.load(), kTelnet);
