@@ -26,6 +26,8 @@ private:
 sockaddr_in Loopback(std::uint16_t port);
 // A port on which nothing listens (bound briefly, then released).
 std::uint16_t ClosedPort();
+// Whether something accepts connections on the loopback port now (a connection is made and closed).
+bool Accepting(std::uint16_t port);
 // A POSIX client connected to the loopback port (blocking).
 int PosixConnect(std::uint16_t port);
 // Closes with a reset instead of an orderly close.

@@ -16,24 +16,12 @@
 #include "ui/resource.h"
 
 namespace {
-// Runs the window's ticks until the condition holds.
-template <typename Condition>
-bool TickUntil(TestDialog& t, Condition done)
-{
-    return WaitFor([&] {
-        t->OnTimer(kRefreshTimerId);
-        return done();
-    });
-}
-
 void ConnectTo(TestDialog& t, std::uint16_t port)
 {
     t->m_ipServer->setText("127.0.0.1");
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
     t->m_btnConnect->click();
 }
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 }  // namespace
 
 TEST(ViewerEndToEnd, TheServersLinesAppearAndCloseConnectionEndsTheWorker)
@@ -148,14 +136,6 @@ struct StandInEngine {
         posix_spawn(&pid, ORVNT_STANDIN_ENGINE, nullptr, nullptr, argv, envp);
     }
     ~StandInEngine() { Stop(); }
-    bool Listening() const
-    {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a = Loopback(port);
-        bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        return ok;
-    }
     // SIGTERM; the exit status.
     int Stop()
     {
@@ -173,7 +153,7 @@ struct StandInEngine {
 TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
 {
     StandInEngine engine;
-    ASSERT_TRUE(WaitFor([&] { return engine.Listening(); }));
+    ASSERT_TRUE(WaitFor([&] { return Accepting(engine.port); }));
     TestDialog t;
     t->ConnectWhenShown(0x7F000001, engine.port);
     t->show();

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/loopback.h"
 #include "ui/log_pane.h"
+#include "ui/resource.h"
 #include "ui/viewer_dlg.h"
 
 struct TestDialog {
@@ -39,3 +41,16 @@ struct TestDialog {
         return {c.selectionStart(), c.selectionEnd()};
     }
 };
+
+// Runs the window's ticks (and Qt's queued events) until the condition holds.
+template <typename Condition>
+bool TickUntil(TestDialog& t, Condition done)
+{
+    return WaitFor([&] {
+        QCoreApplication::processEvents();
+        t->OnTimer(kRefreshTimerId);
+        return done();
+    });
+}
+
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

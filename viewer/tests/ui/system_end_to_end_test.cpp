@@ -1,0 +1,171 @@
+// The whole system on this machine: the real ORVNTService, in a temporary system root, supervises the
+// stand-in engine it finds through the App Paths entry, in network logging; the viewer's window
+// connects to the engine's port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QPushButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ui/support.h"
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+const char* const kIni =
+    "[Settings]\r\n"
+    "ServiceName=OrvandisSystem\r\n"
+    "ProcCount=1\r\n"
+    "CheckProcess=0\r\n"
+    "[Process0]\r\n"
+    "CommandLine = REGISTRYLOG\r\n"
+    "WorkingDir=REGISTRY\r\n"
+    "PauseEnd=2000\r\n"
+    "Restart=Yes\r\n";
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The live processes whose parent is this test (the service's detached process comes back to it).
+std::vector<pid_t> LiveChildren()
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::vector<pid_t> pids;
+    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+        std::istringstream in(ReadAll(task.path() / "children"));
+        for (pid_t pid; in >> pid;)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// The engine's pids as its log lines name them ("... Orvandis[pid]: ..."), in order of appearance.
+std::vector<int> EnginePids(const std::string& pane)
+{
+    static const std::regex line(R"( Orvandis\[(\d+)\]: )");
+    std::vector<int> pids;
+    for (auto m = std::sregex_iterator(pane.begin(), pane.end(), line); m != std::sregex_iterator(); ++m)
+        if (pids.empty() || pids.back() != std::stoi((*m)[1]))
+            pids.push_back(std::stoi((*m)[1]));
+    return pids;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
+        ++n;
+    return n;
+}
+
+// A system root with the service host, its INI file and the engine's App Paths entry.
+class SystemRoot {
+public:
+    SystemRoot()
+    {
+        char pattern[] = "/tmp/orvnt-system-XXXXXX";
+        m_root = mkdtemp(pattern);
+        prctl(PR_SET_CHILD_SUBREAPER, 1);
+        setenv("ORVNT_ROOT", m_root.c_str(), 1);
+        setenv("ORVNT_ENGINE_PORT", std::to_string(port).c_str(), 1);
+        fs::create_directories(m_root / "engine");
+        fs::copy_file(ORVNT_SERVICE_BINARY, m_root / "ORVNTService");
+        fs::copy_file(ORVNT_STANDIN_ENGINE, m_root / "engine/Orvandis.exe");
+        WriteAll(m_root / "ORVNTService.ini", kIni);
+        WriteAll(m_root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/App Paths/"
+                          "Orvandis.exe.key",
+                 "=" + (m_root / "engine").string() + "\r\n");
+    }
+    ~SystemRoot()
+    {
+        for (pid_t pid : LiveChildren())
+            kill(-pid, SIGKILL);
+        while (waitpid(-1, nullptr, 0) > 0) {
+        }
+        unsetenv("ORVNT_ENGINE_PORT");
+        fs::remove_all(m_root);
+    }
+
+    // Runs ORVNTService with the arguments; its exit status.
+    int Run(std::vector<std::string> args)
+    {
+        const std::string program = (m_root / "ORVNTService").string();
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Log() const { return ReadAll(m_root / "ORVNTService.log"); }
+
+    const std::uint16_t port = ClosedPort();
+
+private:
+    fs::path m_root;
+};
+}  // namespace
+
+TEST(SystemEndToEnd, TheEnginesLogReachesTheViewerAcrossABounceAndTheStopLeavesNothing)
+{
+    SystemRoot system;
+    system.Run({"-i"});
+    system.Run({"-r", "OrvandisSystem"});
+    ASSERT_TRUE(Has(system.Log(), "Service OrvandisSystem installed")) << system.Log();
+    ASSERT_TRUE(Has(system.Log(), "Ran service OrvandisSystem.")) << system.Log();
+    ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30))) << system.Log();
+
+    TestDialog t;
+    t->ConnectWhenShown(0x7F000001, system.port);
+    t->show();
+    ASSERT_TRUE(TickUntil(t, [&] { return Count(t.PaneText(), " Orvandis[") >= 2; })) << t.PaneText();
+    const int firstEngine = EnginePids(t.PaneText()).front();
+
+    system.Run({"-b", "0"});
+    EXPECT_TRUE(Has(system.Log(), "Bounced process 0.")) << system.Log();
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); })) << t.PaneText();
+    ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30)));
+    t->m_btnConnect->click();
+    ASSERT_TRUE(TickUntil(t, [&] { return EnginePids(t.PaneText()).size() == 2; })) << t.PaneText();
+    EXPECT_NE(EnginePids(t.PaneText()).back(), firstEngine) << "a new engine serves the new connection";
+
+    system.Run({"-k", "OrvandisSystem"});
+    EXPECT_TRUE(Has(system.Log(), "Killed service OrvandisSystem.")) << system.Log();
+    ASSERT_TRUE(TickUntil(t, [&] { return Count(t.PaneText(), "Connection abandoned.") == 2; })) << t.PaneText();
+    EXPECT_TRUE(WaitFor([] { return LiveChildren().empty(); }, std::chrono::seconds(30)))
+        << "a process outlived the stop";
+    EXPECT_FALSE(Accepting(system.port));
+    system.Run({"-u"});
+    EXPECT_TRUE(Has(system.Log(), "Service OrvandisSystem removed")) << system.Log();
+    t->hide();
+}
