@@ -1,75 +1,102 @@
 #!/usr/bin/env bash
-# Builds ORVNTService and shows its whole job in a temporary system root: installs a service that
-# supervises a stand-in engine and two helpers, starts it, switches the engine to network logging and
-# bounces it, stops and removes the service, prints the log, and checks that nothing is left running.
+# Builds both programs and runs the whole system on this machine, in a temporary system root:
+# ORVNTService installed and started as a service that supervises a stand-in engine in network logging,
+# and the viewer connected to the engine's port. With a display the viewer's window opens (close it to
+# end the demo); without one the viewer runs under Xvfb and leaves a picture of its window and its saved
+# log. At the end, or on Ctrl-C, the service is stopped and removed and no process is left running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh release >/dev/null
+build=$PWD/build/release
+service=OrvandisDemo
 
 demo=$(mktemp -d /tmp/orvnt-demo-XXXXXX)
-trap 'rm -rf "$demo"' EXIT
-export ORVNT_ROOT="$demo/root" ORVNT_DEMO_LOG="$demo/engine.txt"
-mkdir -p "$demo/opt/orvandis" "$demo/opt/engine" "$ORVNT_ROOT"
+out=${ORVNT_DEMO_OUT:-$(mktemp -d /tmp/orvnt-demo-output-XXXXXX)}
+mkdir -p "$out"
+export ORVNT_ROOT="$demo/root"
 host="$demo/opt/orvandis/ORVNTService"
-cp build/release/service/ORVNTService "$host"
-cp testing/standin_engine.sh "$demo/opt/engine/Orvandis.exe"
+mkdir -p "$demo/opt/orvandis" "$demo/opt/engine" "$ORVNT_ROOT"
+cp "$build/service/ORVNTService" "$host"
+cp "$build/testing/standin_engine" "$demo/opt/engine/Orvandis.exe"
 
+# The engine's App Paths entry names its folder.
 key="$ORVNT_ROOT/registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/App Paths"
 mkdir -p "$key"
 echo "=$demo/opt/engine" > "$key/Orvandis.exe.key"
 
+# The stand-in engine serves on 2000, or on the next free port (it reads ORVNT_ENGINE_PORT, which the
+# service passes on to it).
+port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+port=2000
+while port_taken $port; do port=$((port + 1)); done
+export ORVNT_ENGINE_PORT=$port
+
 cat > "$demo/opt/orvandis/ORVNTService.ini" <<INI
 [Settings]
-ServiceName=OrvandisDemo
-ProcCount=3
+ServiceName=$service
+ProcCount=1
 CheckProcess=1
 
 [Process0]
-CommandLine = REGISTRY
+CommandLine = REGISTRYLOG
 WorkingDir=REGISTRY
+PauseEnd=2000
 Restart=Yes
-
-[Process1]
-CommandLine=sleep 600
-PauseEnd=200
-
-[Process2]
-CommandLine=sh -c "sleep 600 & sleep 600"
-Restart=Y
 INI
 
 step() { printf '\n== %s\n' "$*"; }
 run() { echo "\$ ORVNTService $*"; "$host" "$@"; }
-processes() { ps -eo pid,pgid,args | grep -E "[O]rvandis.exe|[s]leep 600|[o]pt/orvandis/ORVNTService" || true; }
+left_running() { pgrep -af -- "$demo/" || true; }
 
-step "Install and start the service"
+viewer=
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM
+  [ -z "$viewer" ] || kill "$viewer" 2>/dev/null || true
+  wait 2>/dev/null || true
+  step "Stop and remove the service"
+  run -k "$service"
+  run -u
+  for _ in $(seq 50); do [ -z "$(left_running)" ] && break; sleep 0.1; done
+  local left
+  left=$(left_running)
+  if [ -n "$left" ]; then
+    echo "left running:"; echo "$left"; status=1
+  else
+    echo "no process left running"
+  fi
+  step "The service host's log"
+  tr -d '\r' < "$demo/opt/orvandis/ORVNTService.log"
+  rm -rf "$demo"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+step "Install and start the service; it starts the engine (network logging, port $port)"
+grep -n . "$demo/opt/orvandis/ORVNTService.ini"
 run -i
-run -r OrvandisDemo
-sleep 1
-processes
+run -r "$service"
+for _ in $(seq 100); do port_taken $port && break; sleep 0.1; done
+port_taken $port || { echo "the engine does not serve on port $port"; exit 1; }
+pgrep -af -- "$demo/"
 
-step "Switch the engine to network logging, then bounce it (slot 0)"
-run -l
-grep -n CommandLine "$demo/opt/orvandis/ORVNTService.ini"
-run -b 0
-sleep 0.5
-processes
-
-step "Restart every process (bounce 127)"
-run -b 127
-sleep 1
-processes
-
-step "Stop and remove the service"
-run -k OrvandisDemo
-run -u
-sleep 0.5
-left=$(processes)
-if [ -n "$left" ]; then echo "left running:"; echo "$left"; exit 1; fi
-echo "no process left running"
-
-step "What the engine saw"
-cat "$ORVNT_DEMO_LOG"
-step "The service host's log ($demo/opt/orvandis/ORVNTService.log)"
-tr -d '\r' < "$demo/opt/orvandis/ORVNTService.log"
+# The viewer runs in its own folder, where its skin files are.
+cd "$build/viewer/ui"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  step "The viewer, connected to 127.0.0.1:$port: close its window to end the demo"
+  ./OrvandisEnterpriseViewer "127.0.0.1:$port" &
+  viewer=$!
+  wait "$viewer" || true
+  viewer=
+else
+  step "No display: the viewer runs under Xvfb, connects to 127.0.0.1:$port and saves its log"
+  export XDG_RUNTIME_DIR="$out"
+  xvfb-run -a -s "-screen 0 1280x1024x24" \
+    "$build/testing/viewer_snapshot" "127.0.0.1:$port" " Orvandis[" "$out/viewer.png" "$out/viewer-log.txt"
+  tr -d '\r' < "$out/viewer-log.txt"
+  echo
+  echo "picture of the viewer's window: $out/viewer.png"
+  echo "the viewer's saved log:         $out/viewer-log.txt"
+fi
