@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test three times: the debug build, then under
-# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; last, builds and checks
+# the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,3 +10,5 @@ for preset in dev asan tsan; do
   bash scripts/build.sh "$preset"
   ctest --preset "$preset" -j2
 done
+echo "== package =="
+bash scripts/package.sh
