@@ -6,6 +6,8 @@
 
 namespace {
 bool Is(const char* arg, const char* option) { return strcasecmp(arg, option) == 0; }
+// The status option, the one that also takes the '/' form.
+bool IsStatus(const char* arg) { return Is(arg, "-s") || Is(arg, "/s"); }
 }  // namespace
 
 Command ParseCommandLine(int argc, const char* const* argv)
@@ -24,11 +26,16 @@ Command ParseCommandLine(int argc, const char* const* argv)
             cmd.action = CommandAction::Install;
         else if (Is(a, "-b"))
             cmd.action = CommandAction::RestartService;
+        else if (IsStatus(a))
+            cmd.action = CommandAction::Status;
     } else if (n == 2 && Is(argv[1], "-b")) {
         cmd.action = CommandAction::Bounce;
         cmd.number = IniNumber(argv[2]);
     } else if (n == 2 && Is(argv[1], "-k")) {
         cmd.action = CommandAction::Kill;
+        cmd.name = argv[2];
+    } else if (n == 2 && IsStatus(argv[1])) {
+        cmd.action = CommandAction::Status;
         cmd.name = argv[2];
     } else if (n >= 2 && Is(argv[1], "-r")) {
         cmd.action = CommandAction::Run;

@@ -14,12 +14,13 @@ enum class CommandAction {
     Bounce,           // -b n
     Kill,             // -k name
     Run,              // -r name [arg ...]
+    Status,           // -s [name]
 };
 
 struct Command {
     CommandAction action = CommandAction::ServiceStart;
     std::int32_t number = 0;        // Bounce
-    std::string name;               // Kill, Run
+    std::string name;               // Kill, Run, Status (empty: the INI file's service)
     std::vector<std::string> args;  // Run: the arguments after the name
 };
 

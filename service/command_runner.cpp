@@ -5,9 +5,10 @@
 #include "network_logging.h"
 #include "service_control.h"
 #include "service_start.h"
+#include "status_command.h"
 #include "text_format.h"
 
-void RunCommand(const Command& cmd)
+int RunCommand(const Command& cmd)
 {
     Host& host = TheHost();
     const std::string& service = host.settings.serviceName;
@@ -50,5 +51,8 @@ void RunCommand(const Command& cmd)
         else
             Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
         break;
+    case CommandAction::Status:
+        return ShowServiceStatus(cmd.name.empty() ? service : cmd.name);
     }
+    return 0;  // results are reported in the log only
 }

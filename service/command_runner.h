@@ -1,5 +1,6 @@
 #pragma once
 #include "command_line.h"
 
-// Carries out one decided command and writes its result entries.
-void RunCommand(const Command& cmd);
+// Carries out one decided command and writes its result entries. The program's exit status: 0, except
+// for the status command (-s), which reports through it.
+int RunCommand(const Command& cmd);

@@ -5,12 +5,14 @@
 #include "host_paths.h"
 #include "process_table.h"
 #include "settings.h"
+#include "slot_status.h"
 #include "platform/win_types.h"
 
 struct Host {
     HostPaths paths;
     Settings settings;
     ProcessTable table;
+    SlotStatusBoard status;
 };
 
 Host& TheHost();

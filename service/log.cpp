@@ -34,10 +34,14 @@ void WriteWhole(int fd, const std::string& bytes)
 }
 }  // namespace
 
+std::string FormatLogTime(const SYSTEMTIME& t)
+{
+    return Format("%02d/%02d/%04d %02d:%02d:%02d", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond);
+}
+
 std::string FormatLogEntry(const SYSTEMTIME& t, const std::string& message)
 {
-    std::string entry = Format("%02d/%02d/%04d %02d:%02d:%02d - ", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute,
-                               t.wSecond);
+    std::string entry = FormatLogTime(t) + " - ";
     entry.reserve(entry.size() + message.size() + 8);
     for (char c : message) {
         if (c == '\n')

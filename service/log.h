@@ -5,6 +5,8 @@
 #include "platform/local_time.h"
 #include "platform/win_types.h"
 
+// "MM/DD/YYYY hh:mm:ss", as entries are stamped.
+std::string FormatLogTime(const SYSTEMTIME& time);
 // The entry as stored: "MM/DD/YYYY hh:mm:ss - " and the message, every LF stored as CR LF.
 std::string FormatLogEntry(const SYSTEMTIME& time, const std::string& message);
 

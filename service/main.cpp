@@ -13,6 +13,5 @@ int main(int argc, char** argv)
     Host& host = TheHost();
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
     host.settings = ReadSettings(host.paths.iniPath);
-    RunCommand(ParseCommandLine(argc, argv));
-    return 0;  // results are reported in the log only
+    return RunCommand(ParseCommandLine(argc, argv));
 }

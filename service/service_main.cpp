@@ -1,12 +1,15 @@
 #include "service_main.h"
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/errors.h"
 #include "host.h"
 #include "log.h"
 #include "platform/process.h"
 #include "platform/service_dispatcher.h"
+#include "prompt_restart.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"
@@ -63,6 +66,10 @@ void ServiceMain(DWORD, char**)
     }
     SetState(SERVICE_RUNNING);
     ReportStatus();
+    std::vector<std::string> commandLines;
+    for (std::int32_t n = 0; n < ProcCount(); ++n)
+        commandLines.push_back(ProcessKey(n, "CommandLine", ""));
+    TheHost().status.Reset(commandLines);
     // A bounce that came before this loop reached a slot has started it already; starting it again
     // would leave that process running unsupervised.
     for (std::int32_t n = 0; n < ProcCount(); ++n)
@@ -81,6 +88,7 @@ void ServiceCtrlHandler(DWORD control)
         SetState(SERVICE_STOPPED);
         // From here on nothing is started again: neither the remaining starts, nor supervision, nor a bounce.
         RequestStop();
+        WakePromptRestarts();
         EndAllFromTheTop();
         TerminateOrphans();
         break;

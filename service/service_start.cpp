@@ -5,6 +5,7 @@
 #include "log.h"
 #include "platform/orphan_reaper.h"
 #include "platform/process.h"
+#include "prompt_restart.h"
 #include "service_main.h"
 #include "platform/service_dispatcher.h"
 #include "supervisor.h"
@@ -27,6 +28,11 @@ void RunServiceStartPath()
     Thread checker;
     if (DWORD rc = checker.Start(&ProcessCheckThread, nullptr); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
+    Thread watcher;
+    if (!StartPromptRestarts())
+        LogCallFailure("CreateEvent", GetLastError());
+    else if (DWORD rc = watcher.Start(&PromptRestartThread, nullptr); rc != ERROR_SUCCESS)
+        LogCallFailure("_beginthread", rc);
 
     const SERVICE_TABLE_ENTRYA table[] = {{TheHost().settings.serviceName.c_str(), &ServiceMain}, {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherA(table)) {
@@ -37,6 +43,9 @@ void RunServiceStartPath()
     }
     // Supervision must end before the process table it reads is released.
     StopProcessCheckThread();
+    WakePromptRestarts();
     checker.Join();
+    watcher.Join();
+    EndPromptRestarts();
     host.table.Release();
 }

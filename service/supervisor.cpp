@@ -12,6 +12,7 @@
 #include "log.h"
 #include "network_logging_flag.h"
 #include "platform/process.h"
+#include "prompt_restart.h"
 #include "stop_signal.h"
 #include "text_format.h"
 
@@ -21,13 +22,15 @@ constexpr DWORD kPreviousEndWaitMs = 10000;
 
 bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string Key(std::int32_t n, const char* key, const char* def)
+std::string Key(std::int32_t n, const char* key, const char* def) { return ProcessKey(n, key, def); }
+}  // namespace
+
+std::string ProcessKey(std::int32_t n, const char* key, const char* def)
 {
     Host& host = TheHost();
     return ReadIniString(host.paths.iniPath, ProcessSection(n).c_str(), key, def);
 }
 
-// With the slot's lock held.
 bool LaunchLocked(std::int32_t n)
 {
     if (StopRequested())
@@ -60,13 +63,20 @@ bool LaunchLocked(std::int32_t n)
         DWORD code = GetLastError();
         Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
                    static_cast<int>(code), SystemMessageText(code).c_str(), workingDir.c_str()));
+        TheHost().status.StartFailed(n, commandLine);
         return false;
     }
     PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
-    CloseHandle(slot.hProcess);
+    HANDLE ended = slot.hProcess;
     slot = started;
+    // The watcher learns of the new process before the old handle goes, so it never waits on a closed one.
+    WatchProcess(n, started.hProcess);
+    CloseHandle(ended);
+    TheHost().status.Started(n, started.dwProcessId, commandLine);
     return true;
 }
+
+namespace {
 
 void WaitPauseStart(std::int32_t n)
 {
@@ -105,9 +115,13 @@ void EndLocked(std::int32_t n, std::int64_t wait)
     PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
     if (slot.hProcess == nullptr)
         return;
+    ForgetProcess(n);  // an end on purpose: no prompt restart follows it
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     TerminateProcess(slot.hProcess, 0);
+    DWORD exitCode = 0;
+    if (GetExitCodeProcess(slot.hProcess, &exitCode))
+        TheHost().status.Ended(n, exitCode);
 }
 
 void EndSlot(std::int32_t n)
@@ -168,8 +182,8 @@ void CheckProcessesOnce()
     ProcessTable& table = TheHost().table;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
     for (std::int32_t n = 0; n < table.Count() && !StopRequested(); ++n) {
-        if (!IniYes(Key(n, "Restart", "No")))
-            continue;
+        if (!IniYes(Key(n, "Restart", "No")) || PromptRestartPending(n))
+            continue;  // a slot with a prompt restart pending is left to it
         bool restarted = false;
         {
             std::lock_guard<std::mutex> hold(table.SlotLock(n));

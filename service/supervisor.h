@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <string>
 
+// A key of section Process<n>, read afresh from the INI file.
+std::string ProcessKey(std::int32_t n, const char* key, const char* def);
+
+// With slot n's lock held: starts the process of section Process<n> into slot n (no PauseStart wait).
+// False when it could not be created (logged), the slot's old process has not ended, or a stop has begun.
+bool LaunchLocked(std::int32_t n);
+
 // Starts the process of section Process<n> into slot n and waits its PauseStart. False when it could
 // not be created (logged) or a stop has begun.
 bool LaunchProcess(std::int32_t n);

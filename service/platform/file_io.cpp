@@ -150,7 +150,7 @@ DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& cont
     return ERROR_SUCCESS;
 }
 
-DWORD ReplaceFileContent(const std::string& path, const std::string& content)
+DWORD ReplaceFileContent(const std::string& path, const std::string& content, bool durable)
 {
     struct stat old {};
     bool hadOld = stat(path.c_str(), &old) == 0;
@@ -170,7 +170,7 @@ DWORD ReplaceFileContent(const std::string& path, const std::string& content)
                  geteuid() == 0)
             rc = LastErrno();
     }
-    if (rc == ERROR_SUCCESS && fsync(fd.Get()) != 0)
+    if (rc == ERROR_SUCCESS && durable && fsync(fd.Get()) != 0)
         rc = LastErrno();
     if (rc == ERROR_SUCCESS && close(fd.Release()) != 0)
         rc = LastErrno();
@@ -180,6 +180,8 @@ DWORD ReplaceFileContent(const std::string& path, const std::string& content)
         unlink(newPath.c_str());
         return rc;
     }
+    if (!durable)
+        return ERROR_SUCCESS;
     UniqueFd folder(open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.Valid())
         fsync(folder.Get());

@@ -28,5 +28,6 @@ DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& cont
 
 // Replaces the file at path by one holding content, so that path always holds either the old or the
 // whole new content: the new file is written and flushed beside it, given the old file's mode and
-// owner, and renamed over it.
-DWORD ReplaceFileContent(const std::string& path, const std::string& content);
+// owner, and renamed over it. Durable: flushed to disk before the rename, and the folder after it (a
+// status that is rewritten often and means nothing after a reboot need not be).
+DWORD ReplaceFileContent(const std::string& path, const std::string& content, bool durable = true);

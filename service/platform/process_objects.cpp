@@ -17,6 +17,7 @@
 #include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/process_tree.h"
+#include "platform/wait_objects.h"
 
 namespace {
 constexpr int kEndWaitMs = 5000;
@@ -213,8 +214,17 @@ BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t, std::i
     return 1;
 }
 
+std::shared_ptr<const void> ProcessPollFd(HANDLE process, int& fd)
+{
+    std::shared_ptr<ProcessObject> obj = ObjectOf(process);
+    fd = obj ? obj->pidfd.Get() : -1;
+    return obj;
+}
+
 BOOL CloseHandle(HANDLE handle)
 {
+    if (CloseEventHandle(handle))
+        return 1;
     std::lock_guard<std::mutex> hold(g_registryLock);
     auto* h = static_cast<ProcessHandle*>(handle);
     if (h == nullptr || g_handles.erase(h) == 0) {

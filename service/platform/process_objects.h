@@ -5,6 +5,7 @@
 #include "platform/unique_fd.h"
 #include "platform/win_types.h"
 
+#include <memory>
 #include <mutex>
 
 // Held from the fork of a child until it is tracked, so that the reaper never takes a child that is not
@@ -13,6 +14,10 @@ std::mutex& ReaperLock();
 
 // Registers a freshly started child (pinned by pidfd) and returns its handle.
 HANDLE TrackProcess(pid_t pid, UniqueFd pidfd);
+
+// The descriptor that becomes readable when the process ends, and an owner that keeps it open while
+// the caller waits on it; null for a handle that is not an open process handle.
+std::shared_ptr<const void> ProcessPollFd(HANDLE process, int& fd);
 
 // Makes the calling process a child subreaper, once, so that descendants of its children that lose
 // their parent come back to it.

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -125,6 +126,13 @@ void SignalReady()
     (void)!write(fd.Get(), &ready, 1);
 }
 }  // namespace
+
+DWORD PublishServiceFile(const char* name, const std::string& content)
+{
+    if (!g_serving || g_dispatcher.instanceDir.empty() || name == nullptr || std::strchr(name, '/') != nullptr)
+        return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
+    return ReplaceFileContent(g_dispatcher.instanceDir + "/" + name, content, false);
+}
 
 BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The service's side of the service manager: the control dispatcher, handler registration and status
 // reports.
+#include <string>
+
 #include "platform/service_types.h"
 #include "platform/win_types.h"
 
@@ -30,3 +32,8 @@ void BlockTerminationSignals();
 
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerA(const char* serviceName, LPHANDLER_FUNCTION handler);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status);
+
+// Replaces a file of the running service's instance folder, where the service manager's callers can
+// read it (ReadServicePublication): a new file renamed into place, so a reader sees the old or the new
+// content whole. ERROR_FAILED_SERVICE_CONTROLLER_CONNECT before the dispatcher serves.
+DWORD PublishServiceFile(const char* name, const std::string& content);

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/file_io.h"
 #include "platform/service_control_channel.h"
 #include "platform/service_database.h"
 #include "platform/service_start_detached.h"
@@ -169,6 +171,50 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
     if (DWORD rc = SendServiceControl(instance.dir, control, *status))
         return Fail<BOOL>(rc, 0);
     return 1;
+}
+
+namespace {
+// The running instance's folder, when the caller may look into it.
+DWORD RunningInstance(SC_HANDLE service, ServiceInstance& instance)
+{
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    // The database's files are private to root and the service's account: anyone else cannot tell
+    // whether it runs, and is told so rather than that it is stopped.
+    if (access((service->folder + "/current").c_str(), R_OK) != 0 && errno == EACCES)
+        return ERROR_ACCESS_DENIED;
+    instance = CurrentInstance(service->folder);
+    if (!instance.dir.empty() && access(instance.dir.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
+        return ERROR_ACCESS_DENIED;
+    return instance.running ? ERROR_SUCCESS : ERROR_SERVICE_NOT_ACTIVE;
+}
+}  // namespace
+
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status)
+{
+    if (status == nullptr)
+        return Fail<BOOL>(ERROR_INVALID_PARAMETER, 0);
+    ServiceInstance instance;
+    DWORD rc = RunningInstance(service, instance);
+    if (rc == ERROR_SERVICE_NOT_ACTIVE) {
+        *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+        return 1;
+    }
+    if (rc != ERROR_SUCCESS)
+        return Fail<BOOL>(rc, 0);
+    *status = instance.status;
+    return 1;
+}
+
+DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit)
+{
+    content.clear();
+    ServiceInstance instance;
+    if (DWORD rc = RunningInstance(service, instance))
+        return rc;
+    if (name == nullptr || std::strchr(name, '/') != nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return ReadSmallFile(instance.dir + "/" + name, content, limit);
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle)

@@ -36,6 +36,15 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
 
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
+// The status the service's running process last reported; SERVICE_STOPPED when none runs. Fails with
+// ERROR_ACCESS_DENIED for a caller who may not see the running service (neither root nor its account).
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status);
+
+// A file the running service published (PublishServiceFile), read as a file another account controls
+// is read: no link followed, no blocking open, a regular file of at most limit bytes. 0, or
+// ERROR_SERVICE_NOT_ACTIVE when the service does not run, or the code of the failure.
+DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit);
+
 // Root starting a service that runs under an account of its own: the file at path (created when
 // missing) is given to that account, so that the service can write to it. Nothing for other callers or
 // accounts. Never follows a link at path; 0 or the code of the failure.

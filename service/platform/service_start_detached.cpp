@@ -95,7 +95,14 @@ DWORD CreateInstance(const std::string& folder, const RunAs& runAs, DWORD numArg
             if (chown(path.c_str(), runAs.uid, runAs.gid) != 0)
                 return WinErrorFromErrno(errno);
     }
-    return ReplaceFileContent(folder + "/current", dir.substr(dir.rfind('/') + 1) + "\n");
+    // The service's account reads which instance is current (to control it, or to ask its status);
+    // no one else does.
+    const std::string current = folder + "/current";
+    if (DWORD rc = ReplaceFileContent(current, dir.substr(dir.rfind('/') + 1) + "\n"))
+        return rc;
+    const uid_t uid = runAs.switchUser ? runAs.uid : geteuid();
+    const gid_t gid = runAs.switchUser ? runAs.gid : getegid();
+    return chown(current.c_str(), uid, gid) == 0 ? ERROR_SUCCESS : WinErrorFromErrno(errno);
 }
 
 struct Report {

@@ -1,0 +1,20 @@
+#pragma once
+// Event objects, and a wait for the first of several objects: processes (signalled once ended) and
+// events. The supervisor's watcher waits on every supervised process and its own wake-up event at once.
+#include <cstdint>
+
+#include "platform/win_types.h"
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+
+// An event, set or not; an auto-reset event (manualReset false) is reset by the wait it releases.
+HANDLE CreateEventA(void* attributes, BOOL manualReset, BOOL initialState, const char* name);
+BOOL SetEvent(HANDLE event);
+
+// Waits up to timeoutMs (INFINITE: for ever) until one of the objects is signalled: WAIT_OBJECT_0 + i
+// for the lowest such i, WAIT_TIMEOUT, or WAIT_FAILED (ERROR_INVALID_HANDLE for a null or closed handle).
+// Only waitAll false is supported. Unlike Windows, there is no limit of 64 objects.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs);
+
+// Closes an event; false when the handle is not an event (the caller then tries the other kinds).
+bool CloseEventHandle(HANDLE handle);

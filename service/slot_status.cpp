@@ -1,0 +1,95 @@
+#include "slot_status.h"
+
+#include "log.h"
+#include "platform/service_dispatcher.h"
+#include "text_format.h"
+
+std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
+{
+    const bool started = s.starts > 0;
+    std::string state;
+    switch (s.state) {
+    case SlotState::NeverStarted: state = "never-started"; break;
+    case SlotState::Running: state = "running"; break;
+    case SlotState::Ended: state = Format("ended:%u", static_cast<unsigned>(s.exitCode)); break;
+    case SlotState::StartFailed: state = "start-failed"; break;
+    }
+    std::string line = Format("%d %s ", static_cast<int>(n), state.c_str());
+    line += s.state == SlotState::Running || s.state == SlotState::Ended ? std::to_string(s.pid) : "-";
+    line += " " + (started ? FormatLogTime(s.started) : std::string("- -"));
+    line += " " + std::to_string(started ? s.starts - 1 : 0);
+    line += " " + (s.pendingDelayMs >= 0 ? std::to_string(s.pendingDelayMs) : std::string("-"));
+    // One line per slot, whatever the INI file holds.
+    std::string command = s.commandLine;
+    for (char& c : command)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return line + " " + command + "\n";
+}
+
+void SlotStatusBoard::Reset(const std::vector<std::string>& commandLines)
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_slots.assign(commandLines.size(), SlotStatus{});
+        for (size_t n = 0; n < commandLines.size(); ++n)
+            m_slots[n].commandLine = commandLines[n];
+    }
+    Update(-1, [](SlotStatus&) {});
+}
+
+template <typename Change>
+void SlotStatusBoard::Update(std::int32_t n, Change change)
+{
+    std::lock_guard<std::mutex> publishing(m_publishLock);
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (n >= 0 && static_cast<size_t>(n) < m_slots.size())
+            change(m_slots[n]);
+    }
+    // Written afresh and renamed into place: a reader never sees half of it. Outside a service (a
+    // console run) there is nowhere to publish, which is no failure.
+    PublishServiceFile(kSlotStatusFile, Text());
+}
+
+void SlotStatusBoard::Started(std::int32_t n, DWORD pid, const std::string& commandLine)
+{
+    Update(n, [&](SlotStatus& s) {
+        s.state = SlotState::Running;
+        s.pid = pid;
+        GetLocalTime(&s.started);
+        ++s.starts;
+        s.pendingDelayMs = -1;
+        s.commandLine = commandLine;
+    });
+}
+
+void SlotStatusBoard::StartFailed(std::int32_t n, const std::string& commandLine)
+{
+    Update(n, [&](SlotStatus& s) {
+        s.state = SlotState::StartFailed;
+        s.commandLine = commandLine;
+    });
+}
+
+void SlotStatusBoard::Ended(std::int32_t n, DWORD exitCode)
+{
+    Update(n, [&](SlotStatus& s) {
+        s.state = SlotState::Ended;
+        s.exitCode = exitCode;
+    });
+}
+
+void SlotStatusBoard::RestartPending(std::int32_t n, std::int64_t delayMs)
+{
+    Update(n, [&](SlotStatus& s) { s.pendingDelayMs = delayMs; });
+}
+
+std::string SlotStatusBoard::Text() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    std::string text;
+    for (size_t n = 0; n < m_slots.size(); ++n)
+        text += FormatSlotLine(static_cast<std::int32_t>(n), m_slots[n]);
+    return text;
+}

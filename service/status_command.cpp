@@ -1,0 +1,81 @@
+#include "status_command.h"
+
+#include <cstdio>
+
+#include "log.h"
+#include "platform/errors.h"
+#include "platform/service_manager.h"
+#include "slot_status.h"
+
+namespace {
+constexpr int kRunning = 0;
+constexpr int kFailed = 1;
+constexpr int kStopped = 3;
+// 127 slots of long command lines fit many times over.
+constexpr size_t kLongestStatus = 1 << 20;
+
+const char* StateName(DWORD state)
+{
+    switch (state) {
+    case SERVICE_STOPPED: return "stopped";
+    case SERVICE_START_PENDING: return "start-pending";
+    case SERVICE_STOP_PENDING: return "stop-pending";
+    case SERVICE_RUNNING: return "running";
+    case SERVICE_CONTINUE_PENDING: return "continue-pending";
+    case SERVICE_PAUSE_PENDING: return "pause-pending";
+    case SERVICE_PAUSED: return "paused";
+    default: return "unknown";
+    }
+}
+
+int Failed(const std::string& serviceName, DWORD code)
+{
+    std::fprintf(stderr, "%s: %s (error code %u)\n", serviceName.c_str(), SystemMessageText(code).c_str(),
+                 static_cast<unsigned>(code));
+    return kFailed;
+}
+
+int Stopped(const std::string& serviceName, const char* state)
+{
+    std::printf("%s %s\n", serviceName.c_str(), state);
+    return kStopped;
+}
+
+struct ServiceHandles {
+    SC_HANDLE manager = nullptr;
+    SC_HANDLE service = nullptr;
+    ~ServiceHandles()
+    {
+        if (service)
+            CloseServiceHandle(service);
+        if (manager)
+            CloseServiceHandle(manager);
+    }
+};
+}  // namespace
+
+int ShowServiceStatus(const std::string& serviceName)
+{
+    ServiceHandles h;
+    h.manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    if (h.manager == nullptr)
+        return Failed(serviceName, GetLastError());
+    h.service = OpenServiceA(h.manager, serviceName.c_str(), SERVICE_QUERY_STATUS);
+    if (h.service == nullptr) {
+        DWORD code = GetLastError();
+        return code == ERROR_SERVICE_DOES_NOT_EXIST ? Stopped(serviceName, "not-installed") : Failed(serviceName, code);
+    }
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(h.service, &status))
+        return Failed(serviceName, GetLastError());
+    if (status.dwCurrentState == SERVICE_STOPPED)
+        return Stopped(serviceName, "stopped");
+    std::string slots;
+    DWORD rc = ReadServicePublication(h.service, kSlotStatusFile, slots, kLongestStatus);
+    if (rc == ERROR_FILE_NOT_FOUND)
+        slots.clear();  // started, nothing published yet
+    else if (rc != ERROR_SUCCESS)
+        return Stopped(serviceName, "stopped");  // gone meanwhile, or a file that is not the service's
+    std::printf("%s %s\n%s", serviceName.c_str(), StateName(status.dwCurrentState), slots.c_str());
+    return std::fflush(stdout) == 0 ? kRunning : kFailed;
+}
