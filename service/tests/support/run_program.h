@@ -11,5 +11,13 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 int RunProgramAs(unsigned uid, const std::string& program, const std::vector<std::string>& args,
                  const std::string& workDir, int timeoutSeconds = 60);
 
+struct ProgramOutput {
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+// The same with the program's standard output and error kept; uid -1: as the caller.
+int RunProgramCapturing(int uid, const std::string& program, const std::vector<std::string>& args,
+                        const std::string& workDir, ProgramOutput& output);
+
 // Copies the file at from to to, keeping it executable.
 void CopyExecutable(const std::string& from, const std::string& to);

@@ -68,6 +68,11 @@ int ServiceFixture::RunAs(unsigned uid, const std::vector<std::string>& args) co
     return RunProgramAs(uid, m_exe, args, m_root.path());
 }
 
+int ServiceFixture::RunCapturing(const std::vector<std::string>& args, ProgramOutput& output, int uid) const
+{
+    return RunProgramCapturing(uid, m_exe, args, m_root.path(), output);
+}
+
 std::vector<std::string> ServiceFixture::NewMessages()
 {
     std::string log = ReadFile(m_root / "ORVNTService.log");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "platform/win_types.h"
 
@@ -27,6 +28,8 @@ public:
     std::string operator/(const std::string& name) const { return m_root / name; }
     int Run(const std::vector<std::string>& args) const;
     int RunAs(unsigned uid, const std::vector<std::string>& args) const;
+    // Runs the program (as uid, or -1: as the caller) keeping what it prints.
+    int RunCapturing(const std::vector<std::string>& args, ProgramOutput& output, int uid = -1) const;
 
     // The log's messages written since the last call, without time stamps and line ends.
     std::vector<std::string> NewMessages();
