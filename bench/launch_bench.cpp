@@ -105,8 +105,8 @@ void RunCommand(const std::string& exe, const std::string& args)
         std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
 }
 
-// The real program as a service supervising kProcesses processes: its memory, and whether it wakes
-// while it has nothing to do (its threads' context switches over two seconds).
+// The real program as a service supervising kProcesses processes, each with prompt restart: its memory,
+// and whether it wakes while it has nothing to do (its threads' context switches over two seconds).
 void MeasureRealService(const std::string& folder)
 {
     std::string exe = folder + "/ORVNTService";
@@ -115,7 +115,7 @@ void MeasureRealService(const std::string& folder)
         std::ofstream ini(folder + "/ORVNTService.ini", std::ios::trunc);
         ini << "[Settings]\nServiceName=BenchService\nProcCount=" << kProcesses << "\nCheckProcess=60\n";
         for (int n = 0; n < kProcesses; ++n)
-            ini << "[Process" << n << "]\nCommandLine=sleep 1000\nPauseStart=0\nPauseEnd=0\n";
+            ini << "[Process" << n << "]\nCommandLine=sleep 1000\nPauseStart=0\nPauseEnd=0\nRestart=Yes\nRestartDelay=1\n";
     }
     RunCommand(exe, "-i");
     RunCommand(exe, "-r BenchService");
@@ -124,7 +124,7 @@ void MeasureRealService(const std::string& folder)
     long before = ContextSwitches(pid);
     sleep(2);
     long idle = ContextSwitches(pid) - before;
-    std::printf("ORVNTService supervising %d processes: PSS %ld KiB (target under 3072 KiB), "
+    std::printf("ORVNTService supervising %d processes with RestartDelay: PSS %ld KiB (target under 3072 KiB), "
                 "%ld context switches in 2 s idle\n",
                 kProcesses, PssKiB(pid), idle);
     RunCommand(exe, "-k BenchService");

@@ -69,10 +69,11 @@ bool LaunchLocked(std::int32_t n)
     PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
     HANDLE ended = slot.hProcess;
     slot = started;
-    // The watcher learns of the new process before the old handle goes, so it never waits on a closed one.
+    // The start is on the board before the watcher can note the process's end over it; and the watcher
+    // learns of the new process before the old handle goes, so it never waits on a closed one.
+    TheHost().status.Started(n, started.dwProcessId, commandLine);
     WatchProcess(n, started.hProcess);
     CloseHandle(ended);
-    TheHost().status.Started(n, started.dwProcessId, commandLine);
     return true;
 }
 
