@@ -28,7 +28,7 @@ long long NowNs()
 }
 
 // The note's "start-ns pid", once it differs from the last one seen.
-bool WaitForNote(const std::string& file, const std::string& last, std::string& note)
+bool WaitForNote(const std::string& file, const std::string last, std::string& note)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -50,6 +50,12 @@ double MedianMs(std::vector<long long> ns)
     return ns.empty() ? -1 : ns[ns.size() / 2] / 1e6;
 }
 
+int Fail(const char* what)
+{
+    std::printf("prompt_restart_bench: %s\n", what);
+    return 1;
+}
+
 void Run(const std::string& exe, const std::string& args)
 {
     if (std::system((exe + " " + args).c_str()) != 0)
@@ -65,7 +71,8 @@ int main()
     setenv("ORVNT_ROOT", folder, 1);
     const std::string dir = folder, note = dir + "/note", exe = dir + "/ORVNTService";
     // Writes the note in one step (a rename), then waits to be killed.
-    const std::string script = "date +\"%s%N $$\" > " + note + ".new && mv " + note + ".new " + note + " && exec sleep 1000";
+    // No quotes inside: the service splits its command line by the Windows rules.
+    const std::string script = "echo $(date +%s%N) $$ > " + note + ".new && mv " + note + ".new " + note + " && exec sleep 1000";
 
     std::vector<long long> bare;
     std::string last;
@@ -74,7 +81,7 @@ int main()
         pid_t pid = 0;
         const long long begin = NowNs();
         if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0 || !WaitForNote(note, last, last))
-            return 1;
+            return Fail("the bare spawn's program wrote no note");
         bare.push_back(StartOf(last) - begin);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -82,23 +89,23 @@ int main()
 
     std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe);
     std::ofstream(dir + "/ORVNTService.ini") << "[Settings]\nServiceName=RestartBench\nProcCount=1\nCheckProcess=0\n"
-                                             << "[Process0]\nCommandLine=sh -c '" << script
-                                             << "'\nPauseStart=0\nPauseEnd=0\nRestart=Yes\nRestartDelay=1\n";
+                                             << "[Process0]\nCommandLine=sh -c \"" << script
+                                             << "\"\nPauseStart=0\nPauseEnd=0\nRestart=Yes\nRestartDelay=1\n";
     Run(exe, "-i");
     Run(exe, "-r RestartBench");
     std::vector<long long> restart;
-    if (!WaitForNote(note, "", last))
-        return 1;
+    if (!WaitForNote(note, last, last))
+        return Fail("the service's program wrote no note");
     for (int i = 0; i < kSamples; ++i) {
         // A bounce first: each sample is a first quick end, restarted after RestartDelay itself rather
         // than a backed-off delay.
         Run(exe, "-b 0");
         if (!WaitForNote(note, last, last))
-            return 1;
+            return Fail("the bounced program wrote no note");
         const long long end = NowNs();
         kill(PidOf(last), SIGKILL);
         if (!WaitForNote(note, last, last))
-            return 1;
+            return Fail("no prompt restart");
         restart.push_back(StartOf(last) - end);
     }
     Run(exe, "-k RestartBench");

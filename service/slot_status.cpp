@@ -14,17 +14,15 @@ std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
     case SlotState::Ended: state = Format("ended:%u", static_cast<unsigned>(s.exitCode)); break;
     case SlotState::StartFailed: state = "start-failed"; break;
     }
-    std::string line = Format("%d %s ", static_cast<int>(n), state.c_str());
-    line += s.state == SlotState::Running || s.state == SlotState::Ended ? std::to_string(s.pid) : "-";
-    line += " " + (started ? FormatLogTime(s.started) : std::string("- -"));
-    line += " " + std::to_string(started ? s.starts - 1 : 0);
-    line += " " + (s.pendingDelayMs >= 0 ? std::to_string(s.pendingDelayMs) : std::string("-"));
+    const bool hasPid = s.state == SlotState::Running || s.state == SlotState::Ended;
+    std::string line = Format("%d %s %s %s %d %s ", static_cast<int>(n), state.c_str(),
+                              hasPid ? std::to_string(s.pid).c_str() : "-",
+                              started ? FormatLogTime(s.started).c_str() : "- -", started ? s.starts - 1 : 0,
+                              s.pendingDelayMs >= 0 ? std::to_string(s.pendingDelayMs).c_str() : "-");
     // One line per slot, whatever the INI file holds.
-    std::string command = s.commandLine;
-    for (char& c : command)
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    return line + " " + command + "\n";
+    for (char c : s.commandLine)
+        line += c == '\n' || c == '\r' ? ' ' : c;
+    return line + '\n';
 }
 
 void SlotStatusBoard::Reset(const std::vector<std::string>& commandLines)
