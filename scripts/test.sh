@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test three times: the debug build, then under
-# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; last, builds and checks
-# the Debian package.
+# AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; then runs every fuzz target
+# briefly (15 s each, or $ORVNT_FUZZ_SECONDS); last, builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -10,5 +10,7 @@ for preset in dev asan tsan; do
   bash scripts/build.sh "$preset"
   ctest --preset "$preset" -j2
 done
+echo "== fuzz =="
+bash scripts/fuzz.sh "${ORVNT_FUZZ_SECONDS:-15}"
 echo "== package =="
 bash scripts/package.sh

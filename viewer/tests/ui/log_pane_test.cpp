@@ -131,3 +131,25 @@ TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
     t->OnSaveLog();
     EXPECT_TRUE(t.messages.empty());
 }
+
+TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
+{
+    // Invalid and cut-off sequences, an overlong form, an encoded surrogate, and a character beyond the
+    // BMP before the match: each must keep its bytes and its place.
+    const std::string bytes = "bad \xFF\xFE \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98\x80 target \x80";
+    TempFolder folder;
+    TestDialog t;
+    t.ShowInPane(bytes.c_str());
+    EXPECT_EQ(t.PaneText(), bytes + "\r\n");
+
+    SetSearch(t, "target");
+    t->OnFind();
+    const std::size_t at = bytes.find("target");
+    EXPECT_EQ(t->m_nFoundPos, static_cast<int>(at));
+    const QString selected = t->m_editLog->textCursor().selectedText();
+    EXPECT_EQ(selected, "target") << selected.toStdString();
+
+    t.saveTo = QString::fromStdString((folder.path / "bytes.txt").string());
+    t->OnSaveLog();
+    EXPECT_EQ(ReadFile(folder.path / "bytes.txt"), bytes + "\r\n\r\n");
+}
