@@ -7,51 +7,10 @@
 #include <atomic>
 #include <string>
 
-#include "connection/connection_control.h"
 #include "connection/receive_framing.h"
-#include "tests/connection/recording_window.h"
-#include "tests/loopback.h"
+#include "tests/connection/viewer.h"
 
 namespace {
-// What the dialog owns for the connection logic, with the recording window.
-struct Viewer {
-    CSocketEngine engine;
-    std::atomic<int> quit{0}, clientsChanged{0}, demoMode{0};
-    SocketAddressList connected{256}, local{40};
-    NetworkThread thread;
-    RecordingWindow window;
-    ConnectionControl control{{engine, quit, clientsChanged, demoMode, connected, local, thread, window}};
-
-    Viewer()
-    {
-        window.fields.serverAddress = INADDR_LOOPBACK;  // 127.0.0.1, first field in the high byte
-        local.Add(0, htonl(INADDR_LOOPBACK));
-    }
-    ~Viewer()
-    {
-        quit = 1;
-        engine.CloseAll();
-        WaitFor([&] { return !thread.Running(); });
-        thread.Join();
-    }
-    // Connects as the user would to server, and gives the server's side of the connection.
-    int ConnectTo(PosixListener& server)
-    {
-        window.fields.port = server.Port();
-        control.OnConnect();
-        return server.Accept();
-    }
-    bool WaitForLog(const std::string& text) { return WaitFor([&] { return window.LogHas(text); }); }
-    bool WorkerEnded() { return WaitFor([&] { return !thread.Running(); }); }
-    // The refresh timer's rebuild once connections changed.
-    std::vector<SendToEntry> SendToAfterChange()
-    {
-        WaitFor([&] { return clientsChanged.load() != 0; });
-        control.RefreshSendToList();
-        return window.SendToList();
-    }
-};
-
 std::string Texts(const std::vector<SendToEntry>& entries)
 {
     std::string all;
@@ -125,10 +84,7 @@ TEST(ConnectionControl, BadPortsAndAClosingWorkerAreRefused)
 TEST(ConnectionControl, AListenerServesTwoClientsAndGoesOnWhenOneResets)
 {
     Viewer v;
-    v.window.fields.port = ClosedPort();
-    v.window.fields.bindToIndex = 0;
-    v.window.fields.bindToText = "127.0.0.1";
-    v.control.OnListen();
+    v.Listen();
     ASSERT_TRUE(v.window.LogHas("Listening (127.0.0.1) on Port " + std::to_string(v.window.fields.port) +
                                 ".... (waiting for FD_ACCEPT).\r\nMaximum idle time per client: 300 seconds\r\n"))
         << v.window.Log();
