@@ -40,7 +40,9 @@ struct Resources {
 // Checks at the end of a case that everything it opened or started is gone again.
 class ResourceCheck : public ::testing::Test {
 protected:
-    Resources before = Resources::Now();
+    // A sanitizer's runtime starts a helper thread with the first thread of the process: it is there
+    // before the count is taken.
+    Resources before = (std::thread([] {}).join(), Resources::Now());
     void TearDown() override
     {
         Resources after;
@@ -216,7 +218,9 @@ TEST_F(ViewerAbuse, A100MegabyteLineWithoutALineFeedIsDroppedInBoundedMemory)
     SendAll(peer, "\nafter\n");
     ASSERT_TRUE(WaitFor([&] { return v.window.LogHas("Received entire line: 'after'\r\n"); }, 60s));
     EXPECT_TRUE(v.window.LogHas("Received a line of more than 16777216 bytes without a linefeed, dropped: 'yyy"));
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's quarantine keeps freed blocks resident
     EXPECT_LT(peak, 96 * 1024) << "KiB above the start while 100 MB went by";
+#endif
     EXPECT_TRUE(v.thread.Running()) << "the connection goes on";
     v.control.OnCloseConnection();
     ASSERT_TRUE(v.WorkerEnded());
