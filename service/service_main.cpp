@@ -54,6 +54,11 @@ void EndAllFromTheTop()
 
 void ServiceMain(DWORD, char**)
 {
+    // The status board is set up before any control can start a process.
+    std::vector<std::string> commandLines;
+    for (std::int32_t n = 0; n < ProcCount(); ++n)
+        commandLines.push_back(ProcessKey(n, "CommandLine", ""));
+    TheHost().status.Reset(commandLines);
     {
         // Held until the handle is stored: a control that comes at once waits for it.
         std::lock_guard<std::mutex> hold(g_statusLock);
@@ -66,10 +71,6 @@ void ServiceMain(DWORD, char**)
     }
     SetState(SERVICE_RUNNING);
     ReportStatus();
-    std::vector<std::string> commandLines;
-    for (std::int32_t n = 0; n < ProcCount(); ++n)
-        commandLines.push_back(ProcessKey(n, "CommandLine", ""));
-    TheHost().status.Reset(commandLines);
     // A bounce that came before this loop reached a slot has started it already; starting it again
     // would leave that process running unsupervised.
     for (std::int32_t n = 0; n < ProcCount(); ++n)
