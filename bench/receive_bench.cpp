@@ -128,12 +128,12 @@ double EngineLoop()
     std::chrono::steady_clock::time_point start{};
     for (;;) {
         DWORD rc = out.Process(engine);
-        if (out.events & ws::FD_ACCEPT)
+        if (out.events & FD_ACCEPT)
             start = std::chrono::steady_clock::now();
         if (out.memory)
             sum += Consume(*out.memory);
         total += out.received;
-        if ((out.events & ws::FD_CLOSE) || (rc != 0 && rc != ERROR_TIMEOUT))
+        if ((out.events & FD_CLOSE) || (rc != 0 && rc != ERROR_TIMEOUT))
             break;
     }
     double s = Seconds(std::chrono::steady_clock::now() - start);

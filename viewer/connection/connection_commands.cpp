@@ -1,6 +1,4 @@
 // The connection commands of the window, on the UI thread.
-#include <arpa/inet.h>
-
 #include "connection/connection_control.h"
 #include "connection/receive_framing.h"
 #include "connection/send_text.h"
@@ -113,10 +111,10 @@ bool ConnectionControl::SendText(ws::SOCKET socket, const std::string& text)
     switch (rc) {
     case 0:
         return true;
-    case ws::WSA_IO_PENDING:
+    case WSA_IO_PENDING:
         m.window.AppendLog("WSA_IO_PENDING -> Error: A previous Send operation is still pending. This data will not be sent.");
         return true;
-    case ws::WSAEWOULDBLOCK:
+    case WSAEWOULDBLOCK:
         m.window.AppendLog("WSAEWOULDBLOCK -> The data will be send after the next FD_WRITE event.");
         return true;
     default:

@@ -9,7 +9,7 @@ namespace {
 // Errors that concern one connection, which the engine has already dropped: the worker goes on.
 bool ConcernsOneConnection(DWORD rc)
 {
-    return rc == ws::WSAECONNABORTED || rc == ws::WSAECONNRESET || rc == ws::WSAESHUTDOWN || rc == ws::WSAECONNREFUSED;
+    return rc == WSAECONNABORTED || rc == WSAECONNRESET || rc == WSAESHUTDOWN || rc == WSAECONNREFUSED;
 }
 }  // namespace
 
@@ -25,7 +25,7 @@ void ConnectionControl::RunNetworkLoop()
             return;  // the window is closing: touch nothing of it
         if (rc == ERROR_TIMEOUT)
             continue;
-        if ((events & ws::FD_READ) && memory != nullptr) {
+        if ((events & FD_READ) && memory != nullptr) {
             FramingVerdict verdict = FramingVerdict::kKeep;
             switch (m.demoMode.load()) {
             case kNormal:
@@ -45,11 +45,11 @@ void ConnectionControl::RunNetworkLoop()
                 m.clientsChanged = 1;
             }
         }
-        if ((events & (ws::FD_ACCEPT | ws::FD_CONNECT | ws::FD_CLOSE)) || rc != 0)
+        if ((events & (FD_ACCEPT | FD_CONNECT | FD_CLOSE)) || rc != 0)
             m.clientsChanged = 1;
         if (rc == 0)
             continue;
-        if (rc == static_cast<DWORD>(ws::WSAENOTCONN))
+        if (rc == static_cast<DWORD>(WSAENOTCONN))
             break;
         m.window.AppendLog("ProcessEvent Error %s", GetErrorText(rc).c_str());
         if (!ConcernsOneConnection(rc))

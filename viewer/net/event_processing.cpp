@@ -28,14 +28,14 @@ DWORD CSocketEngine::ProcessEvents(std::uint32_t* events, std::uint32_t* peerAdd
     m_table.RemoveClosed();
     m_table.FreeRetired();
     if (m_table.count == 0)
-        return ws::WSAENOTCONN;
+        return WSAENOTCONN;
 
     m_table.handles[0] = m_sync.wakeTimer;
     const DWORD slot = WaitForEvents(m_table.count + 1, m_waitCursor, m_table.handles, m_waitTimeout);
-    if (slot == ws::WSA_WAIT_FAILED)
+    if (slot == WSA_WAIT_FAILED)
         return LastWsaError();
     DWORD result = 0;
-    if (slot == ws::WSA_WAIT_TIMEOUT)
+    if (slot == WSA_WAIT_TIMEOUT)
         result = ERROR_TIMEOUT;
     else if (slot > 0)
         result = ServeSocket(slot - 1, events, peerAddress, socket, recvMemory, bytesReceived, bytesSent);
@@ -56,15 +56,15 @@ DWORD CSocketEngine::ServeSocket(std::uint32_t index, std::uint32_t* events, std
     }
     std::uint32_t mask = static_cast<std::uint32_t>(ne.lNetworkEvents);
     if (m_table.records[index].shuttingDown)
-        mask &= ws::FD_CLOSE;
-    if (m_table.records[index].timedOut && (mask & ws::FD_CLOSE))
+        mask &= FD_CLOSE;
+    if (m_table.records[index].timedOut && (mask & FD_CLOSE))
         mask |= FD_TIMEOUT;
     *events = mask;
     // The bits are handled in this order; an error in one ends the handling.
     auto errorOf = [&](int bit) { return static_cast<DWORD>(ne.iErrorCode[bit]); };
 
-    if (mask & ws::FD_ACCEPT) {
-        if (DWORD rc = errorOf(ws::FD_ACCEPT_BIT))
+    if (mask & FD_ACCEPT) {
+        if (DWORD rc = errorOf(FD_ACCEPT_BIT))
             return rc;
         if (DWORD rc = AcceptConnection(index))
             return rc;
@@ -73,8 +73,8 @@ DWORD CSocketEngine::ServeSocket(std::uint32_t index, std::uint32_t* events, std
     *socket = r.sock;
     *peerAddress = r.peerAddress;
 
-    if (mask & ws::FD_CONNECT) {
-        if (DWORD rc = errorOf(ws::FD_CONNECT_BIT)) {
+    if (mask & FD_CONNECT) {
+        if (DWORD rc = errorOf(FD_CONNECT_BIT)) {
             m_table.Remove(index);
             return rc;
         }
@@ -82,8 +82,8 @@ DWORD CSocketEngine::ServeSocket(std::uint32_t index, std::uint32_t* events, std
         if (m_table.state & ENGINE_CLIENT)
             m_table.state = ENGINE_CLIENT | ENGINE_CONNECTED;
     }
-    if (mask & ws::FD_READ) {
-        DWORD rc = errorOf(ws::FD_READ_BIT);
+    if (mask & FD_READ) {
+        DWORD rc = errorOf(FD_READ_BIT);
         if (rc == 0)
             rc = Receive(index, recvMemory, bytesReceived);
         if (rc) {
@@ -91,8 +91,8 @@ DWORD CSocketEngine::ServeSocket(std::uint32_t index, std::uint32_t* events, std
             return rc;
         }
     }
-    if (mask & ws::FD_WRITE) {
-        DWORD rc = errorOf(ws::FD_WRITE_BIT);
+    if (mask & FD_WRITE) {
+        DWORD rc = errorOf(FD_WRITE_BIT);
         if (rc == 0)
             rc = SendPending(index, bytesSent);
         if (rc) {
@@ -100,9 +100,9 @@ DWORD CSocketEngine::ServeSocket(std::uint32_t index, std::uint32_t* events, std
             return rc;
         }
     }
-    if (mask & ws::FD_CLOSE) {
+    if (mask & FD_CLOSE) {
         r.closed = true;  // removed by the next call, so that what this call hands out stays valid
-        return errorOf(ws::FD_CLOSE_BIT);
+        return errorOf(FD_CLOSE_BIT);
     }
     return 0;
 }
@@ -113,7 +113,7 @@ DWORD CSocketEngine::AcceptConnection(std::uint32_t& index)
     int length = sizeof peer;
     ws::SOCKET s = ws::WSAAccept(m_table.records[index].sock, reinterpret_cast<sockaddr*>(&peer), &length,
                                  &AcceptCondition, reinterpret_cast<std::uintptr_t>(this));
-    if (s == ws::INVALID_SOCKET)
+    if (s == INVALID_SOCKET)
         return LastWsaError();
     ws::WSAEVENT event = ws::WSACreateEvent();
     if (event == nullptr) {
@@ -121,7 +121,7 @@ DWORD CSocketEngine::AcceptConnection(std::uint32_t& index)
         ws::closesocket(s);
         return rc;
     }
-    if (ws::WSAEventSelect(s, event, ws::FD_ALL_EVENTS) != 0) {
+    if (ws::WSAEventSelect(s, event, FD_ALL_EVENTS) != 0) {
         DWORD rc = LastWsaError();
         ws::closesocket(s);
         ws::WSACloseEvent(event);
@@ -143,7 +143,7 @@ DWORD CSocketEngine::Receive(std::uint32_t index, RecvMemory** recvMemory, std::
     DWORD received = 0, flags = 0;
     if (ws::WSARecv(r.sock, &buffer, 1, &received, &flags, nullptr, nullptr) != 0) {
         DWORD rc = LastWsaError();
-        if (rc != static_cast<DWORD>(ws::WSAEWOULDBLOCK))
+        if (rc != static_cast<DWORD>(WSAEWOULDBLOCK))
             return rc;
         received = 0;  // nothing to read after all: not an error
     }
@@ -172,7 +172,7 @@ DWORD CSocketEngine::WaitForEvents(DWORD count, std::uint32_t& cursor, const HAN
             return cursor;
     }
     const DWORD rc = ws::WSAWaitForMultipleEvents(count, handles, 0, timeoutMs, 0);
-    if (rc != ws::WSA_WAIT_FAILED && rc != ws::WSA_WAIT_TIMEOUT)
+    if (rc != WSA_WAIT_FAILED && rc != WSA_WAIT_TIMEOUT)
         cursor = rc;
     return rc;
 }
@@ -181,5 +181,5 @@ int CSocketEngine::AcceptCondition(ws::WSABUF*, ws::WSABUF*, void*, void*, ws::W
                                    std::uintptr_t engine)
 {
     const auto* self = reinterpret_cast<const CSocketEngine*>(engine);
-    return self->m_table.count >= SocketTable::kMaxSockets ? ws::CF_REJECT : ws::CF_ACCEPT;
+    return self->m_table.count >= SocketTable::kMaxSockets ? CF_REJECT : CF_ACCEPT;
 }

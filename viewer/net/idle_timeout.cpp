@@ -16,7 +16,7 @@ DWORD CSocketEngine::CheckIdleTime()
         if (now - r.lastActivity + 100 >= m_idleTimeout) {
             r.timedOut = true;
             r.shuttingDown = true;
-            ws::shutdown(r.sock, ws::SD_BOTH);
+            ws::shutdown(r.sock, SD_BOTH);
         } else if (r.lastActivity < earliest) {
             earliest = r.lastActivity;
         }

@@ -10,24 +10,24 @@ DWORD CSocketEngine::SendTo(ws::SOCKET socket, const void* data, std::uint32_t l
     if (DWORD rc = lock.AcquireWithWake(m_sync))
         return rc;
     if (!(m_table.state & ENGINE_CONNECTED))
-        return ws::WSAENOTCONN;
+        return WSAENOTCONN;
     const int found = m_table.Find(socket);
     if (found < 0)
-        return ws::WSA_INVALID_PARAMETER;
+        return WSA_INVALID_PARAMETER;
     const auto index = static_cast<std::uint32_t>(found);
     SocketRecord& r = m_table.records[index];
     if (r.shuttingDown || r.closed)
-        return ws::WSAESHUTDOWN;
+        return WSAESHUTDOWN;
     r.lastActivity = GetMilliseconds();
     if (DWORD rc = CheckIdleTime())
         return rc;
     if (r.pendingData)
-        return ws::WSA_IO_PENDING;  // the new data is neither sent nor kept
+        return WSA_IO_PENDING;  // the new data is neither sent nor kept
 
     const char* bytes = static_cast<const char*>(data);
     std::uint32_t offset = 0;
     DWORD rc = SendBuffer(socket, bytes, offset, length);
-    if (rc == static_cast<DWORD>(ws::WSAEWOULDBLOCK)) {
+    if (rc == static_cast<DWORD>(WSAEWOULDBLOCK)) {
         const std::uint32_t rest = length - offset;
         r.pendingData.reset(new (std::nothrow) char[rest]);
         if (!r.pendingData) {
@@ -40,7 +40,7 @@ DWORD CSocketEngine::SendTo(ws::SOCKET socket, const void* data, std::uint32_t l
         r.pendingOffset = 0;
         return rc;
     }
-    if (rc != 0 && rc != static_cast<DWORD>(ws::WSA_IO_PENDING))
+    if (rc != 0 && rc != static_cast<DWORD>(WSA_IO_PENDING))
         m_table.Remove(index);
     return rc;
 }
@@ -57,7 +57,7 @@ DWORD CSocketEngine::SendPending(std::uint32_t index, std::uint32_t* bytesSent)
             r.pendingLength = 0;
             r.pendingOffset = 0;
         }
-        if (rc != 0 && rc != static_cast<DWORD>(ws::WSAEWOULDBLOCK))
+        if (rc != 0 && rc != static_cast<DWORD>(WSAEWOULDBLOCK))
             return rc;
     }
     r.lastActivity = GetMilliseconds();

@@ -1,7 +1,5 @@
 #include "net/socket_engine.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <new>
 
@@ -52,9 +50,9 @@ DWORD CSocketEngine::CreateSocket()
     if (DWORD rc = Startup())
         return rc;
     if (m_table.count != 0)
-        return ws::WSAEISCONN;
+        return WSAEISCONN;
     ws::SOCKET s = ws::socket(AF_INET, SOCK_STREAM, 0);
-    if (s == ws::INVALID_SOCKET)
+    if (s == INVALID_SOCKET)
         return static_cast<DWORD>(ws::WSAGetLastError());
     ws::WSAEVENT event = ws::WSACreateEvent();
     if (event == nullptr) {
@@ -62,7 +60,7 @@ DWORD CSocketEngine::CreateSocket()
         ws::closesocket(s);
         return rc;
     }
-    if (ws::WSAEventSelect(s, event, ws::FD_ALL_EVENTS) != 0) {
+    if (ws::WSAEventSelect(s, event, FD_ALL_EVENTS) != 0) {
         DWORD rc = static_cast<DWORD>(ws::WSAGetLastError());
         ws::closesocket(s);
         ws::WSACloseEvent(event);
@@ -106,7 +104,7 @@ DWORD CSocketEngine::Connect(std::uint32_t address, std::uint16_t port, DWORD wa
     sockaddr_in a = AddressOf(address, port);
     if (ws::connect(m_table.records[0].sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         DWORD rc = static_cast<DWORD>(ws::WSAGetLastError());
-        if (rc != static_cast<DWORD>(ws::WSAEWOULDBLOCK)) {
+        if (rc != static_cast<DWORD>(WSAEWOULDBLOCK)) {
             m_table.RemoveAll();
             return rc;
         }
@@ -122,7 +120,7 @@ DWORD CSocketEngine::Connect(std::uint32_t address, std::uint16_t port, DWORD wa
 DWORD CSocketEngine::CloseAll()
 {
     if (m_table.count == 0)
-        return ws::WSAENOTCONN;
+        return WSAENOTCONN;
     EngineLock lock;
     if (DWORD rc = lock.AcquireWithWake(m_sync))
         return rc;
@@ -137,7 +135,7 @@ DWORD CSocketEngine::CloseSocket(ws::SOCKET socket)
         return rc;
     const int index = m_table.Find(socket);
     if (index < 0)
-        return ws::WSA_INVALID_PARAMETER;
+        return WSA_INVALID_PARAMETER;
     m_table.Remove(static_cast<std::uint32_t>(index));
     return 0;
 }
@@ -172,7 +170,7 @@ DWORD CSocketEngine::GetLocalIPs(SocketAddressList& list)
         std::memcpy(&address, *a, 4);
         list.Add(0, address);
     }
-    return list.Count() > 0 ? 0 : ws::WSAENETDOWN;
+    return list.Count() > 0 ? 0 : WSAENETDOWN;
 }
 
 std::uint64_t CSocketEngine::GetMilliseconds()

@@ -17,7 +17,7 @@ bool SocketTable::Remove(std::uint32_t index)
     if (index >= count)
         return false;
     SocketRecord& r = records[index];
-    ws::shutdown(r.sock, ws::SD_BOTH);
+    ws::shutdown(r.sock, SD_BOTH);
     ws::closesocket(r.sock);
     ws::WSACloseEvent(handles[1 + index]);
     r.pendingData.reset();

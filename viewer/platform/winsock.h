@@ -1,6 +1,7 @@
 #pragma once
 // A Winsock 2 layer over POSIX sockets: Winsock's calls, numeric error codes and network-event rules.
-// The calls live in namespace ws, beside the POSIX functions of the same names.
+// The byte order helpers (htons, htonl, ...) come with the layer, as with <winsock2.h>.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -9,7 +10,9 @@
 #include "platform/kernel_object.h"
 #include "platform/win_types.h"
 
-namespace ws {
+// Winsock's types, constants and codes are global names, as <winsock2.h> gives them (where most are
+// macros and cannot be qualified); the calls live in namespace ws, beside the POSIX functions of the
+// same names.
 
 using SOCKET = std::uintptr_t;  // never 0
 constexpr SOCKET INVALID_SOCKET = ~static_cast<SOCKET>(0);
@@ -67,6 +70,14 @@ struct WSABUF {
 
 using LPCONDITIONPROC = int (*)(WSABUF* callerId, WSABUF* callerData, void* sqos, void* gqos, WSABUF* calleeId,
                                 WSABUF* calleeData, unsigned* group, std::uintptr_t callbackData);
+
+namespace ws {
+using ::SOCKET;
+using ::WSAEVENT;
+using ::WSADATA;
+using ::WSANETWORKEVENTS;
+using ::WSABUF;
+using ::LPCONDITIONPROC;
 
 struct hostent {
     char* h_name;

@@ -66,7 +66,7 @@ struct Server {
     ws::SOCKET Accept(int& client)
     {
         client = PosixConnect(port);
-        Pass p = ProcessUntil(engine, [](const Pass& q) { return (q.events & ws::FD_ACCEPT) != 0; });
+        Pass p = ProcessUntil(engine, [](const Pass& q) { return (q.events & FD_ACCEPT) != 0; });
         EXPECT_EQ(p.rc, 0u);
         EXPECT_EQ(p.peer, kLoopback);
         return p.sock;
@@ -122,10 +122,10 @@ TEST(EventProcessing, AnIdleClientIsShutDownAndItsCloseCarriesTheTimeoutMark)
         ReadToEnd(client);
         ::close(client);
     });
-    Pass p = ProcessUntil(server.engine, [](const Pass& q) { return (q.events & ws::FD_CLOSE) != 0; });
+    Pass p = ProcessUntil(server.engine, [](const Pass& q) { return (q.events & FD_CLOSE) != 0; });
     peer.join();
     EXPECT_EQ(p.rc, 0u);
-    EXPECT_EQ(p.events, static_cast<std::uint32_t>(ws::FD_CLOSE) | FD_TIMEOUT);
+    EXPECT_EQ(p.events, static_cast<std::uint32_t>(FD_CLOSE) | FD_TIMEOUT);
     EXPECT_EQ(p.sock, s);
 
     auto next = std::async(std::launch::async, [&] { return Process(server.engine); });
@@ -193,7 +193,7 @@ TEST(EventProcessing, AFullTableRefusesTheNextClient)
     int extra = PosixConnect(server.port);
     Pass p = ProcessUntil(server.engine, [](const Pass& q) { return q.rc != 0; });
     EXPECT_EQ(p.rc, 10061u);
-    EXPECT_EQ(p.events, static_cast<std::uint32_t>(ws::FD_ACCEPT));
+    EXPECT_EQ(p.events, static_cast<std::uint32_t>(FD_ACCEPT));
     EXPECT_EQ(p.sock, 0u);
     EXPECT_EQ(p.peer, 0u);
     EXPECT_EQ(server.engine.GetSocketCount(), 63u);
@@ -214,7 +214,7 @@ TEST(EventProcessing, DataBeforeAResetIsHandedOutWithTheCloseAndTheRecordGoesNex
     ResetClose(client);
     Pass p = Process(server.engine);
     EXPECT_EQ(p.rc, 10054u);
-    EXPECT_EQ(p.events, static_cast<std::uint32_t>(ws::FD_READ | ws::FD_CLOSE));
+    EXPECT_EQ(p.events, static_cast<std::uint32_t>(FD_READ | FD_CLOSE));
     EXPECT_EQ(p.sock, s);
     EXPECT_EQ(p.data, "last words");
     EXPECT_EQ(server.engine.GetSocketCount(), 2u) << "kept until the next call";
@@ -242,7 +242,7 @@ TEST(EventProcessing, EveryByteOfAStreamIsHandedOutBeforeItsClose)
     Pass p = ProcessUntil(server.engine, [&](const Pass& q) {
         EXPECT_EQ(q.received, q.data.size());
         received += q.data;
-        return (q.events & ws::FD_CLOSE) != 0 || q.rc != 0;
+        return (q.events & FD_CLOSE) != 0 || q.rc != 0;
     }, 100000);
     writer.join();
     EXPECT_EQ(p.rc, 0u);
@@ -254,7 +254,7 @@ TEST(EventProcessing, ARestTheNetworkDidNotTakeIsSentOnLaterWriteEvents)
     Server server;
     int client = -1;
     ws::SOCKET s = server.Accept(client);
-    ProcessUntil(server.engine, [](const Pass& q) { return q.rc == ERROR_TIMEOUT || (q.events & ws::FD_WRITE); });
+    ProcessUntil(server.engine, [](const Pass& q) { return q.rc == ERROR_TIMEOUT || (q.events & FD_WRITE); });
     std::string data(16 << 20, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7);
@@ -304,7 +304,7 @@ TEST(EventProcessing, SendToRefusesWhatCannotBeSentTo)
         EXPECT_EQ(engine.SendTo(list.SocketAt(0), "x", 1), 10057u);
         Pass p = Process(engine);
         EXPECT_EQ(p.rc, 0u);
-        EXPECT_TRUE(p.events & ws::FD_CONNECT);
+        EXPECT_TRUE(p.events & FD_CONNECT);
         EXPECT_EQ(engine.GetState(), ENGINE_CLIENT | ENGINE_CONNECTED);
         EXPECT_EQ(engine.SendTo(p.sock, "x", 1), 0u);
     }
@@ -327,7 +327,7 @@ TEST(EventProcessing, ARefusedConnectIsReportedWithTheConnectionThenTheTableIsEm
     ASSERT_EQ(engine.Connect(kLoopback, ClosedPort(), kBoundedWait, 0), 0u);
     Pass p = Process(engine);
     EXPECT_EQ(p.rc, 10061u);
-    EXPECT_EQ(p.events, static_cast<std::uint32_t>(ws::FD_CONNECT));
+    EXPECT_EQ(p.events, static_cast<std::uint32_t>(FD_CONNECT));
     EXPECT_NE(p.sock, 0u);
     EXPECT_EQ(p.peer, kLoopback);
     EXPECT_EQ(engine.GetState(), 0u);

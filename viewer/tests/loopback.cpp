@@ -76,13 +76,13 @@ SelectedSocket::SelectedSocket()
 {
     s = ws::socket(AF_INET, SOCK_STREAM, 0);
     event = ws::WSACreateEvent();
-    ws::WSAEventSelect(s, event, ws::FD_ALL_EVENTS);
+    ws::WSAEventSelect(s, event, FD_ALL_EVENTS);
 }
 
 SelectedSocket::SelectedSocket(ws::SOCKET accepted) : s(accepted)
 {
     event = ws::WSACreateEvent();
-    ws::WSAEventSelect(s, event, ws::FD_ALL_EVENTS);
+    ws::WSAEventSelect(s, event, FD_ALL_EVENTS);
 }
 
 SelectedSocket::~SelectedSocket()
@@ -94,9 +94,9 @@ SelectedSocket::~SelectedSocket()
 ws::WSANETWORKEVENTS SelectedSocket::Next(std::chrono::milliseconds bound)
 {
     ws::WSANETWORKEVENTS ne{};
-    if (ws::WSAWaitForMultipleEvents(1, &event, 0, static_cast<DWORD>(bound.count()), 0) == ws::WSA_WAIT_EVENT_0)
+    if (ws::WSAWaitForMultipleEvents(1, &event, 0, static_cast<DWORD>(bound.count()), 0) == WSA_WAIT_EVENT_0)
         ws::WSAEnumNetworkEvents(s, event, &ne);
     return ne;
 }
 
-bool SelectedSocket::SignalledNow() { return ws::WSAWaitForMultipleEvents(1, &event, 0, 0, 0) == ws::WSA_WAIT_EVENT_0; }
+bool SelectedSocket::SignalledNow() { return ws::WSAWaitForMultipleEvents(1, &event, 0, 0, 0) == WSA_WAIT_EVENT_0; }

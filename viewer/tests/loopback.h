@@ -37,7 +37,7 @@ void SendAll(int fd, const std::string& bytes);
 // A ws socket selected for all events on its own event object, and helpers to wait for and read
 // what it records.
 struct SelectedSocket {
-    ws::SOCKET s = ws::INVALID_SOCKET;
+    ws::SOCKET s = INVALID_SOCKET;
     ws::WSAEVENT event = nullptr;
     SelectedSocket();
     explicit SelectedSocket(ws::SOCKET accepted);  // already selected through its listener

@@ -33,7 +33,7 @@ TEST(SocketTable, RemovalMovesTheLastRecordAndItsHandleIntoTheGap)
     EXPECT_EQ(table.Find(a.sock), -1);
     EXPECT_EQ(table.state, ENGINE_SERVER | ENGINE_CONNECTED) << "two sockets left";
     EXPECT_FALSE(table.Remove(2));
-    EXPECT_EQ(ws::closesocket(a.sock), ws::SOCKET_ERROR) << "the removed socket was closed";
+    EXPECT_EQ(ws::closesocket(a.sock), SOCKET_ERROR) << "the removed socket was closed";
     table.RemoveAll();
 }
 
