@@ -1,13 +1,10 @@
 #include "log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <mutex>
 
 #include "host.h"
 #include "platform/critical_section.h"
+#include "platform/file_io.h"
 #include "platform/format_message.h"
 #include "text_format.h"
 
@@ -16,21 +13,6 @@ CriticalSection& LogLock()
 {
     static CriticalSection lock;
     return lock;
-}
-
-// One write on an O_APPEND descriptor lands whole at the end, so that writers never interleave. A
-// short one (a full disk, a file size limit) would leave half an entry that the next one continues:
-// the part that was written is taken back, as long as nothing was written after it. No lock is taken,
-// so that no run ever waits on another account's writer.
-void WriteWhole(int fd, const std::string& bytes)
-{
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n <= 0 || static_cast<size_t>(n) == bytes.size())
-        return;
-    const off_t end = lseek(fd, 0, SEEK_CUR);
-    struct stat st {};
-    if (end >= n && fstat(fd, &st) == 0 && st.st_size == end)
-        (void)!ftruncate(fd, end - n);
 }
 }  // namespace
 
@@ -56,11 +38,7 @@ void WriteLogLine(const std::string& logPath, const std::string& message)
     std::lock_guard<CriticalSection> hold(LogLock());
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    int fd = open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return;
-    WriteWhole(fd, FormatLogEntry(now, message));
-    close(fd);
+    AppendEntry(logPath, FormatLogEntry(now, message));
 }
 
 std::string SystemMessageText(DWORD code)

@@ -46,6 +46,24 @@ DWORD ReadWholeFile(const std::string& path, std::string& content)
     return ReadAll(fd.Get(), content);
 }
 
+DWORD AppendEntry(const std::string& path, const std::string& bytes)
+{
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (!fd.Valid())
+        return LastErrno();
+    // No lock is taken, so that no run ever waits on another account's writer.
+    const ssize_t n = write(fd.Get(), bytes.data(), bytes.size());
+    if (n < 0)
+        return LastErrno();
+    if (static_cast<size_t>(n) == bytes.size())
+        return ERROR_SUCCESS;
+    const off_t end = lseek(fd.Get(), 0, SEEK_CUR);
+    struct stat st {};
+    if (n > 0 && end >= n && fstat(fd.Get(), &st) == 0 && st.st_size == end)
+        (void)!ftruncate(fd.Get(), end - n);
+    return ERROR_HANDLE_DISK_FULL;
+}
+
 DWORD ReadSmallFile(const std::string& path, std::string& content, size_t limit)
 {
     content.clear();

@@ -6,6 +6,12 @@
 
 #include "platform/win_types.h"
 
+// Appends bytes to the file at path (created 0644 when missing) in one write, so that entries of several
+// writers never interleave; the bytes go as they are (no line end translation). A short write (a full
+// disk, a file size limit) is taken back, as long as nothing was written after it, so that no half entry
+// is left for the next one to continue. The file is opened for this entry only. 0 or the failure's code.
+DWORD AppendEntry(const std::string& path, const std::string& bytes);
+
 // Reads every byte of an open descriptor or of a file. 0 or the Windows code of the failure.
 DWORD ReadAll(int fd, std::string& content);
 DWORD ReadWholeFile(const std::string& path, std::string& content);
