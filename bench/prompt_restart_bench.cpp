@@ -61,6 +61,21 @@ void Run(const std::string& exe, const std::string& args)
     if (std::system((exe + " " + args).c_str()) != 0)
         std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
 }
+
+// The bench's folder, and the service once installed there: stopped, removed and deleted however the
+// bench ends.
+struct BenchFolder {
+    std::string dir, exe;
+    bool installed = false;
+    ~BenchFolder()
+    {
+        if (installed) {
+            Run(exe, "-k RestartBench");
+            Run(exe, "-u");
+        }
+        std::filesystem::remove_all(dir);
+    }
+};
 }  // namespace
 
 int main()
@@ -69,7 +84,8 @@ int main()
     if (mkdtemp(folder) == nullptr)
         return 1;
     setenv("ORVNT_ROOT", folder, 1);
-    const std::string dir = folder, note = dir + "/note", exe = dir + "/ORVNTService";
+    BenchFolder bench{folder, std::string(folder) + "/ORVNTService"};
+    const std::string dir = bench.dir, note = dir + "/note", exe = bench.exe;
     // Writes the note in one step (a rename), then waits to be killed.
     // No quotes inside: the service splits its command line by the Windows rules.
     const std::string script = "echo $(date +%s%N) $$ > " + note + ".new && mv " + note + ".new " + note + " && exec sleep 1000";
@@ -80,11 +96,14 @@ int main()
         char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), const_cast<char*>(script.c_str()), nullptr};
         pid_t pid = 0;
         const long long begin = NowNs();
-        if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0 || !WaitForNote(note, last, last))
-            return Fail("the bare spawn's program wrote no note");
-        bare.push_back(StartOf(last) - begin);
+        if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0)
+            return Fail("the bare spawn failed");
+        const bool noted = WaitForNote(note, last, last);
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        if (!noted)
+            return Fail("the bare spawn's program wrote no note");
+        bare.push_back(StartOf(last) - begin);
     }
 
     std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe);
@@ -92,6 +111,7 @@ int main()
                                              << "[Process0]\nCommandLine=sh -c \"" << script
                                              << "\"\nPauseStart=0\nPauseEnd=0\nRestart=Yes\nRestartDelay=1\n";
     Run(exe, "-i");
+    bench.installed = true;
     Run(exe, "-r RestartBench");
     std::vector<long long> restart;
     if (!WaitForNote(note, last, last))
@@ -108,12 +128,9 @@ int main()
             return Fail("no prompt restart");
         restart.push_back(StartOf(last) - end);
     }
-    Run(exe, "-k RestartBench");
-    Run(exe, "-u");
     const double b = MedianMs(bare), r = MedianMs(restart);
     std::printf("process running again after its end, RestartDelay=1: median %.2f ms; bare posix_spawn of the same "
                 "program: median %.2f ms; difference %.2f ms (target within 10 ms), %d samples each\n",
                 r, b, r - b, kSamples);
-    std::filesystem::remove_all(dir);
     return 0;
 }
