@@ -177,8 +177,8 @@ DWORD CSocketEngine::WaitForEvents(DWORD count, std::uint32_t& cursor, const HAN
     return rc;
 }
 
-int CSocketEngine::AcceptCondition(ws::WSABUF*, ws::WSABUF*, void*, void*, ws::WSABUF*, ws::WSABUF*, unsigned*,
-                                   std::uintptr_t engine)
+int CSocketEngine::AcceptCondition(ws::WSABUF*, ws::WSABUF*, LPQOS, LPQOS, ws::WSABUF*, ws::WSABUF*, GROUP*,
+                                   DWORD_PTR engine)
 {
     const auto* self = reinterpret_cast<const CSocketEngine*>(engine);
     return self->m_table.count >= SocketTable::kMaxSockets ? CF_REJECT : CF_ACCEPT;

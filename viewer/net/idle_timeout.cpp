@@ -27,7 +27,8 @@ DWORD CSocketEngine::CheckIdleTime()
     const DWORD remaining = static_cast<DWORD>(deadline > now ? deadline - now : 0);
     if (remaining > m_waitTimeout)
         return 0;  // the wait's own time-out comes first, and the check runs again after it
-    const LONGLONG due = -static_cast<LONGLONG>(remaining) * 10000;
+    LARGE_INTEGER due;
+    due.QuadPart = -static_cast<LONGLONG>(remaining) * 10000;
     if (!SetWaitableTimer(m_sync.wakeTimer, &due, 0, nullptr, nullptr, 0))
         return GetLastError();
     return 0;

@@ -67,9 +67,8 @@ private:
     DWORD CheckIdleTime();
 
     static DWORD WaitForEvents(DWORD count, std::uint32_t& cursor, const HANDLE* handles, DWORD timeoutMs);
-    static int AcceptCondition(ws::WSABUF* callerId, ws::WSABUF* callerData, void* sqos, void* gqos,
-                               ws::WSABUF* calleeId, ws::WSABUF* calleeData, unsigned* group,
-                               std::uintptr_t engine);
+    static int AcceptCondition(ws::WSABUF* callerId, ws::WSABUF* callerData, LPQOS sqos, LPQOS gqos,
+                               ws::WSABUF* calleeId, ws::WSABUF* calleeData, GROUP* group, DWORD_PTR engine);
     static DWORD SendBuffer(ws::SOCKET socket, const char* buffer, std::uint32_t& offset, std::uint32_t length);
 
     bool m_initialised = false;

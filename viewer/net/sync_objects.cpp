@@ -59,7 +59,8 @@ DWORD EngineLock::AcquireWithWake(SyncObjects& sync)
         return rc;
     if (DWORD rc = sync.CloseGate())
         return rc;
-    const LONGLONG now = -1;  // one unit of 100 ns: signalled at once
+    LARGE_INTEGER now;
+    now.QuadPart = -1;  // one unit of 100 ns: signalled at once
     if (!SetWaitableTimer(sync.wakeTimer, &now, 0, nullptr, nullptr, 0)) {
         DWORD rc = GetLastError();
         sync.OpenGate();

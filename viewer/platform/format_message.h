@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 // The system's message text for a Winsock or Win32 error code.
 #include <cstdarg>
 
@@ -12,3 +15,4 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 // Unlike Windows' texts, ours end without a line break.
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer, DWORD size,
                      va_list* arguments);
+#endif

@@ -1,4 +1,13 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+
+// Waits for any of the objects: the lowest signalled index, as the Linux layer's call answers.
+inline DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
+{
+    return WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+}
+#else
 // Waitable objects: mutexes, events, waitable timers and Winsock event objects share one handle type,
 // so that one wait can cover socket events and the timer together.
 #include <poll.h>
@@ -29,3 +38,4 @@ BOOL CloseHandle(HANDLE handle);
 // WAIT_OBJECT_0 + i or WAIT_ABANDONED_0 + i, WAIT_TIMEOUT, or WAIT_FAILED with the last error set.
 // Shared by the Winsock wait.
 DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs);
+#endif

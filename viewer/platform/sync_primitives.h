@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/kernel_object.h"
+#else
 // Mutexes, events and waitable timers with the Windows calls' behaviour.
 #include "platform/kernel_object.h"
 
@@ -13,10 +16,11 @@ BOOL ResetEvent(HANDLE event);
 // (automatic reset) or for good (manual reset). A negative due time is relative, in 100 ns units;
 // setting the timer again replaces the due time and clears the signal.
 HANDLE CreateWaitableTimerA(void* attributes, BOOL manualReset, const char* name);
-BOOL SetWaitableTimer(HANDLE timer, const LONGLONG* dueTime, LONG period, void* completionRoutine,
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period, void* completionRoutine,
                       void* completionArgument, BOOL resume);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32. Tests may replace the source.
 DWORD GetTickCount();
 using TickSource = DWORD (*)();
 void SetTickSource(TickSource source);  // null restores the system's
+#endif

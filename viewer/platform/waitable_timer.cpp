@@ -72,14 +72,14 @@ HANDLE CreateWaitableTimerA(void*, BOOL manualReset, const char*)
     return timer;
 }
 
-BOOL SetWaitableTimer(HANDLE timer, const LONGLONG* dueTime, LONG, void*, void*, BOOL)
+BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG, void*, void*, BOOL)
 {
     auto* t = dynamic_cast<TimerObject*>(timer);
     if (t == nullptr || dueTime == nullptr) {
         SetLastError(t == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!t->Set(*dueTime)) {
+    if (!t->Set(dueTime->QuadPart)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

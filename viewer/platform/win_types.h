@@ -1,4 +1,9 @@
 #pragma once
+#if defined(_WIN32)
+// On Windows the types, codes and calls are the system's own.
+#include <winsock2.h>
+#include <windows.h>
+#else
 // The Windows integer types the viewer's code is written against, with their fixed widths.
 #include <cstdint>
 
@@ -6,6 +11,9 @@ using DWORD = std::uint32_t;
 using BOOL = int;
 using LONG = std::int32_t;
 using LONGLONG = std::int64_t;
+struct LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
 
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0;
@@ -22,3 +30,4 @@ constexpr DWORD ERROR_TIMEOUT = 1460;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+#endif

@@ -1,4 +1,52 @@
 #pragma once
+#if defined(_WIN32)
+// On Windows the layer is Winsock itself: its calls are brought into namespace ws, where the code above
+// calls them, and only the test seam for the machine's own addresses is ours.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdint>
+
+#include "platform/kernel_object.h"
+
+namespace ws {
+using ::hostent;
+using ::LPCONDITIONPROC;
+using ::SOCKET;
+using ::WSABUF;
+using ::WSADATA;
+using ::WSAEVENT;
+using ::WSANETWORKEVENTS;
+
+using ::bind;
+using ::closesocket;
+using ::connect;
+using ::gethostname;
+using ::getsockname;
+using ::listen;
+using ::shutdown;
+using ::socket;
+using ::WSAAccept;
+using ::WSACleanup;
+using ::WSACloseEvent;
+using ::WSACreateEvent;
+using ::WSAEnumNetworkEvents;
+using ::WSAEventSelect;
+using ::WSAGetLastError;
+using ::WSARecv;
+using ::WSAResetEvent;
+using ::WSASend;
+using ::WSASetEvent;
+using ::WSASetLastError;
+using ::WSAStartup;
+using ::WSAWaitForMultipleEvents;
+
+// The system's gethostbyname, except for the machine's own name while a test sets its addresses.
+hostent* gethostbyname(const char* name);
+using LocalAddressSource = int (*)(std::uint32_t* addresses, int room);
+void SetLocalAddressSource(LocalAddressSource source);  // null restores the system's answer
+}  // namespace ws
+#else
 // A Winsock 2 layer over POSIX sockets: Winsock's calls, numeric error codes and network-event rules.
 // The byte order helpers (htons, htonl, ...) come with the layer, as with <winsock2.h>.
 #include <arpa/inet.h>
@@ -68,8 +116,12 @@ struct WSABUF {
     char* buf;
 };
 
-using LPCONDITIONPROC = int (*)(WSABUF* callerId, WSABUF* callerData, void* sqos, void* gqos, WSABUF* calleeId,
-                                WSABUF* calleeData, unsigned* group, std::uintptr_t callbackData);
+struct QOS;
+using LPQOS = QOS*;
+using GROUP = unsigned int;
+using DWORD_PTR = std::uintptr_t;
+using LPCONDITIONPROC = int (*)(WSABUF* callerId, WSABUF* callerData, LPQOS sqos, LPQOS gqos, WSABUF* calleeId,
+                                WSABUF* calleeData, GROUP* group, DWORD_PTR callbackData);
 
 namespace ws {
 using ::SOCKET;
@@ -104,7 +156,7 @@ int getsockname(SOCKET s, sockaddr* address, int* length);
 // A non-blocking connect fails with WSAEWOULDBLOCK; its result comes as FD_CONNECT.
 int connect(SOCKET s, const sockaddr* address, int length);
 // Runs condition before the connection is taken; CF_REJECT refuses it with WSAECONNREFUSED.
-SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condition, std::uintptr_t callbackData);
+SOCKET WSAAccept(SOCKET s, sockaddr* address, int* length, LPCONDITIONPROC condition, DWORD_PTR callbackData);
 int WSARecv(SOCKET s, WSABUF* buffers, DWORD count, DWORD* received, DWORD* flags, void* overlapped,
             void* completion);
 int WSASend(SOCKET s, WSABUF* buffers, DWORD count, DWORD* sent, DWORD flags, void* overlapped, void* completion);
@@ -132,3 +184,4 @@ using LocalAddressSource = int (*)(std::uint32_t* addresses, int room);
 void SetLocalAddressSource(LocalAddressSource source);  // null restores the interfaces
 
 }  // namespace ws
+#endif

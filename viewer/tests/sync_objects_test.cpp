@@ -13,7 +13,7 @@ TEST(WaitableTimer, FiresOnceAndIsReplacedWhenSetAgain)
 {
     HANDLE timer = CreateWaitableTimerA(nullptr, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT) << "not signalled before it is set";
-    const LONGLONG hour = -36000000000LL, now = -1;
+    const LARGE_INTEGER hour{-36000000000LL}, now{-1};
     SetWaitableTimer(timer, &hour, 0, nullptr, nullptr, 0);
     EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
     SetWaitableTimer(timer, &now, 0, nullptr, nullptr, 0);

@@ -203,9 +203,9 @@ TEST(WinsockEvents, SendToAResetPeerFailsWithoutSigpipe)
 }
 
 namespace {
-int RefuseAll(WSABUF*, WSABUF*, void*, void*, WSABUF*, WSABUF*, unsigned*, std::uintptr_t) { return CF_REJECT; }
+int RefuseAll(WSABUF*, WSABUF*, LPQOS, LPQOS, WSABUF*, WSABUF*, GROUP*, DWORD_PTR) { return CF_REJECT; }
 
-int AcceptFromLoopback(WSABUF* caller, WSABUF*, void*, void*, WSABUF*, WSABUF*, unsigned*, std::uintptr_t seen)
+int AcceptFromLoopback(WSABUF* caller, WSABUF*, LPQOS, LPQOS, WSABUF*, WSABUF*, GROUP*, DWORD_PTR seen)
 {
     const auto* peer = reinterpret_cast<const sockaddr_in*>(caller->buf);
     *reinterpret_cast<std::uint32_t*>(seen) = peer->sin_addr.s_addr;
@@ -262,7 +262,7 @@ TEST(WinsockEvents, SixtyFourHandlesWaitTogetherAndTheLowestSignalledWins)
     WSASetEvent(events[17]);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "events are not reset";
-    const LONGLONG soon = -1;
+    const LARGE_INTEGER soon{-1};
     SetWaitableTimer(timer, &soon, 0, nullptr, nullptr, 0);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, INFINITE, 0), WSA_WAIT_EVENT_0);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "the timer's signal was consumed";
