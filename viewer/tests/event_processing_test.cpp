@@ -1,10 +1,5 @@
 // The engine's event processing and sending, on real loopback connections.
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <future>
@@ -73,7 +68,6 @@ struct Server {
     }
 };
 
-void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 std::string ReadToEnd(int fd)
 {
@@ -120,7 +114,7 @@ TEST(EventProcessing, AnIdleClientIsShutDownAndItsCloseCarriesTheTimeoutMark)
     // The client closes once the server has shut the connection down.
     std::thread peer([&] {
         ReadToEnd(client);
-        ::close(client);
+        ClosePeer(client);
     });
     Pass p = ProcessUntil(server.engine, [](const Pass& q) { return (q.events & FD_CLOSE) != 0; });
     peer.join();
@@ -177,7 +171,7 @@ TEST(EventProcessing, TwoClientsWithDataWaitingAreServedInTurn)
         EXPECT_NE(served[i], served[i - 1]) << "served twice in a row at call " << i;
     EXPECT_TRUE(served[0] == sockets[0] || served[0] == sockets[1]);
     for (int fd : clients)
-        ::close(fd);
+        ClosePeer(fd);
 }
 
 TEST(EventProcessing, AFullTableRefusesTheNextClient)
@@ -199,9 +193,9 @@ TEST(EventProcessing, AFullTableRefusesTheNextClient)
     EXPECT_EQ(server.engine.GetSocketCount(), 63u);
     char byte;
     EXPECT_EQ(::recv(extra, &byte, 1, 0), -1) << "the refused client is reset";
-    ::close(extra);
+    ClosePeer(extra);
     for (int fd : clients)
-        ::close(fd);
+        ClosePeer(fd);
 }
 
 TEST(EventProcessing, DataBeforeAResetIsHandedOutWithTheCloseAndTheRecordGoesNextCall)
@@ -236,7 +230,7 @@ TEST(EventProcessing, EveryByteOfAStreamIsHandedOutBeforeItsClose)
     }();
     std::thread writer([&] {
         SendAll(client, data);
-        ::close(client);
+        ClosePeer(client);
     });
     std::string received;
     Pass p = ProcessUntil(server.engine, [&](const Pass& q) {
@@ -280,7 +274,7 @@ TEST(EventProcessing, ARestTheNetworkDidNotTakeIsSentOnLaterWriteEvents)
     }, 100000);
     EXPECT_GT(sentLater, 0u);
     EXPECT_TRUE(reader.get() == data) << "every byte, in order, and nothing of the refused send";
-    ::close(client);
+    ClosePeer(client);
 }
 
 TEST(EventProcessing, SendToRefusesWhatCannotBeSentTo)
@@ -292,7 +286,7 @@ TEST(EventProcessing, SendToRefusesWhatCannotBeSentTo)
         int client = -1;
         server.Accept(client);
         EXPECT_EQ(server.engine.SendTo(0x1234, "x", 1), 87u);
-        ::close(client);
+        ClosePeer(client);
     }
     {
         SCOPED_TRACE("a client still connecting");
@@ -317,7 +311,7 @@ TEST(EventProcessing, SendToRefusesWhatCannotBeSentTo)
         ProcessUntil(server.engine, [](const Pass& q) { return q.rc == 0 && q.events == 0; });
         EXPECT_EQ(ReadToEnd(client), "");
         EXPECT_EQ(server.engine.SendTo(s, "x", 1), 10058u);
-        ::close(client);
+        ClosePeer(client);
     }
 }
 
@@ -352,7 +346,7 @@ TEST(EventProcessing, HandedOutMemoryOutlivesACloseAllUntilTheNextCall)
     memory->RemoveFront(0xFFFFFFFF);  // the worker consumes it as a framing does
     EXPECT_EQ(server.engine.ProcessEvents(&events, &peer, &sock, &memory, &received, &sent), 10057u);
     EXPECT_EQ(memory, nullptr);
-    ::close(client);
+    ClosePeer(client);
 }
 
 TEST(EventProcessing, StateAndCountCanBeReadFromAnotherThreadWhileTheTableChanges)
@@ -375,7 +369,7 @@ TEST(EventProcessing, StateAndCountCanBeReadFromAnotherThreadWhileTheTableChange
         std::thread([&] { EXPECT_EQ(engine.CloseAll(), 0u); }).join();
         EXPECT_EQ(engine.CloseAll(), 10057u);
         for (int fd : clients)
-            ::close(fd);
+            ClosePeer(fd);
     }
     stop = true;
     reader.join();

@@ -1,14 +1,12 @@
 #include "tests/loopback.h"
 
-#include <arpa/inet.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
+
+#include "tests/peer_sockets.h"
 
 PosixListener::PosixListener()
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a = Loopback(0);
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 128) != 0)
         std::abort();
@@ -17,9 +15,16 @@ PosixListener::PosixListener()
     m_port = ntohs(a.sin_port);
 }
 
-PosixListener::~PosixListener() { ::close(m_fd); }
+PosixListener::~PosixListener() { ClosePeer(m_fd); }
 
-int PosixListener::Accept() { return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC); }
+int PosixListener::Accept()
+{
+#if defined(_WIN32)
+    return static_cast<int>(::accept(m_fd, nullptr, nullptr));
+#else
+    return ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+#endif
+}
 
 sockaddr_in Loopback(std::uint16_t port)
 {
@@ -38,16 +43,16 @@ std::uint16_t ClosedPort()
 
 bool Accepting(std::uint16_t port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a = Loopback(port);
     bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
+    ClosePeer(fd);
     return ok;
 }
 
 int PosixConnect(std::uint16_t port)
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = static_cast<int>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in a = Loopback(port);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
         std::abort();
@@ -57,15 +62,15 @@ int PosixConnect(std::uint16_t port)
 void ResetClose(int fd)
 {
     linger hard{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-    ::close(fd);
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&hard), sizeof hard);
+    ClosePeer(fd);
 }
 
 void SendAll(int fd, const std::string& bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const auto n = ::send(fd, bytes.data() + done, static_cast<int>(bytes.size() - done), MSG_NOSIGNAL);
         if (n <= 0)
             std::abort();
         done += static_cast<size_t>(n);

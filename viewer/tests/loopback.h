@@ -1,13 +1,12 @@
 #pragma once
 // Real TCP peers on 127.0.0.1 for the socket layer's tests: plain POSIX sockets on the far side.
-#include <netinet/in.h>
-
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "platform/winsock.h"
+#include "tests/peer_sockets.h"
 
 // A POSIX listening socket on an ephemeral loopback port.
 class PosixListener {

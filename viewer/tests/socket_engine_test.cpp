@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 
 #include "tests/local_addresses.h"
 #include "tests/loopback.h"

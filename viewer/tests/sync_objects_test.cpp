@@ -13,7 +13,9 @@ TEST(WaitableTimer, FiresOnceAndIsReplacedWhenSetAgain)
 {
     HANDLE timer = CreateWaitableTimerA(nullptr, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT) << "not signalled before it is set";
-    const LARGE_INTEGER hour{-36000000000LL}, now{-1};
+    LARGE_INTEGER hour, now;
+    hour.QuadPart = -36000000000LL;
+    now.QuadPart = -1;
     SetWaitableTimer(timer, &hour, 0, nullptr, nullptr, 0);
     EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_TIMEOUT);
     SetWaitableTimer(timer, &now, 0, nullptr, nullptr, 0);
@@ -64,6 +66,7 @@ TEST(EngineLock, WakeWithoutAWaitingWorkerLeavesTheTimerSignalled)
     sync.Close();
 }
 
+#if !defined(_WIN32)  // the tick source is the Linux layer's test seam
 namespace {
 DWORD g_tick = 0;
 DWORD FakeTicks() { return g_tick; }
@@ -83,6 +86,7 @@ TEST(EngineClock, ExtendsTheTickCounterPastItsWrap)
     EXPECT_EQ(engine.GetMilliseconds(), 0x100000007ull);
     SetTickSource(nullptr);
 }
+#endif
 
 TEST(EngineLock, SeveralThreadsWakingTheWorkerAtOnceAllGetTheLock)
 {

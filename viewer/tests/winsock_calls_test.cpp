@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <arpa/inet.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +20,7 @@ int TwoAddresses(std::uint32_t* addresses, int room)
 }
 }  // namespace
 
+#if !defined(_WIN32)  // the Linux layer's own mapping
 TEST(WinsockCalls, ErrnoMapsToWinsockCodesByName)
 {
     struct Case {
@@ -36,6 +36,7 @@ TEST(WinsockCalls, ErrnoMapsToWinsockCodesByName)
     for (const Case& c : cases)
         EXPECT_EQ(WsaErrorFromErrno(c.err), c.code) << c.err;
 }
+#endif
 
 TEST(WinsockCalls, HandlesAreNeverZeroAndUnknownHandlesFail)
 {
@@ -130,5 +131,5 @@ TEST(WinsockCalls, ASocketStaysNonBlockingAfterItsSelectionIsCleared)
     ASSERT_EQ(WSAEventSelect(server.s, nullptr, 0), 0);
     EXPECT_EQ(WSAAccept(server.s, nullptr, nullptr, nullptr, 0), INVALID_SOCKET) << "nothing pending: no wait";
     EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
-    ::close(peer);
+    ClosePeer(peer);
 }

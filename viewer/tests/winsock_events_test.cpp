@@ -1,10 +1,6 @@
 // Winsock's network-event rules, proved on real loopback connections.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <arpa/inet.h>
-#include <unistd.h>
 
-#include <poll.h>
 
 #include <atomic>
 #include <cerrno>
@@ -68,7 +64,7 @@ struct ClientPair {
     ~ClientPair()
     {
         if (peer >= 0)
-            ::close(peer);
+            ClosePeer(peer);
     }
 };
 }  // namespace
@@ -122,7 +118,7 @@ TEST(WinsockEvents, EveryByteIsReceivedBeforeAnOrderlyClose)
     const std::string data(1 << 20, 'z');
     std::thread writer([&] {
         SendAll(pair.peer, data);
-        ::close(pair.peer);
+        ClosePeer(pair.peer);
     });
     size_t received = 0;
     bool closed = false;
@@ -170,7 +166,7 @@ TEST(WinsockEvents, LocalShutdownAloneNeverRecordsFdClose)
     char byte;
     EXPECT_EQ(::recv(pair.peer, &byte, 1, 0), 0) << "the peer sees the shutdown";
     EXPECT_FALSE(pair.client.SignalledNow());
-    ::close(pair.peer);
+    ClosePeer(pair.peer);
     pair.peer = -1;
     WSANETWORKEVENTS ne = pair.client.Next();
     EXPECT_EQ(ne.lNetworkEvents, FD_CLOSE) << "FD_CLOSE comes when the peer closes";
@@ -246,8 +242,8 @@ TEST(WinsockEvents, AcceptIsRecordedWhileAConnectionWaitsAndTheConditionCanRefus
     EXPECT_EQ(peer.sin_addr.s_addr, htonl(INADDR_LOOPBACK));
     SelectedSocket connection(accepted);
     EXPECT_EQ(connection.Next().lNetworkEvents, FD_WRITE) << "an accepted connection can write at once";
-    ::close(first);
-    ::close(second);
+    ClosePeer(first);
+    ClosePeer(second);
 }
 
 TEST(WinsockEvents, SixtyFourHandlesWaitTogetherAndTheLowestSignalledWins)
@@ -262,7 +258,8 @@ TEST(WinsockEvents, SixtyFourHandlesWaitTogetherAndTheLowestSignalledWins)
     WSASetEvent(events[17]);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "events are not reset";
-    const LARGE_INTEGER soon{-1};
+    LARGE_INTEGER soon;
+    soon.QuadPart = -1;
     SetWaitableTimer(timer, &soon, 0, nullptr, nullptr, 0);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, INFINITE, 0), WSA_WAIT_EVENT_0);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "the timer's signal was consumed";
@@ -297,7 +294,7 @@ TEST(WinsockEvents, EventSelectRecordsAConditionThatAlreadyHolds)
     EXPECT_TRUE(ne.lNetworkEvents & FD_READ);
     ws::closesocket(s);
     WSACloseEvent(event);
-    ::close(peer);
+    ClosePeer(peer);
 }
 
 TEST(WinsockEvents, ASecondSelectionRecordsWhatAlreadyHolds)
@@ -325,7 +322,7 @@ TEST(WinsockEvents, ASecondSelectionRecordsWhatAlreadyHolds)
     ASSERT_EQ(server.Next().lNetworkEvents, FD_ACCEPT);
     ASSERT_EQ(WSAEventSelect(server.s, server.event, FD_ALL_EVENTS), 0);
     EXPECT_EQ(server.Next(std::chrono::milliseconds(0)).lNetworkEvents, FD_ACCEPT) << "a pending connection too";
-    ::close(client);
+    ClosePeer(client);
 }
 
 TEST(WinsockEvents, AResetThatACallMetFirstIsStillReportedAsAReset)
