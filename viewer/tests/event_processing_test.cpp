@@ -144,7 +144,7 @@ TEST(EventProcessing, TwoClientsWithDataWaitingAreServedInTurn)
             bool counted = false;
             while (!stop) {
                 if (::send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) {
-                    if (errno != EAGAIN)
+                    if (LastPeerError() != kPeerWouldBlock)
                         return;
                     if (!counted) {
                         counted = true;
@@ -176,6 +176,8 @@ TEST(EventProcessing, TwoClientsWithDataWaitingAreServedInTurn)
 
 TEST(EventProcessing, AFullTableRefusesTheNextClient)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine closes a connection its accept condition refused in order; Windows resets it";
     Server server;
     std::vector<int> clients(62);
     for (int& fd : clients)
@@ -200,6 +202,8 @@ TEST(EventProcessing, AFullTableRefusesTheNextClient)
 
 TEST(EventProcessing, DataBeforeAResetIsHandedOutWithTheCloseAndTheRecordGoesNextCall)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's closesocket after SO_LINGER 0 closes in order; Windows resets the connection (an abortive close)";
     Server server(0, 300);
     int client = -1;
     ws::SOCKET s = server.Accept(client);

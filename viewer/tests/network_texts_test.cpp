@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "net/network_texts.h"
 #include "net/socket_table.h"
@@ -28,7 +30,18 @@ TEST(NetworkTexts, ErrorTextsNameTheCodeAndAddTheSystemsExplanation)
                    Case{10112, "WSAEREFUSED: Windows has no explanation for this error"},
                    Case{424242, "Code 424242: Windows has no explanation for this error"},
                    Case{0xFFFFFFFF, "Code 4294967295: Windows has no explanation for this error"}})
+    {
+#if defined(_WIN32)
+        // The explanation is the system's own text: on Windows only the name and its form are ours.
+        const std::string name = std::string(c.expected).substr(0, std::string(c.expected).find(": ") + 2);
+        const std::string text = GetErrorText(c.code);
+        EXPECT_EQ(text.substr(0, name.size()), name);
+        EXPECT_GT(text.size(), name.size());
+        EXPECT_FALSE(std::isspace(static_cast<unsigned char>(text.back()))) << text;
+#else
         EXPECT_EQ(GetErrorText(c.code), c.expected);
+#endif
+    }
 }
 
 TEST(NetworkTexts, AddressesAreDottedInMemoryOrder)

@@ -16,6 +16,14 @@ inline void SetNonBlocking(int fd)
 }
 inline int poll(pollfd* fds, unsigned long count, int timeoutMs) { return ::WSAPoll(fds, count, timeoutMs); }
 constexpr int MSG_NOSIGNAL = 0;  // Winsock raises no signal on a broken connection
+constexpr int kPeerReset = WSAECONNRESET, kPeerWouldBlock = WSAEWOULDBLOCK;
+inline int LastPeerError() { return ::WSAGetLastError(); }
+// Wine answers some socket calls differently from Windows; the cases that depend on one say which.
+inline bool UnderWine()
+{
+    HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 #else
 #include <arpa/inet.h>
 #include <poll.h>
@@ -24,6 +32,11 @@ constexpr int MSG_NOSIGNAL = 0;  // Winsock raises no signal on a broken connect
 
 #include <fcntl.h>
 
+#include <cerrno>
+
+constexpr int kPeerReset = ECONNRESET, kPeerWouldBlock = EAGAIN;
+inline int LastPeerError() { return errno; }
+inline bool UnderWine() { return false; }
 inline int ClosePeer(int fd) { return ::close(fd); }
 inline void SetNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 #endif

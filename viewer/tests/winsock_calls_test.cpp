@@ -55,6 +55,8 @@ TEST(WinsockCalls, HandlesAreNeverZeroAndUnknownHandlesFail)
 
 TEST(WinsockCalls, ConnectToTheAnyAddressFailsAsOnWindows)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine hands the connect to Linux, which reaches the local host; Windows fails with WSAEADDRNOTAVAIL";
     SelectedSocket client;
     sockaddr_in a = Loopback(80);
     a.sin_addr.s_addr = htonl(INADDR_ANY);

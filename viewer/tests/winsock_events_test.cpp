@@ -139,6 +139,8 @@ TEST(WinsockEvents, EveryByteIsReceivedBeforeAnOrderlyClose)
 
 TEST(WinsockEvents, ResetAfterDataGivesReadAndCloseTogether)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's closesocket after SO_LINGER 0 closes in order; Windows resets the connection (an abortive close)";
     ClientPair pair;
     SendAll(pair.peer, "last words");
     ASSERT_TRUE(WaitFor([&] { return pair.client.SignalledNow(); }));
@@ -159,6 +161,8 @@ TEST(WinsockEvents, ResetAfterDataGivesReadAndCloseTogether)
 
 TEST(WinsockEvents, LocalShutdownAloneNeverRecordsFdClose)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine records FD_CLOSE on a local shutdown, as Linux's poll reports the hang-up; Windows only when the peer closes";
     ClientPair pair;
     EXPECT_EQ(ws::shutdown(pair.client.s, SD_BOTH), 0);
     EXPECT_FALSE(pair.client.SignalledNow());
@@ -211,6 +215,8 @@ int AcceptFromLoopback(WSABUF* caller, WSABUF*, LPQOS, LPQOS, WSABUF*, WSABUF*, 
 
 TEST(WinsockEvents, AcceptIsRecordedWhileAConnectionWaitsAndTheConditionCanRefuse)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine closes a connection its accept condition refused in order; Windows resets it";
     SelectedSocket server;
     sockaddr_in a = Loopback(0);
     ASSERT_EQ(ws::bind(server.s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
@@ -228,7 +234,7 @@ TEST(WinsockEvents, AcceptIsRecordedWhileAConnectionWaitsAndTheConditionCanRefus
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
     char byte;
     EXPECT_EQ(::recv(first, &byte, 1, 0), -1) << "the refused peer is reset";
-    EXPECT_EQ(errno, ECONNRESET);
+    EXPECT_EQ(LastPeerError(), kPeerReset);
 
     EXPECT_EQ(server.Next().lNetworkEvents, FD_ACCEPT) << "re-enabled by the accept while another waits";
     std::uint32_t seen = 0;
@@ -258,13 +264,16 @@ TEST(WinsockEvents, SixtyFourHandlesWaitTogetherAndTheLowestSignalledWins)
     WSASetEvent(events[17]);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "events are not reset";
+    // The timer fires on the system's clock tick, not at once: the wait for it holds the others back.
+    WSAResetEvent(events[17]);
+    WSAResetEvent(events[40]);
     LARGE_INTEGER soon;
     soon.QuadPart = -1;
     SetWaitableTimer(timer, &soon, 0, nullptr, nullptr, 0);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, INFINITE, 0), WSA_WAIT_EVENT_0);
+    WSASetEvent(events[17]);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 0, 0), WSA_WAIT_EVENT_0 + 17) << "the timer's signal was consumed";
     WSAResetEvent(events[17]);
-    WSAResetEvent(events[40]);
     EXPECT_EQ(WSAWaitForMultipleEvents(64, events.data(), 0, 50, 0), WSA_WAIT_TIMEOUT);
 
     events.push_back(WSACreateEvent());
@@ -299,6 +308,8 @@ TEST(WinsockEvents, EventSelectRecordsAConditionThatAlreadyHolds)
 
 TEST(WinsockEvents, ASecondSelectionRecordsWhatAlreadyHolds)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's WSAEventSelect does not record FD_READ or FD_ACCEPT for what already waits; Windows does";
     ClientPair pair;
     SendAll(pair.peer, "unread");
     ASSERT_EQ(pair.client.Next().lNetworkEvents, FD_READ);
@@ -327,6 +338,8 @@ TEST(WinsockEvents, ASecondSelectionRecordsWhatAlreadyHolds)
 
 TEST(WinsockEvents, AResetThatACallMetFirstIsStillReportedAsAReset)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine's closesocket after SO_LINGER 0 closes in order; Windows resets the connection (an abortive close)";
     struct Case {
         const char* call;
         bool send;
@@ -398,7 +411,7 @@ TEST(WinsockEvents, AfterThePeersHalfCloseABlockedWaitStillSeesRoomToSendAndARes
         WSAEnumNetworkEvents(pair.client.s, pair.client.event, &ne);
         EXPECT_EQ(ne.lNetworkEvents, FD_WRITE);
     }
-    {
+    if (!UnderWine()) {  // under Wine: Wine's closesocket after SO_LINGER 0 closes in order; Windows resets the connection (an abortive close)
         SCOPED_TRACE("a reset");
         ClientPair pair;
         SendAll(pair.peer, "before the end");

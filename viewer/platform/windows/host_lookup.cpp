@@ -52,8 +52,8 @@ hostent* gethostbyname(const char* name)
         return ::gethostbyname(name);
     std::uint32_t found[64];
     const int n = source(found, 64);
-    if (n <= 0) {
-        ::WSASetLastError(WSANO_DATA);
+    if (n < 0) {
+        ::WSASetLastError(WSANO_RECOVERY);
         return nullptr;
     }
     return t_entry.Fill(name, std::vector<std::uint32_t>(found, found + n));
