@@ -218,7 +218,9 @@ TEST_F(ViewerAbuse, A100MegabyteLineWithoutALineFeedIsDroppedInBoundedMemory)
     SendAll(peer, "\nafter\n");
     ASSERT_TRUE(WaitFor([&] { return v.window.LogHas("Received entire line: 'after'\r\n"); }, 60s));
     EXPECT_TRUE(v.window.LogHas("Received a line of more than 16777216 bytes without a linefeed, dropped: 'yyy"));
-#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer's quarantine keeps freed blocks resident
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (Not under a sanitizer: AddressSanitizer's quarantine keeps freed blocks resident, ThreadSanitizer's
+    // shadow memory grows with what is touched.)
     EXPECT_LT(peak, 96 * 1024) << "KiB above the start while 100 MB went by";
 #endif
     EXPECT_TRUE(v.thread.Running()) << "the connection goes on";
