@@ -18,8 +18,12 @@ const std::string& KeyFile()
 {
     static const std::string file = [] {
         char root[] = "/tmp/orvnt-fuzz-root-XXXXXX";
-        const std::string dir = mkdtemp(root);
+        static const std::string dir = mkdtemp(root);
         setenv("ORVNT_ROOT", dir.c_str(), 1);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
         const std::string folder = dir + "/registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/App Paths";
         std::filesystem::create_directories(folder);
         return folder + "/Orvandis.exe.key";

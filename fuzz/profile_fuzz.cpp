@@ -11,16 +11,19 @@
 #include "platform/profile.h"
 
 namespace {
+// One file for the whole run, removed when the run ends.
+char g_path[] = "/tmp/orvnt-fuzz-ini-XXXXXX";
+
 std::string TempFile()
 {
-    static std::string path = [] {
-        char name[] = "/tmp/orvnt-fuzz-ini-XXXXXX";
-        int fd = mkstemp(name);
+    static const bool made = [] {
+        int fd = mkstemp(g_path);
         if (fd >= 0)
             close(fd);
-        return std::string(name);
+        std::atexit([] { unlink(g_path); });
+        return fd >= 0;
     }();
-    return path;
+    return made ? g_path : "";
 }
 }  // namespace
 
