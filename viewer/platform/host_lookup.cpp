@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_entry.h"
 #include "platform/winsock.h"
 
 namespace ws {
@@ -38,27 +39,6 @@ int InterfaceAddresses(std::uint32_t* addresses, int room)
         addresses[n++] = loopback;
     return n;
 }
-
-// The host entry handed out, one per thread, valid until the thread's next call.
-struct HostEntry {
-    std::string name;
-    std::vector<std::uint32_t> addresses;
-    std::vector<char*> addressPointers;
-    char* noAliases[1] = {nullptr};
-    hostent entry{};
-
-    hostent* Fill(const char* hostName, std::vector<std::uint32_t> found)
-    {
-        name = hostName;
-        addresses = std::move(found);
-        addressPointers.clear();
-        for (std::uint32_t& a : addresses)
-            addressPointers.push_back(reinterpret_cast<char*>(&a));
-        addressPointers.push_back(nullptr);
-        entry = {name.data(), noAliases, AF_INET, 4, addressPointers.data()};
-        return &entry;
-    }
-};
 
 thread_local HostEntry t_entry;
 

@@ -5,36 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_entry.h"
 #include "platform/winsock.h"
 
 namespace ws {
 namespace {
 std::atomic<LocalAddressSource> g_localSource{nullptr};
-
-// The host entry handed out, one per thread, valid until the thread's next call.
-struct HostEntry {
-    std::string name;
-    std::vector<std::uint32_t> addresses;
-    std::vector<char*> addressPointers;
-    char* noAliases[1] = {nullptr};
-    hostent entry{};
-
-    hostent* Fill(const char* hostName, std::vector<std::uint32_t> found)
-    {
-        name = hostName;
-        addresses = std::move(found);
-        addressPointers.clear();
-        for (std::uint32_t& a : addresses)
-            addressPointers.push_back(reinterpret_cast<char*>(&a));
-        addressPointers.push_back(nullptr);
-        entry.h_name = name.data();
-        entry.h_aliases = noAliases;
-        entry.h_addrtype = AF_INET;
-        entry.h_length = 4;
-        entry.h_addr_list = addressPointers.data();
-        return &entry;
-    }
-};
 
 thread_local HostEntry t_entry;
 
