@@ -5,11 +5,13 @@
 
 int main(int argc, char** argv)
 {
+#if !defined(_WIN32)
     // A write to a reader that has gone (the -r that started the service, for one) must fail, not end
     // the host and leave its processes unsupervised. Started processes get the default back.
     signal(SIGPIPE, SIG_IGN);
     // Past a file size limit a write fails instead of ending the program.
     signal(SIGXFSZ, SIG_IGN);
+#endif
     Host& host = TheHost();
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
     host.settings = ReadSettings(host.paths.iniPath);

@@ -195,7 +195,7 @@ void PromptRestartThread(void*)
         }
         handles.push_back(g_wake);
         // A handle closed since the snapshot fails the wait: the next snapshot no longer holds it.
-        const DWORD rc = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), 0, timeout);
+        const DWORD rc = WaitForAnyObject(static_cast<DWORD>(handles.size()), handles.data(), timeout);
         if (rc < slots.size())
             OnEnded(slots[rc], handles[rc]);
         else if (rc == WAIT_FAILED)

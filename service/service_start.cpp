@@ -17,7 +17,7 @@ void RunServiceStartPath()
     // Before any thread exists, so that none of them takes these signals.
     BlockTerminationSignals();
     BlockChildSignals();
-    OrphanReaper reaper;
+    [[maybe_unused]] OrphanReaper reaper;
     RaiseDescriptorLimit();
     // Only the service supervises processes: an option run needs no table at all.
     Host& host = TheHost();
@@ -34,7 +34,9 @@ void RunServiceStartPath()
     else if (DWORD rc = watcher.Start(&PromptRestartThread, nullptr); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
 
-    const SERVICE_TABLE_ENTRYA table[] = {{TheHost().settings.serviceName.c_str(), &ServiceMain}, {nullptr, nullptr}};
+    // Windows takes the name as a mutable string and never changes it.
+    const SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>(TheHost().settings.serviceName.c_str()), &ServiceMain},
+                                          {nullptr, nullptr}};
     if (!StartServiceCtrlDispatcherA(table)) {
         DWORD code = GetLastError();
         // A run from a console, or under a name that is not installed, is not a failure to report.

@@ -60,7 +60,7 @@ int ShowServiceStatus(const std::string& serviceName)
     h.manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (h.manager == nullptr)
         return Failed(serviceName, GetLastError());
-    h.service = OpenServiceA(h.manager, serviceName.c_str(), SERVICE_QUERY_STATUS);
+    h.service = OpenServiceA(h.manager, serviceName.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
     if (h.service == nullptr) {
         DWORD code = GetLastError();
         return code == ERROR_SERVICE_DOES_NOT_EXIST ? Stopped(serviceName, "not-installed") : Failed(serviceName, code);

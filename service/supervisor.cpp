@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+#include <vector>
 
 #include "engine_path.h"
 #include "platform/errors.h"
@@ -58,7 +59,9 @@ bool LaunchLocked(std::int32_t n)
         return false;
     }
     PROCESS_INFORMATION started{};
-    if (!CreateProcessA(nullptr, commandLine.c_str(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
+    // Windows may write into the command line it is given.
+    std::vector<char> line(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
                         workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
         DWORD code = GetLastError();
         Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
@@ -66,6 +69,9 @@ bool LaunchLocked(std::int32_t n)
         TheHost().status.StartFailed(n, commandLine);
         return false;
     }
+    if (started.hThread != nullptr)
+        CloseHandle(started.hThread);  // the thread id is all the quit request needs
+    started.hThread = nullptr;
     PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
     HANDLE ended = slot.hProcess;
     slot = started;

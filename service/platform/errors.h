@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 // Windows error codes kept by the service host, and the per-thread last error.
 #include "platform/win_types.h"
 
@@ -39,3 +42,4 @@ DWORD WinErrorFromErrno(int err);
 // Sets the last error from errno (or the given errno value).
 void SetLastErrorFromErrno();
 void SetLastErrorFromErrno(int err);
+#endif

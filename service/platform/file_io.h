@@ -1,4 +1,18 @@
 #pragma once
+#if defined(_WIN32)
+#include <string>
+
+#include "platform/win_types.h"
+
+// Appends bytes to the file at path (created when missing) in one write opened for appending only, so
+// that entries of several writers never interleave; the bytes go as they are (binary, no line end
+// translation). The file is opened for this entry only. 0 or the failure's code.
+DWORD AppendEntry(const std::string& path, const std::string& bytes);
+
+// Replaces the file at path by one holding content, written beside it and moved over it, so that path
+// always holds either the old or the whole new content. Durable: written through to disk.
+DWORD ReplaceFileContent(const std::string& path, const std::string& content, bool durable = true);
+#else
 // Whole-file reads and writes with Windows error codes.
 #include <sys/stat.h>
 
@@ -37,3 +51,4 @@ DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& cont
 // owner, and renamed over it. Durable: flushed to disk before the rename, and the folder after it (a
 // status that is rewritten often and means nothing after a reboot need not be).
 DWORD ReplaceFileContent(const std::string& path, const std::string& content, bool durable = true);
+#endif

@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 // The system's text for a Windows error code.
 #include "platform/win_types.h"
 
@@ -10,3 +13,4 @@ constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x1000;
 // FORMAT_MESSAGE_FROM_SYSTEM is supported. The texts carry no line end.
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD messageId, DWORD languageId, char* buffer,
                      DWORD size, void* arguments);
+#endif

@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 #include "platform/win_types.h"
 
 struct SYSTEMTIME {
@@ -6,3 +9,4 @@ struct SYSTEMTIME {
 };
 
 void GetLocalTime(SYSTEMTIME* time);
+#endif

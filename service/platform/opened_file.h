@@ -1,11 +1,15 @@
 #pragma once
 // A file read once and then replaced, and a private temporary copy: the INI file's rewrite.
-#include <sys/stat.h>
-
 #include <string>
 
-#include "platform/unique_fd.h"
 #include "platform/win_types.h"
+#if defined(_WIN32)
+#include "platform/handle.h"
+#else
+#include <sys/stat.h>
+
+#include "platform/unique_fd.h"
+#endif
 
 // A regular file opened once: everything after Open reads, checks and replaces the file that was
 // opened, never the path again, since the path may be a link into a folder another user controls.
@@ -18,8 +22,12 @@ public:
     DWORD Replace(const std::string& content) const;
 
 private:
+#if defined(_WIN32)
+    std::string m_path;
+#else
     UniqueFd m_fd;
     struct stat m_info {};
+#endif
     std::string m_content;
 };
 
@@ -36,5 +44,9 @@ public:
 
 private:
     std::string m_path;
+#if defined(_WIN32)
+    UniqueHandle m_file;
+#else
     UniqueFd m_fd;
+#endif
 };

@@ -1,4 +1,10 @@
 #pragma once
+#if defined(_WIN32)
+// Windows keeps no ended child waiting to be reaped: nothing to do.
+inline void BlockChildSignals() {}
+
+class OrphanReaper {};
+#else
 // Reaps the host's ended children as they end: descendants of its processes come back to it as a
 // child subreaper and would otherwise stay zombies until the next supervision check. It waits on
 // SIGCHLD alone, so it never wakes while nothing ends.
@@ -22,3 +28,4 @@ private:
     UniqueFd m_stop;      // eventfd
     std::thread m_thread;
 };
+#endif

@@ -1,4 +1,13 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+
+// What the Linux layer needs to keep a process tree in hand has nothing to do on Windows: a process
+// that is ended leaves no zombie, and descriptors are not limited per process.
+inline void TerminateOrphans() {}
+inline void RaiseDescriptorLimit() {}
+inline void ReapEndedChildren() {}
+#else
 // Processes started from Windows-style command lines, each in its own process group, tracked by
 // pidfd so that a reused pid is never signalled. The quit request is SIGTERM to the process group;
 // termination is SIGKILL to the group and to every descendant, also those that left the group.
@@ -67,3 +76,4 @@ void RaiseDescriptorLimit();
 
 // Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
 void ReapEndedChildren();
+#endif

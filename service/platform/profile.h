@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 // Windows profile (INI) files, read the way GetPrivateProfileStringA reads them.
 #include "platform/win_types.h"
 
@@ -7,3 +10,4 @@
 // A bare file name (no '/') is looked up in the Windows directory. Section and key are required.
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
                                DWORD size, const char* fileName);
+#endif

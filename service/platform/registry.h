@@ -1,4 +1,7 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 // Registry keys, read-only. Each key is a plain file under registry/ of the system root:
 //   registry/HKEY_LOCAL_MACHINE/SOFTWARE/.../App Paths/Orvandis.exe.key
 // Its values are its lines, in order, each "name=data" (the unnamed default value is "=data"; a line
@@ -26,3 +29,4 @@ LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD* 
                    unsigned char* data, DWORD* dataLength);
 
 LONG RegCloseKey(HKEY key);
+#endif

@@ -66,8 +66,8 @@ SERVICE_STATUS CurrentStatus()
     return g_dispatcher.status;
 }
 
-// Which controls the handler sees: stop, pause/continue and shutdown only when the service accepts
-// them; every other code always.
+// Which controls the handler sees: stop, pause/continue, shutdown, parameter and binding changes only
+// when the service accepts them (as Windows delivers them); every other code always.
 DWORD Admissible(DWORD code, const SERVICE_STATUS& status)
 {
     if (g_dispatcher.handler.load() == nullptr)
@@ -79,6 +79,10 @@ DWORD Admissible(DWORD code, const SERVICE_STATUS& status)
         needed = SERVICE_ACCEPT_PAUSE_CONTINUE;
     else if (code == SERVICE_CONTROL_SHUTDOWN)
         needed = SERVICE_ACCEPT_SHUTDOWN;
+    else if (code == SERVICE_CONTROL_PARAMCHANGE)
+        needed = SERVICE_ACCEPT_PARAMCHANGE;
+    else if (code >= SERVICE_CONTROL_NETBINDADD && code <= SERVICE_CONTROL_NETBINDDISABLE)
+        needed = SERVICE_ACCEPT_NETBINDCHANGE;
     if (needed != 0 && !(status.dwControlsAccepted & needed))
         return ERROR_INVALID_SERVICE_CONTROL;
     return ERROR_SUCCESS;

@@ -1,4 +1,17 @@
 #pragma once
+#if defined(_WIN32)
+#include <string>
+
+#include "platform/service_types.h"
+
+// A service is stopped through the service manager only.
+inline void BlockTerminationSignals() {}
+
+// Replaces the file name in the running program's folder (beside its INI file and log), where the
+// service manager's callers read it (ReadServicePublication): a new file moved over the old one, so
+// that a reader sees the old or the new content whole. 0 or the failure's code.
+DWORD PublishServiceFile(const char* name, const std::string& content);
+#else
 // The service's side of the service manager: the control dispatcher, handler registration and status
 // reports.
 #include <string>
@@ -37,3 +50,4 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status
 // read it (ReadServicePublication): a new file renamed into place, so a reader sees the old or the new
 // content whole. ERROR_FAILED_SERVICE_CONTROLLER_CONNECT before the dispatcher serves.
 DWORD PublishServiceFile(const char* name, const std::string& content);
+#endif

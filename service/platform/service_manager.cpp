@@ -157,9 +157,20 @@ BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args)
     return 1;
 }
 
+namespace {
+// The codes a caller may send, as Windows has them: shutdown and the device, power and session events
+// come from the system alone; 128 to 255 are the service's own.
+bool CallerMaySend(DWORD control)
+{
+    return (control >= SERVICE_CONTROL_STOP && control <= SERVICE_CONTROL_NETBINDDISABLE &&
+            control != SERVICE_CONTROL_SHUTDOWN) ||
+           (control >= 128 && control <= 255);
+}
+}  // namespace
+
 BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
 {
-    if (!IsService(service) || status == nullptr)
+    if (!IsService(service) || status == nullptr || !CallerMaySend(control))
         return Fail<BOOL>(ERROR_INVALID_PARAMETER, 0);
     ServiceInstance instance = CurrentInstance(service->folder);
     if (!instance.running) {

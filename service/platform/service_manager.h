@@ -1,4 +1,17 @@
 #pragma once
+#if defined(_WIN32)
+#include <string>
+
+#include "platform/service_types.h"
+
+// A file the running service published (PublishServiceFile), found beside the service's program as
+// the service manager records it: a regular file of at most limit bytes. 0, ERROR_SERVICE_NOT_ACTIVE
+// when the service does not run, or the code of the failure. Needs SERVICE_QUERY_CONFIG access.
+DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit);
+
+// A service's account gets the rights the folder gives it: nothing to hand over.
+inline DWORD GiveFileToServiceAccount(SC_HANDLE, const std::string&) { return ERROR_SUCCESS; }
+#else
 // The administrator's side of the service manager, without a daemon: the service database in the
 // system root, services started detached, controls delivered over each running service's socket.
 #include <string>
@@ -32,6 +45,7 @@ BOOL DeleteService(SC_HANDLE service);
 BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args);
 
 // Delivers the control and returns once the handler has run, with the status it reported.
+// ERROR_INVALID_PARAMETER for a code that only the system sends, or that no service can take.
 BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status);
 
 BOOL CloseServiceHandle(SC_HANDLE handle);
@@ -49,3 +63,4 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
 // missing) is given to that account, so that the service can write to it. Nothing for other callers or
 // accounts. Never follows a link at path; 0 or the code of the failure.
 DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path);
+#endif

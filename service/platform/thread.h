@@ -1,6 +1,10 @@
 #pragma once
 // A thread owned by its creator: the destructor joins it, so it never outlives what it uses.
+#if defined(_WIN32)
+#include "platform/win_types.h"
+#else
 #include <pthread.h>
+#endif
 
 #include "platform/win_types.h"
 
@@ -18,8 +22,13 @@ public:
     void Join();
 
 private:
+#if defined(_WIN32)
+    static unsigned __stdcall Trampoline(void* self);
+    HANDLE m_thread = nullptr;
+#else
     static void* Trampoline(void* self);
     pthread_t m_thread{};
+#endif
     bool m_started = false;
     void (*m_body)(void*) = nullptr;
     void* m_arg = nullptr;

@@ -1,4 +1,11 @@
 #pragma once
+#if defined(_WIN32)
+#include "platform/win_types.h"
+
+// WaitForMultipleObjects (waitAll false) over any number of objects: above MAXIMUM_WAIT_OBJECTS the
+// objects are waited on in groups, each by a thread of its own.
+DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs);
+#else
 // Event objects, and a wait for the first of several objects: processes (signalled once ended) and
 // events. The supervisor's watcher waits on every supervised process and its own wake-up event at once.
 #include <cstdint>
@@ -18,3 +25,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 
 // Closes an event; false when the handle is not an event (the caller then tries the other kinds).
 bool CloseEventHandle(HANDLE handle);
+
+inline DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
+{
+    return WaitForMultipleObjects(count, handles, 0, timeoutMs);
+}
+#endif

@@ -322,19 +322,18 @@ TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root starts a service under another account";
-    ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=0\n");
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=1\n"
+                       "[Process0]\nCommandLine=/nonexistent/program\n");
     svc.Run({"-i"});  // root sets the log up
     svc.Run({"-r", "Demo"});
     ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING) << ReadFile(svc / "ORVNTService.log");
-    EXPECT_EQ(svc.Control("Demo", 6), 0u);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ReadFile(svc / "ORVNTService.log").find("Failed to start program '/nonexistent/program'") !=
+               std::string::npos;
+    })) << "the service's own entry reached the log:\n"
+        << ReadFile(svc / "ORVNTService.log");
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
-    const std::vector<std::string> messages = svc.NewMessages();
-    std::string all;
-    for (const std::string& m : messages)
-        all += m + "\n";
-    EXPECT_NE(std::find(messages.begin(), messages.end(), "Unrecognized opcode 6"), messages.end())
-        << "the service's own entry reached the log:\n" << all;
 }
 
 TEST(ServiceFaults, ABounceOfAllDuringStartUpLeavesOneCopyPerSlot)

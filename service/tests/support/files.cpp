@@ -1,8 +1,8 @@
 #include "support/files.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 std::string ReadFile(const std::string& path)
 {
@@ -12,8 +12,8 @@ std::string ReadFile(const std::string& path)
 
 bool FileExists(const std::string& path)
 {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
 void WriteFile(const std::string& path, const std::string& content)
@@ -45,6 +45,10 @@ std::vector<std::string> LogMessages(const std::string& logText)
     for (std::string line : SplitLines(logText)) {
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
+        // Windows's system texts end in a line break of their own, which leaves an empty line after a
+        // message that embeds one: not a message.
+        if (line.empty())
+            continue;
         messages.push_back(line.size() > 22 ? line.substr(22) : line);
     }
     return messages;

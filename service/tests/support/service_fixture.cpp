@@ -1,77 +1,12 @@
 #include "support/service_fixture.h"
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "platform/errors.h"
-#include "support/files.h"
-#include "platform/process_tree.h"
-#include "support/processes.h"
-#include "support/run_program.h"
 #include "platform/service_manager.h"
+#include "support/files.h"
 #include "support/wait_until.h"
-
-namespace {
-std::string Replace(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + with.size()))
-        text.replace(p, what.size(), with);
-    return text;
-}
-
-std::string StandIn(const std::string& root, int slot)
-{
-    std::string n = std::to_string(slot), events = root + "/events";
-    return "sh -c \"echo start " + n + " $$ >> " + events + "; trap 'echo quit " + n + " $$ >> " + events +
-           "; exit 0' TERM; sleep 1000 & echo child " + n + " $! >> " + events + "; wait\"";
-}
-
-// The root stays reachable for other users, for the tests that run the program as one.
-void OpenUp(const std::string& path) { chmod(path.c_str(), 0755); }
-}  // namespace
-
-ServiceFixture::ServiceFixture(const std::string& ini)
-{
-    // The service's process is started detached; as a child subreaper this test gets it back to reap.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    setenv("ORVNT_ROOT", m_root.path().c_str(), 1);
-    OpenUp(m_root.path());
-    m_exe = m_root / "ORVNTService";
-    CopyExecutable(ORVNT_SERVICE_BINARY, m_exe);
-    OpenUp(m_exe);
-    std::string text = Replace(ini, "$ROOT", m_root.path());
-    for (int slot = 0; slot < 10; ++slot)
-        text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot));
-    WriteFile(m_root / "ORVNTService.ini", text);
-}
-
-ServiceFixture::~ServiceFixture()
-{
-    // A failed test may leave the service running: its process came back to this subreaper.
-    for (pid_t child : ChildrenOf(getpid()))
-        kill(-child, SIGKILL);
-    for (const ServiceEvent& e : Events())
-        kill(-e.pid, SIGKILL);
-    while (waitpid(-1, nullptr, WNOHANG) > 0) {
-    }
-}
-
-int ServiceFixture::Run(const std::vector<std::string>& args) const { return RunProgram(m_exe, args, m_root.path()); }
-
-int ServiceFixture::RunAs(unsigned uid, const std::vector<std::string>& args) const
-{
-    return RunProgramAs(uid, m_exe, args, m_root.path());
-}
-
-int ServiceFixture::RunCapturing(const std::vector<std::string>& args, ProgramOutput& output, int uid) const
-{
-    return RunProgramCapturing(uid, m_exe, args, m_root.path(), output);
-}
 
 std::vector<std::string> ServiceFixture::NewMessages()
 {
@@ -132,18 +67,30 @@ DWORD ServiceFixture::Control(const std::string& service, DWORD code) const
     return rc;
 }
 
-bool ServiceFixture::NothingLeftRunning() const
+std::vector<std::string> EventKinds(const std::vector<ServiceEvent>& events, size_t from)
 {
-    return WaitUntil([&] {
-        while (waitpid(-1, nullptr, WNOHANG) > 0) {
+    std::vector<std::string> out;
+    std::vector<ServiceEvent> starts;
+    auto flushStarts = [&] {
+        std::sort(starts.begin(), starts.end(), [](const ServiceEvent& a, const ServiceEvent& b) {
+#if defined(_WIN32)
+            return a.slot < b.slot;
+#else
+            return a.pid < b.pid;
+#endif
+        });
+        for (const ServiceEvent& e : starts)
+            out.push_back("start " + std::to_string(e.slot));
+        starts.clear();
+    };
+    for (size_t i = from; i < events.size(); ++i) {
+        if (events[i].kind == "start") {
+            starts.push_back(events[i]);
+        } else if (events[i].kind == "quit") {
+            flushStarts();
+            out.push_back("quit " + std::to_string(events[i].slot));
         }
-        for (const ServiceEvent& e : Events())
-            if (ProcessAlive(e.pid))
-                return false;
-        // The service's own process came back to this subreaper: none of it may be left.
-        for (pid_t child : ChildrenOf(getpid()))
-            if (ProcessAlive(child))
-                return false;
-        return true;
-    });
+    }
+    flushStarts();
+    return out;
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The real ORVNTService in a temporary system root, run the way an administrator runs it. The root
-// holds the program, its INI file and log, and "events", where the supervised stand-ins write
-// "start N pid", "child N pid" and "quit N pid".
+// The real ORVNTService in a temporary folder, run the way an administrator runs it. The folder holds
+// the program, its INI file and log, and "events", where the supervised stand-ins write "start N pid",
+// "child N pid" (Linux) and "quit N pid". On Linux the folder is also the system root, with the service
+// manager's database; on Windows the service manager is the system's, and the fixture stops and
+// removes the services its INI file names when it ends.
 #include <sys/types.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +20,23 @@ struct ServiceEvent {
     pid_t pid;
 };
 
+// Three slots, each a stand-in, in a service named Demo. PauseEnd leaves a loaded machine ample time to
+// let the stand-ins write their "quit" line.
+inline constexpr const char* kThreeSlots = "[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
+                                           "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=500\n"
+                                           "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\nPauseEnd=500\n"
+                                           "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\nPauseEnd=500\n";
+
+// The quits and starts since event number from, as "quit N" and "start N". Quits are listed as the
+// stand-ins wrote them (the PauseEnd wait between two ends orders them); a run of starts, which can
+// race to write, is listed in the order the processes were created: on Linux the order of their pids;
+// Windows gives pids in no order, and there a run is listed by slot number.
+std::vector<std::string> EventKinds(const std::vector<ServiceEvent>& events, size_t from);
+
 class ServiceFixture {
 public:
-    // ini may name the root as "$ROOT" and a supervised stand-in for slot N as "$STANDIN(N)".
+    // ini may name the root as "$ROOT", a supervised stand-in for slot N as "$STANDIN(N)", and one that
+    // notes its start and ends at once with status 3 as "$QUICK(N)".
     explicit ServiceFixture(const std::string& ini);
     ~ServiceFixture();
     ServiceFixture(const ServiceFixture&) = delete;
@@ -27,7 +44,7 @@ public:
 
     std::string operator/(const std::string& name) const { return m_root / name; }
     int Run(const std::vector<std::string>& args) const;
-    int RunAs(unsigned uid, const std::vector<std::string>& args) const;
+    int RunAs(unsigned uid, const std::vector<std::string>& args) const;  // Linux only
     // Runs the program (as uid, or -1: as the caller) keeping what it prints.
     int RunCapturing(const std::vector<std::string>& args, ProgramOutput& output, int uid = -1) const;
 
@@ -50,4 +67,9 @@ private:
     TempDir m_root;
     std::string m_exe;
     size_t m_seenLogBytes = 0;
+#if defined(_WIN32)
+    void NoteServiceProcesses() const;
+    std::vector<std::string> m_services;
+    mutable std::set<unsigned long> m_servicePids;  // every process the service manager ran them in
+#endif
 };

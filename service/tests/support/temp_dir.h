@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at destruction.
+// A fresh folder under $TMPDIR (or /tmp; on Windows, the user's temporary folder), removed with everything in it at destruction.
 class TempDir {
 public:
     TempDir();
@@ -9,7 +9,11 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return m_path; }
+#if defined(_WIN32)
+    std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
+#else
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+#endif
 
 private:
     std::string m_path;

@@ -1,0 +1,62 @@
+// The service's publications live beside its program, where its INI file and log are:
+// "C:\Orvandis\ORVNTService.exe" publishes "processes" as "C:\Orvandis\ORVNTService.processes".
+#include <cstring>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/handle.h"
+#include "platform/service_dispatcher.h"
+#include "platform/service_manager.h"
+#include "platform/windows/file_helpers.h"
+
+namespace {
+// The program's path without its extension, from a path that may be quoted and followed by arguments.
+std::string ProgramBase(std::string path)
+{
+    if (!path.empty() && path[0] == '"') {
+        size_t close = path.find('"', 1);
+        path = path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    }
+    size_t slash = path.find_last_of("\\/");
+    size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        path.resize(dot);
+    return path;
+}
+
+std::string PublicationPath(const std::string& program, const char* name) { return ProgramBase(program) + "." + name; }
+}  // namespace
+
+DWORD PublishServiceFile(const char* name, const std::string& content)
+{
+    char own[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+    if (n == 0 || n >= sizeof own)
+        return n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    return ReplaceFileContent(PublicationPath(own, name), content, false);
+}
+
+DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit)
+{
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service, &status))
+        return GetLastError();
+    if (status.dwCurrentState == SERVICE_STOPPED)
+        return ERROR_SERVICE_NOT_ACTIVE;
+    DWORD needed = 0;
+    QueryServiceConfigA(service, nullptr, 0, &needed);
+    if (needed == 0)
+        return GetLastError();
+    std::vector<unsigned char> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+    if (!QueryServiceConfigA(service, config, needed, &needed))
+        return GetLastError();
+    std::string path = PublicationPath(config->lpBinaryPathName ? config->lpBinaryPathName : "", name);
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return GetLastError();
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return ERROR_ACCESS_DENIED;
+    return ReadWhole(file.Get(), content, limit);
+}
