@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test three times: the debug build, then under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; then runs every fuzz target
-# briefly (15 s each, or $ORVNT_FUZZ_SECONDS); last, builds and checks the Debian package.
+# briefly (15 s each, or $ORVNT_FUZZ_SECONDS); then cross-builds the Windows version and runs its tests
+# under Wine; last, builds and checks the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -12,5 +13,7 @@ for preset in dev asan tsan; do
 done
 echo "== fuzz =="
 bash scripts/fuzz.sh "${ORVNT_FUZZ_SECONDS:-15}"
+echo "== windows (Wine) =="
+bash scripts/wine_tests.sh
 echo "== package =="
 bash scripts/package.sh

@@ -107,6 +107,8 @@ TEST(EventProcessing, AnotherThreadsCloseAllEndsAnInfiniteWaitWithNothingServed)
 
 TEST(EventProcessing, AnIdleClientIsShutDownAndItsCloseCarriesTheTimeoutMark)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "Wine records no FD_CLOSE after a local shutdown of both directions, not even once the peer closes; Windows records it when the peer closes";
     Server server(1, INFINITE);
     int client = -1;
     ws::SOCKET s = server.Accept(client);
@@ -308,12 +310,19 @@ TEST(EventProcessing, SendToRefusesWhatCannotBeSentTo)
     }
     {
         SCOPED_TRACE("a connection shut down for idleness");
-        Server server(1, INFINITE);
+        Server server(1, 200);
         int client = -1;
         ws::SOCKET s = server.Accept(client);
-        // The wake timer's pass, armed for the idle deadline, shuts the connection down.
-        ProcessUntil(server.engine, [](const Pass& q) { return q.rc == 0 && q.events == 0; });
-        EXPECT_EQ(ReadToEnd(client), "");
+        // Passes go on until the idle check has shut the connection down and the client has seen it.
+        std::atomic<bool> ended{false};
+        std::string got = "unread";
+        std::thread peer([&] {
+            got = ReadToEnd(client);
+            ended = true;
+        });
+        ProcessUntil(server.engine, [&](const Pass&) { return ended.load(); });
+        peer.join();
+        EXPECT_EQ(got, "");
         EXPECT_EQ(server.engine.SendTo(s, "x", 1), 10058u);
         ClosePeer(client);
     }

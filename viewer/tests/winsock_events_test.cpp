@@ -162,7 +162,7 @@ TEST(WinsockEvents, ResetAfterDataGivesReadAndCloseTogether)
 TEST(WinsockEvents, LocalShutdownAloneNeverRecordsFdClose)
 {
     if (UnderWine())
-        GTEST_SKIP() << "Wine records FD_CLOSE on a local shutdown, as Linux's poll reports the hang-up; Windows only when the peer closes";
+        GTEST_SKIP() << "Wine records no FD_CLOSE after a local shutdown of both directions, not even once the peer closes; Windows records it when the peer closes";
     ClientPair pair;
     EXPECT_EQ(ws::shutdown(pair.client.s, SD_BOTH), 0);
     EXPECT_FALSE(pair.client.SignalledNow());

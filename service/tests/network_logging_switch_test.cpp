@@ -1,0 +1,22 @@
+// The real program switching its engine's logging: the INI file beside it is rewritten in place.
+#include <gtest/gtest.h>
+
+#include "support/files.h"
+#include "support/service_fixture.h"
+
+TEST(LoggingSwitch, RewritesTheIniFileBesideTheProgramAndOnlyWhenNeeded)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Switch\nProcCount=1\n[Process0]\nCommandLine = REGISTRY\nPauseStart=0\n");
+    svc.Run({"-l"});
+    EXPECT_EQ(ReadFile(svc / "ORVNTService.ini"),
+              "[Settings]\r\nServiceName=Switch\r\nProcCount=1\r\n[Process0]\r\nCommandLine = REGISTRYLOG\r\n"
+              "PauseStart=0\r\n");
+    svc.Run({"-l"});
+    EXPECT_EQ(svc.NewMessages(), std::vector<std::string>{"Updating ORVNTService.ini for Network Logging"})
+        << "a file that asks for it already is left alone";
+    svc.Run({"-n"});
+    EXPECT_EQ(ReadFile(svc / "ORVNTService.ini"),
+              "[Settings]\r\nServiceName=Switch\r\nProcCount=1\r\n[Process0]\r\nCommandLine = REGISTRY\r\n"
+              "PauseStart=0\r\n");
+    EXPECT_EQ(svc.NewMessages(), std::vector<std::string>{"Updating ORVNTService.ini for NON Network Logging (Normal)"});
+}
