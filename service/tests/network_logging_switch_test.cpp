@@ -20,3 +20,26 @@ TEST(LoggingSwitch, RewritesTheIniFileBesideTheProgramAndOnlyWhenNeeded)
               "PauseStart=0\r\n");
     EXPECT_EQ(svc.NewMessages(), std::vector<std::string>{"Updating ORVNTService.ini for NON Network Logging (Normal)"});
 }
+
+TEST(LoggingSwitch, TheEngineNamedInAppPathsRunsInItsFolderAndGetsTheSwitchAtItsNextStart)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Engine\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine = REGISTRY\nWorkingDir=REGISTRY\nPauseStart=0\nPauseEnd=500\n");
+    svc.InstallEngine();
+    svc.Run({"-i"});
+    svc.Run({"-r", "Engine"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    EXPECT_EQ(SplitLines(ReadFile(svc / "engine-args")), std::vector<std::string>{"-FS"})
+        << "started in the folder App Paths names, with the normal switch";
+    svc.Run({"-l"});
+    svc.Run({"-b", "0"});
+    ASSERT_TRUE(svc.WaitForStarts(2));
+    EXPECT_EQ(SplitLines(ReadFile(svc / "engine-args")), (std::vector<std::string>{"-FS", "-FSL"}));
+    svc.Run({"-k", "Engine"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    svc.Run({"-u"});
+    EXPECT_EQ(svc.NewMessages(),
+              (std::vector<std::string>{"Service Engine installed", "Ran service Engine.",
+                                        "Updating ORVNTService.ini for Network Logging", "Set Network Logging",
+                                        "Bounced process 0.", "Killed service Engine.", "Service Engine removed"}));
+}

@@ -43,6 +43,10 @@ public:
     ServiceFixture& operator=(const ServiceFixture&) = delete;
 
     std::string operator/(const std::string& name) const { return m_root / name; }
+    // Puts a stand-in engine in the folder as Orvandis.exe and names it in the engine's App Paths key
+    // (removed again with the fixture, on Windows). The engine notes its starts and quits as slot 0's,
+    // and appends its arguments to "engine-args" in its working folder.
+    void InstallEngine();
     int Run(const std::vector<std::string>& args) const;
     int RunAs(unsigned uid, const std::vector<std::string>& args) const;  // Linux only
     // Runs the program (as uid, or -1: as the caller) keeping what it prints.
@@ -71,5 +75,6 @@ private:
     void NoteServiceProcesses() const;
     std::vector<std::string> m_services;
     mutable std::set<unsigned long> m_servicePids;  // every process the service manager ran them in
+    bool m_engineInstalled = false;
 #endif
 };

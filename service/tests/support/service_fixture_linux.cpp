@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -56,6 +57,17 @@ ServiceFixture::ServiceFixture(const std::string& ini)
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", QuickStandIn(m_root.path(), slot));
     }
     WriteFile(m_root / "ORVNTService.ini", text);
+}
+
+void ServiceFixture::InstallEngine()
+{
+    const std::string engine = m_root / "Orvandis.exe", events = m_root / "events";
+    WriteFile(engine, "#!/bin/sh\necho \"$*\" >> engine-args\necho start 0 $$ >> " + events +
+                          "\ntrap 'echo quit 0 $$ >> " + events + "; exit 0' TERM\nwhile :; do sleep 1; done\n");
+    chmod(engine.c_str(), 0755);
+    const std::string folder = m_root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/App Paths";
+    std::filesystem::create_directories(folder);
+    WriteFile(folder + "/Orvandis.exe.key", "=" + engine + "\n");
 }
 
 ServiceFixture::~ServiceFixture()

@@ -75,8 +75,28 @@ ServiceFixture::ServiceFixture(const std::string& ini) : m_services(ServiceNames
     WriteFile(m_root / "ORVNTService.ini", text);
 }
 
+namespace {
+constexpr const char* kAppPathsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Orvandis.exe";
+}  // namespace
+
+void ServiceFixture::InstallEngine()
+{
+    const std::string engine = m_root / "Orvandis.exe";
+    CopyExecutable(Sibling("standin_process.exe"), engine);
+    HKEY key = nullptr;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAppPathsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) ==
+        ERROR_SUCCESS) {
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(engine.c_str()),
+                       static_cast<DWORD>(engine.size() + 1));
+        RegCloseKey(key);
+    }
+    m_engineInstalled = true;
+}
+
 ServiceFixture::~ServiceFixture()
 {
+    if (m_engineInstalled)
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, kAppPathsKey);
     // The service manager outlives the test: whatever the test left installed or running goes.
     ServiceManager scm;
     for (const std::string& name : m_services) {

@@ -1,15 +1,17 @@
 // A supervised process for the service host's tests on Windows: "standin_process EVENTS SLOT" writes
 // "start SLOT PID" to the file EVENTS, serves its message queue, and on the quit request writes
 // "quit SLOT PID" and ends with 0. "standin_process EVENTS SLOT STATUS" ends with STATUS at once.
+// Started as the engine (its switch, -FS or -FSL, alone), it appends the switch to "engine-args" in its
+// working folder and notes its events as slot 0's in "events" beside itself.
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace {
-void Append(const char* path, const std::string& line)
+void Append(const std::string& path, const std::string& line)
 {
-    HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return;
@@ -21,17 +23,26 @@ void Append(const char* path, const std::string& line)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    std::string events = argc > 1 ? argv[1] : "", slot = argc > 2 ? argv[2] : "";
+    if (argc == 2 && std::string(argv[1]).rfind("-FS", 0) == 0) {
+        Append("engine-args", std::string(argv[1]) + "\n");
+        char own[MAX_PATH];
+        DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
+        events = std::string(own, n < sizeof own ? n : 0);
+        events = events.substr(0, events.find_last_of('\\') + 1) + "events";
+        slot = "0";
+    } else if (argc < 3) {
         return 2;
-    const std::string tail = std::string(argv[2]) + " " + std::to_string(GetCurrentProcessId()) + "\n";
+    }
+    const std::string tail = slot + " " + std::to_string(GetCurrentProcessId()) + "\n";
     // The queue exists before the start is told, so a quit request sent after it is never lost.
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-    Append(argv[1], "start " + tail);
+    Append(events, "start " + tail);
     if (argc > 3)
         return std::atoi(argv[3]);
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
-    Append(argv[1], "quit " + tail);
+    Append(events, "quit " + tail);
     return 0;
 }
