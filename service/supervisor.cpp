@@ -43,9 +43,25 @@ bool LaunchLocked(std::int32_t n)
         commandLine = GetEnginePath(EnginePathMode::CommandLine);
 
     STARTUPINFOA startup{};
-    startup.cb = 68;  // the size the structure has on Windows, whatever it is here: kept as it always was
+#if defined(_WIN32)
+    startup.cb = sizeof startup;  // 68 is the 32-bit structure's size; a 64-bit program passes its own
+#else
+    startup.cb = 68;  // the size the structure has on 32-bit Windows, whatever it is here: kept as it always was
+#endif
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = IniYes(Key(n, "UserInterface", "N")) ? SW_SHOW : SW_HIDE;
+    const bool visible = IniYes(Key(n, "UserInterface", "N"));
+    startup.wShowWindow = visible ? SW_SHOW : SW_HIDE;
+    // A hidden process goes to the service's own desktop; a visible one inherits the service's. When the
+    // name cannot be read, the hidden process inherits it too.
+    std::vector<char> desktop;
+    if (!visible) {
+        std::string name = CurrentDesktopName();
+        if (!name.empty()) {
+            desktop.assign(name.begin(), name.end());
+            desktop.push_back('\0');
+            startup.lpDesktop = desktop.data();
+        }
+    }
 
     std::string workingDir = Key(n, "WorkingDir", "");
     if (BeginsWith(workingDir, "REGISTRY"))

@@ -1,5 +1,7 @@
 #pragma once
 #if defined(_WIN32)
+#include <string>
+
 #include "platform/win_types.h"
 
 // What the Linux layer needs to keep a process tree in hand has nothing to do on Windows: a process
@@ -7,11 +9,15 @@
 inline void TerminateOrphans() {}
 inline void RaiseDescriptorLimit() {}
 inline void ReapEndedChildren() {}
+
+// The name of the calling thread's desktop (at most 259 characters), or empty when it cannot be read.
+std::string CurrentDesktopName();
 #else
 // Processes started from Windows-style command lines, each in its own process group, tracked by
 // pidfd so that a reused pid is never signalled. The quit request is SIGTERM to the process group;
 // termination is SIGKILL to the group and to every descendant, also those that left the group.
 #include <cstdint>
+#include <string>
 
 #include "platform/win_types.h"
 
@@ -76,4 +82,7 @@ void RaiseDescriptorLimit();
 
 // Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
 void ReapEndedChildren();
+
+// Linux has no desktops: a hidden process is one without a display, whatever the name.
+inline std::string CurrentDesktopName() { return {}; }
 #endif
