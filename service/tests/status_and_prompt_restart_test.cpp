@@ -142,3 +142,21 @@ TEST(PromptRestart, ABounceAndAStopCancelThePendingRestart)
     EXPECT_TRUE(svc.NothingLeftRunning());
     EXPECT_EQ(svc.Starts(0).size(), 2u);
 }
+
+TEST(PromptRestart, AnEndIsNoticedBeyondTheSixtyFourObjectsOneWaitCanTake)
+{
+    // 69 processes that keep running, then one that ends at once: its end is noticed by the watcher
+    // alone (no periodic check), past the 64th object.
+    std::string ini = "[Settings]\nServiceName=Many\nProcCount=70\nCheckProcess=0\n";
+    for (int n = 0; n < 70; ++n)
+        ini += "[Process" + std::to_string(n) + "]\nCommandLine=$" + (n < 69 ? "STANDIN" : "QUICK") + "(" +
+               std::to_string(n) + ")\nPauseStart=0\nPauseEnd=0\n" + (n == 69 ? "Restart=Yes\nRestartDelay=100\n" : "");
+    ServiceFixture svc(ini);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Many"});
+    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(69).size() >= 3; }, std::chrono::seconds(60)))
+        << "restarted " << svc.Starts(69).size() << " times";
+    EXPECT_EQ(svc.Starts(68).size(), 1u);
+    svc.Run({"-k", "Many"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}

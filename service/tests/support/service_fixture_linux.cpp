@@ -51,7 +51,7 @@ ServiceFixture::ServiceFixture(const std::string& ini)
     CopyExecutable(ORVNT_SERVICE_BINARY, m_exe);
     OpenUp(m_exe);
     std::string text = Replace(ini, "$ROOT", m_root.path());
-    for (int slot = 0; slot < 10; ++slot)
+    for (int slot = 0; slot < 128; ++slot)
     {
         text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot));
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", QuickStandIn(m_root.path(), slot));

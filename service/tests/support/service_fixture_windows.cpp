@@ -68,7 +68,7 @@ ServiceFixture::ServiceFixture(const std::string& ini) : m_services(ServiceNames
     CopyExecutable(Sibling("ORVNTService.exe"), m_exe);
     std::string text = Replace(ini, "$ROOT", m_root.path());
     const std::string standIn = "\"" + Sibling("standin_process.exe") + "\" \"" + (m_root / "events") + "\" ";
-    for (int slot = 0; slot < 10; ++slot) {
+    for (int slot = 0; slot < 128; ++slot) {
         text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", standIn + std::to_string(slot));
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " 3");
     }
