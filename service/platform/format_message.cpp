@@ -57,11 +57,13 @@ DWORD FormatMessageA(DWORD flags, const void*, DWORD messageId, DWORD, char* buf
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
-    size_t n = std::strlen(text);
+    // Windows's texts end in a line break, which the messages that embed them keep.
+    const size_t n = std::strlen(text) + 2;
     if (n >= size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(buffer, text, n + 1);
+    std::memcpy(buffer, text, n - 2);
+    std::memcpy(buffer + n - 2, "\r\n", 3);
     return static_cast<DWORD>(n);
 }

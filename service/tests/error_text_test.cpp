@@ -28,18 +28,19 @@ TEST(ErrorTable, EveryErrnoAppearsOnceAndEveryCodeHasATextFromItsFirstRow)
     std::set<int> errnos;
     for (const ErrnoMapping& m : ErrnoTable()) {
         EXPECT_TRUE(errnos.insert(m.err).second) << "errno listed twice: " << m.err;
-        EXPECT_EQ(SystemMessageText(m.code), strerrordesc_np(ErrnoForWinError(m.code)));
+        EXPECT_EQ(SystemMessageText(m.code), std::string(strerrordesc_np(ErrnoForWinError(m.code))) + "\r\n");
     }
 }
 
 TEST(SystemText, GivesTheLibraryTextForMappedCodesAndOwnTextsElseAFallback)
 {
-    EXPECT_EQ(SystemMessageText(ERROR_FILE_NOT_FOUND), strerrordesc_np(ENOENT));
+    EXPECT_EQ(SystemMessageText(ERROR_FILE_NOT_FOUND), std::string(strerrordesc_np(ENOENT)) + "\r\n");
     for (DWORD own : {ERROR_SERVICE_EXISTS, ERROR_SERVICE_NOT_ACTIVE, ERROR_SERVICE_ALREADY_RUNNING,
                       ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, ERROR_DIRECTORY, ERROR_SERVICE_DOES_NOT_EXIST}) {
         std::string text = SystemMessageText(own);
         EXPECT_FALSE(text.empty());
-        EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << "texts stay on one line: " << own;
+        EXPECT_EQ(text.find_first_of("\r\n"), text.size() - 2) << "one line, ended as Windows ends it: " << own;
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     }
     char buffer[256];
     EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 999999, 0, buffer, sizeof buffer, nullptr), 0u);
