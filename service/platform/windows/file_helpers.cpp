@@ -33,6 +33,17 @@ DWORD ReadWhole(HANDLE file, std::string& content, size_t limit)
     }
 }
 
+DWORD ReadRegularFile(const std::string& path, std::string& content, size_t limit)
+{
+    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid())
+        return GetLastError();
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+        return ERROR_ACCESS_DENIED;
+    return ReadWhole(file.Get(), content, limit);
+}
+
 DWORD CreateUniqueFile(const std::string& prefix, std::string& path, UniqueHandle& file, DWORD attributes)
 {
     static std::atomic<unsigned> counter{0};

@@ -10,14 +10,8 @@ constexpr size_t kLargestFile = 64u << 20;
 
 DWORD OpenedFile::Open(const std::string& path)
 {
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return GetLastError();
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return ERROR_ACCESS_DENIED;
     m_path = path;
-    return ReadWhole(file.Get(), m_content, kLargestFile);
+    return ReadRegularFile(path, m_content, kLargestFile);
 }
 
 DWORD OpenedFile::Replace(const std::string& content) const { return ReplaceFileContent(m_path, content); }

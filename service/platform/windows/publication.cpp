@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/file_io.h"
-#include "platform/handle.h"
 #include "platform/service_dispatcher.h"
 #include "platform/service_manager.h"
 #include "platform/windows/file_helpers.h"
@@ -52,11 +51,5 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
     if (!QueryServiceConfigA(service, config, needed, &needed))
         return GetLastError();
     std::string path = PublicationPath(config->lpBinaryPathName ? config->lpBinaryPathName : "", name);
-    UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid())
-        return GetLastError();
-    if (GetFileType(file.Get()) != FILE_TYPE_DISK)
-        return ERROR_ACCESS_DENIED;
-    return ReadWhole(file.Get(), content, limit);
+    return ReadRegularFile(path, content, limit);
 }
