@@ -13,7 +13,13 @@ HostPaths PathsFromModule(const char* modulePath, const char* firstWord)
     std::string base = path;
     // A three-letter extension is dropped; the dot must be in the file name itself, so that a dot in a
     // folder name never cuts the path.
-    if (path.size() > 4 && path[path.size() - 4] == '.' && path.find('/', path.size() - 3) == std::string::npos)
+#if defined(_WIN32)
+    const char* separators = "\\/";
+#else
+    const char* separators = "/";
+#endif
+    if (path.size() > 4 && path[path.size() - 4] == '.' &&
+        path.find_first_of(separators, path.size() - 3) == std::string::npos)
         base = path.substr(0, path.size() - 4);
     return {path, base + ".ini", base + ".log"};
 }

@@ -17,6 +17,11 @@ TEST(HostPaths, DerivedFromTheProgramsOwnPath)
         {"/opt/a.b/cd", "/opt/a.b/cd", "/opt/a.b/cd.ini", "/opt/a.b/cd.log"},
         {"/opt/ab.c/d", "/opt/ab.c/d", "/opt/ab.c/d.ini", "/opt/ab.c/d.log"},
         {".abc", ".abc", ".abc.ini", ".abc.log"},
+#if defined(_WIN32)
+        {"C:\\Orvandis\\ORVNTService.exe", "C:\\Orvandis\\ORVNTService.exe", "C:\\Orvandis\\ORVNTService.ini",
+         "C:\\Orvandis\\ORVNTService.log"},
+        {"C:\\ab.c\\d", "C:\\ab.c\\d", "C:\\ab.c\\d.ini", "C:\\ab.c\\d.log"},
+#endif
     };
     for (const Case& c : cases) {
         HostPaths p = PathsFromModule(c.module, "argv0");
@@ -37,6 +42,11 @@ TEST(HostPaths, FallBackToBareNamesWhenTheOwnPathIsUnusable)
 TEST(HostPaths, TheRunningProgramFindsItsOwnPath)
 {
     HostPaths p = DeriveHostPaths("argv0");
+#if defined(_WIN32)
+    EXPECT_EQ(p.exePath.substr(1, 2), ":\\") << p.exePath;
+    EXPECT_EQ(p.iniPath, p.exePath.substr(0, p.exePath.size() - 4) + ".ini");
+#else
     EXPECT_EQ(p.exePath.front(), '/');
     EXPECT_EQ(p.iniPath, p.exePath + ".ini");
+#endif
 }
