@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <thread>
@@ -73,12 +75,13 @@ TEST(LogWriter, AppendsEntriesAndCreatesTheFile)
     std::string log = dir / "ORVNTService.log";
     WriteFile(log, "old\r\n");
     WriteLogLine(log, "first\n");
-    WriteLogLine(log, "second\n");
-    std::vector<std::string> lines = SplitLines(ReadFile(log));
+    WriteLogLine(log, "second\r\n");
+    const std::string text = ReadFile(log);
+    std::vector<std::string> lines = SplitLines(text);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "old");
     EXPECT_EQ(lines[1].substr(19), " - first");
-    EXPECT_EQ(lines[2].substr(19), " - second");
+    EXPECT_EQ(text.substr(text.size() - 12), " - second\r\r\n") << "the bytes go as they are, with no translation";
 }
 
 TEST(LogWriter, DropsTheEntryWhenTheFileCannotBeOpened)
@@ -107,6 +110,7 @@ TEST(LogWriter, ConcurrentThreadsNeverInterleave)
     ExpectWholeEntries(ReadFile(log), kWriters, kEach);
 }
 
+#if !defined(_WIN32)
 TEST(LogWriter, ConcurrentProcessesNeverInterleave)
 {
     TempDir dir;
@@ -130,3 +134,4 @@ TEST(LogWriter, ConcurrentProcessesNeverInterleave)
     }
     ExpectWholeEntries(ReadFile(log), kWriters, kEach);
 }
+#endif
