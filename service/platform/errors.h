@@ -1,5 +1,6 @@
 #pragma once
 #if defined(_WIN32)
+// Windows declares these calls itself.
 #include "platform/win_types.h"
 #else
 // Windows error codes kept by the service host, and the per-thread last error.

@@ -1,5 +1,6 @@
 #pragma once
 #if defined(_WIN32)
+// Windows declares these calls itself.
 #include "platform/win_types.h"
 #else
 #include "platform/win_types.h"

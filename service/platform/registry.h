@@ -1,5 +1,6 @@
 #pragma once
 #if defined(_WIN32)
+// Windows declares these calls itself.
 #include "platform/win_types.h"
 #else
 // Registry keys, read-only. Each key is a plain file under registry/ of the system root:
