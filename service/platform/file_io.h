@@ -10,7 +10,8 @@
 DWORD AppendEntry(const std::string& path, const std::string& bytes);
 
 // Replaces the file at path by one holding content, written beside it and moved over it, so that path
-// always holds either the old or the whole new content. Durable: written through to disk.
+// always holds either the old or the whole new content. Durable: written through to disk, and the old
+// file's security descriptor and attributes kept.
 DWORD ReplaceFileContent(const std::string& path, const std::string& content, bool durable = true);
 #else
 // Whole-file reads and writes with Windows error codes.

@@ -23,6 +23,11 @@ DWORD ReplaceFileContent(const std::string& path, const std::string& content, bo
     if (rc == ERROR_SUCCESS && durable && !FlushFileBuffers(file.Get()))
         rc = GetLastError();
     file.Reset();
+    // ReplaceFile keeps the old file's security descriptor and attributes (the INI file may hold the
+    // service account's password); a file that is not there yet is simply moved into place.
+    if (rc == ERROR_SUCCESS && durable &&
+        ReplaceFileA(path.c_str(), fresh.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return ERROR_SUCCESS;
     if (rc == ERROR_SUCCESS)
         rc = MoveOver(fresh, path, durable);
     if (rc != ERROR_SUCCESS)
