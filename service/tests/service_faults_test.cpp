@@ -245,7 +245,9 @@ TEST(ServiceFaults, RemovalAndStartExcludeEachOther)
         start.join();
         // Either the service was removed before it started, or it runs and is marked: a stop reaches it.
         svc.Run({"-k", "Demo"});
-        EXPECT_TRUE(svc.NothingLeftRunning()) << "a service runs that no command can reach";
+        EXPECT_TRUE(svc.NothingLeftRunning()) << "a service runs that no command can reach; the log:\n"
+                                              << ReadFile(svc / "ORVNTService.log") << "events:\n"
+                                              << ReadFile(svc / "events");
         EXPECT_FALSE(FileExists(svc / "services/demo/record")) << "removed once stopped";
     }
 }
