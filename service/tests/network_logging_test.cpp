@@ -180,8 +180,9 @@ TEST_F(SwitchTest, ALinkedFileGetsTheNewContentKeepsItsOwnerAndLosesSetIdBits)
     std::string real = folder + "/real.ini";
     WriteFile(real, "[Process0]\nCommandLine = REGISTRY\n");
     chmod(real.c_str(), 06755);
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+    }
     ASSERT_EQ(symlink(real.c_str(), ini.c_str()), 0);
     SwitchNetworkLogging(ini, LoggingTarget::Network);
     EXPECT_TRUE(std::filesystem::is_symlink(ini)) << "the link stays";
@@ -189,8 +190,9 @@ TEST_F(SwitchTest, ALinkedFileGetsTheNewContentKeepsItsOwnerAndLosesSetIdBits)
     struct stat st {};
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u) << "no set-id bits on the new file";
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         EXPECT_EQ(st.st_uid, 65534u);
+    }
     EXPECT_EQ(std::filesystem::directory_iterator(folder)->path(), real) << "nothing else is left there";
 }
 
