@@ -69,7 +69,7 @@ int main(int argc, char** argv)
             AppendTick(*full, line + k * kTickLines);
         full->FlushLog();
     }
-    std::printf("filled the pane with %d lines in %.1f s\n", full->m_editLog->document()->blockCount() - 1,
+    std::printf("filled the pane with %d lines in %.1f s\n", static_cast<int>(full->m_editLog->Store().LineCount()) - 1,
                 Seconds(std::chrono::steady_clock::now() - fillStart));
     const double fullTick = TickSeconds(*full, false);
     std::printf("tick of %d lines: empty pane %.2f ms, pane of 1,000,000 lines %.2f ms, ratio %.2f (target <= 2)\n",

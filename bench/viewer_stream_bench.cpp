@@ -81,7 +81,7 @@ Result Run(int demoMode)
     const double seconds = Seconds(std::chrono::steady_clock::now() - start);
     server.join();
     ::close(listener);
-    return {seconds, longest, dlg.m_editLog->document()->blockCount()};
+    return {seconds, longest, static_cast<int>(dlg.m_editLog->Store().LineCount())};
 }
 }  // namespace
 

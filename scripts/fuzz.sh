@@ -12,7 +12,7 @@ bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz >/dev/null
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(profile command_line ini_rewrite app_paths receive_framing log_text pane_text error_text)
+[ ${#targets[@]} -gt 0 ] || targets=(profile command_line ini_rewrite app_paths receive_framing log_text pane_store error_text)
 
 failed=()
 for t in "${targets[@]}"; do

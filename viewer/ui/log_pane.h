@@ -1,22 +1,70 @@
 #pragma once
-// The Server Log pane: a plain-text box whose text the rest of the viewer sees as the system's text
-// (UTF-8 bytes, CR LF line ends), converted only here, at the pane's edge.
-#include <QPlainTextEdit>
+// The Server Log pane: a read-only view of the log's store that draws only the lines in sight, so its
+// cost never grows with the log. Positions are the store's byte positions (CR and LF count). The view
+// follows the end while it is scrolled to the end; scrolled elsewhere, it stays where the user put it.
+#include <QAbstractScrollArea>
 
-#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 
-class LogPane : public QPlainTextEdit {
+#include "pane/pane_store.h"
+
+class QString;
+struct DisplayLine;
+
+class LogPane : public QAbstractScrollArea {
 public:
     explicit LogPane(QWidget* parent);
 
-    // Appends at the end in one edit, puts the caret at the end and scrolls to it; the rest of the
-    // text, user edits included, is left as it is.
-    void AppendSystemText(const std::string& text);
-    std::string SystemText() const;
+    const PaneStore& Store() const { return m_store; }
+    // Adds text at the end. When the view was at the end (and no mouse selection is under way) the
+    // selection goes, the caret moves to the end and the view with it. False when memory ran out.
+    bool AppendSystemText(std::string_view text);
+    std::string SystemText() const { return m_store.Text(); }
     void ClearText();
-    // Selects [start, end) of text, which is SystemText(), and scrolls it into view.
-    void SelectSystemRange(const std::string& text, std::size_t start, std::size_t end);
+
+    // Selects [start, end) and scrolls it into view; the caret is at end.
+    void SelectSystemRange(std::uint64_t start, std::uint64_t end);
     // Removes the selection (the caret stays) and scrolls the caret into view.
     void RemoveSelection();
+    std::pair<std::uint64_t, std::uint64_t> Selection() const;
+    std::uint64_t Caret() const { return m_caret; }
+    std::string SelectedBytes() const;
+    void Copy() const;
+    void SelectAll();
+    bool AtEnd() const;
+    std::size_t FirstVisibleLine() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    int LineHeight() const;
+    int VisibleLines() const;
+    void UpdateScrollBars();
+    void EnsureVisible(std::uint64_t position);
+    // The caret moves; with extend the anchor stays, so the selection grows or shrinks.
+    void MoveCaret(std::uint64_t position, bool extend);
+    std::uint64_t PositionAt(const QPoint& point) const;
+    // The x of a position in its line, in content pixels (before horizontal scrolling).
+    int XOf(std::uint64_t position) const;
+    std::uint64_t NextPosition(std::uint64_t position) const;
+    std::uint64_t PreviousPosition(std::uint64_t position) const;
+    std::uint64_t PositionInLineAtX(std::size_t line, int x) const;
+
+    PaneStore m_store;
+    std::uint64_t m_anchor = 0;
+    std::uint64_t m_caret = 0;
+    bool m_dragging = false;
+    int m_widest = 0;  // the widest line drawn so far, in pixels
 };

@@ -114,6 +114,7 @@ void CViewerDlg::BuildFromTemplate()
         }
         case ControlKind::MultiLineEdit:
             w = new LogPane(m_client);
+            w->setObjectName("ServerLog");
             break;
         case ControlKind::IpAddress:
             w = new IpAddressEdit(m_client);

@@ -79,7 +79,7 @@ public:
     std::function<void(const QString& text)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
 
-    int m_nFoundPos = -1;
+    std::int64_t m_nFoundPos = -1;  // a byte position: the log may pass 2 GiB
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnCloseConnection = nullptr;
     QPushButton* m_btnClear = nullptr;

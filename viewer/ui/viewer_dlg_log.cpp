@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "ui/log_pane.h"
-#include "ui/pane_text.h"
 #include "ui/viewer_dlg.h"
 
 namespace {
@@ -26,13 +25,13 @@ QString ChooseSaveFile()
     return dialog.selectedFiles().first();
 }
 
-// Writes the text and one CR LF; false with errno set when any step failed.
-bool WriteLogFile(const QString& path, const std::string& text)
+// Writes the pane's bytes and one CR LF; false with errno set when any step failed.
+bool WriteLogFile(const QString& path, const PaneStore& text)
 {
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (file == nullptr)
         return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fwrite("\r\n", 1, 2, file) == 2;
+    bool ok = text.WriteTo(file) && std::fwrite("\r\n", 1, 2, file) == 2;
     ok = std::fflush(file) == 0 && ok;
     const int writeErrno = errno;
     ok = std::fclose(file) == 0 && ok;
@@ -60,12 +59,11 @@ void CViewerDlg::OnFind()
     m_editLog->RemoveSelection();
     if (m_strSearch.empty())
         return;
-    const std::string text = m_editLog->SystemText();
-    const std::size_t at = FindInText(text, m_strSearch, 0);
-    if (at == std::string::npos)
+    const std::uint64_t at = m_editLog->Store().Find(m_strSearch, 0);
+    if (at == PaneStore::npos)
         return;
-    m_editLog->SelectSystemRange(text, at, at + m_strSearch.size());
-    m_nFoundPos = static_cast<int>(at);
+    m_editLog->SelectSystemRange(at, at + m_strSearch.size());
+    m_nFoundPos = static_cast<std::int64_t>(at);
     m_btnNext->show();
 }
 
@@ -77,12 +75,11 @@ void CViewerDlg::OnNext()
     m_editLog->RemoveSelection();
     if (m_strSearch.empty())
         return;
-    const std::string text = m_editLog->SystemText();
-    const std::size_t at = FindInText(text, m_strSearch, static_cast<std::size_t>(m_nFoundPos) + 1);
-    if (at == std::string::npos)
+    const std::uint64_t at = m_editLog->Store().Find(m_strSearch, static_cast<std::uint64_t>(m_nFoundPos) + 1);
+    if (at == PaneStore::npos)
         return;  // no wrap-around; the previous position stays
-    m_editLog->SelectSystemRange(text, at, at + m_strSearch.size());
-    m_nFoundPos = static_cast<int>(at);
+    m_editLog->SelectSystemRange(at, at + m_strSearch.size());
+    m_nFoundPos = static_cast<std::int64_t>(at);
     m_btnNext->show();
 }
 
@@ -94,7 +91,7 @@ void CViewerDlg::OnSaveLog()
     if (path.isEmpty())
         return;
     errno = 0;
-    if (!WriteLogFile(path, m_editLog->SystemText())) {
+    if (!WriteLogFile(path, m_editLog->Store())) {
         m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }

@@ -39,8 +39,7 @@ TEST(LogPane, MessagesReachThePaneOnTheTickInTheirOrderAndClearKeepsWhatIsPendin
     t->OnClear();
     t->FlushLog();
     EXPECT_EQ(t.PaneText(), "after clear\r\n");
-    const QTextCursor caret = t->m_editLog->textCursor();
-    EXPECT_EQ(caret.position(), t->m_editLog->document()->characterCount() - 1) << "the caret ends at the end";
+    EXPECT_EQ(t->m_editLog->Caret(), t->m_editLog->Store().Size()) << "the caret ends at the end";
 }
 
 TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
@@ -49,12 +48,12 @@ TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
     t.ShowInPane("aaaa");
     SetSearch(t, "aa");
     t->OnFind();
-    EXPECT_EQ(t.Selection(), std::make_pair(0, 2));
+    EXPECT_EQ(t.Selection(), Range(0, 2));
     EXPECT_TRUE(t->m_btnNext->isVisibleTo(t.dlg.get()));
     t->OnNext();
-    EXPECT_EQ(t.Selection(), std::make_pair(1, 3));
+    EXPECT_EQ(t.Selection(), Range(1, 3));
     t->OnNext();
-    EXPECT_EQ(t.Selection(), std::make_pair(2, 4));
+    EXPECT_EQ(t.Selection(), Range(2, 4));
     t->OnNext();
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing selected";
     EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
@@ -68,7 +67,7 @@ TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
     SetSearch(t, "error");
     t->OnFind();
     EXPECT_EQ(t->m_nFoundPos, 17) << "\"Error\" does not match; CR and LF count";
-    EXPECT_EQ(t.Selection(), std::make_pair(16, 21)) << "the pane holds the line break as one character";
+    EXPECT_EQ(t.Selection(), Range(17, 22)) << "the selection is the match's bytes";
     SetSearch(t, "ERROR");
     t->OnFind();
     EXPECT_EQ(t->m_nFoundPos, -1);
@@ -146,8 +145,7 @@ TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
     t->OnFind();
     const std::size_t at = bytes.find("target");
     EXPECT_EQ(t->m_nFoundPos, static_cast<int>(at));
-    const QString selected = t->m_editLog->textCursor().selectedText();
-    EXPECT_EQ(selected, "target") << selected.toStdString();
+    EXPECT_EQ(t->m_editLog->SelectedBytes(), "target");
 
     t.saveTo = QString::fromStdString((folder.path / "bytes.txt").string());
     t->OnSaveLog();

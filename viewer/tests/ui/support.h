@@ -11,6 +11,8 @@
 #include "ui/resource.h"
 #include "ui/viewer_dlg.h"
 
+using Range = std::pair<std::uint64_t, std::uint64_t>;
+
 struct TestDialog {
     std::unique_ptr<CViewerDlg> dlg = std::make_unique<CViewerDlg>();
     std::vector<QString> messages;
@@ -35,11 +37,7 @@ struct TestDialog {
         dlg->FlushLog();
     }
     // The selection in the pane as positions of the system's text.
-    std::pair<int, int> Selection()
-    {
-        QTextCursor c = dlg->m_editLog->textCursor();
-        return {c.selectionStart(), c.selectionEnd()};
-    }
+    Range Selection() { return dlg->m_editLog->Selection(); }
 };
 
 // Runs the window's ticks (and Qt's queued events) until the condition holds.

@@ -1,0 +1,83 @@
+#include "pane/pane_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+bool PaneStore::Append(std::string_view bytes)
+{
+    const std::uint64_t at = m_size;
+    const std::uint64_t newSize = m_size + bytes.size();
+    // Blocks are allocated first, so a failure leaves the text as it was.
+    const std::size_t blocksNeeded = static_cast<std::size_t>((newSize + m_blockSize - 1) / m_blockSize);
+    const std::size_t blocksBefore = m_blocks.size();
+    while (m_blocks.size() < blocksNeeded) {
+        // Not initialised: pages not yet written cost no memory.
+        std::unique_ptr<char[]> block(new (std::nothrow) char[m_blockSize]);
+        if (!block) {
+            m_blocks.resize(blocksBefore);
+            return false;
+        }
+        m_blocks.push_back(std::move(block));
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::uint64_t p = m_size + done;
+        const std::size_t offset = static_cast<std::size_t>(p % m_blockSize);
+        const std::size_t n = std::min(bytes.size() - done, m_blockSize - offset);
+        std::memcpy(m_blocks[static_cast<std::size_t>(p / m_blockSize)].get() + offset, bytes.data() + done, n);
+        done += n;
+    }
+    m_size = newSize;
+    m_lines.Scan(bytes.data(), bytes.size(), at);
+    return true;
+}
+
+void PaneStore::Clear()
+{
+    m_blocks.clear();
+    m_size = 0;
+    m_lines.Clear();
+}
+
+std::uint64_t PaneStore::LineEnd(std::size_t line) const
+{
+    if (line + 1 >= m_lines.Count())
+        return m_size;
+    std::uint64_t end = m_lines.Start(line + 1) - 1;  // at its line feed
+    if (end > m_lines.Start(line)) {
+        const std::uint64_t before = end - 1;
+        if (m_blocks[static_cast<std::size_t>(before / m_blockSize)][before % m_blockSize] == '\r')
+            end = before;
+    }
+    return end;
+}
+
+std::string PaneStore::Bytes(std::uint64_t start, std::uint64_t end) const
+{
+    end = std::min(end, m_size);
+    if (start >= end)
+        return {};
+    std::string out;
+    out.resize(static_cast<std::size_t>(end - start));
+    std::size_t done = 0;
+    for (std::uint64_t p = start; p < end;) {
+        const std::size_t offset = static_cast<std::size_t>(p % m_blockSize);
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - p, m_blockSize - offset));
+        std::memcpy(out.data() + done, m_blocks[static_cast<std::size_t>(p / m_blockSize)].get() + offset, n);
+        done += n;
+        p += n;
+    }
+    return out;
+}
+
+bool PaneStore::WriteTo(std::FILE* file) const
+{
+    for (std::uint64_t p = 0; p < m_size;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(m_size - p, m_blockSize));
+        if (std::fwrite(m_blocks[static_cast<std::size_t>(p / m_blockSize)].get(), 1, n, file) != n)
+            return false;
+        p += n;
+    }
+    return true;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The Server Log's text as the system holds it: the bytes the log entries produced (CR LF line ends,
+// any byte value), append-only, in blocks of fixed size that never move, with an index of line starts.
+// Positions count every byte, CR and LF included. No display or toolkit here: each window draws from it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pane/line_index.h"
+
+class PaneStore {
+public:
+    static constexpr std::uint64_t npos = ~std::uint64_t{0};
+    static constexpr std::size_t kBlockSize = 4u << 20;
+
+    // Small blocks are for tests that cross many block boundaries.
+    explicit PaneStore(std::size_t blockSize = kBlockSize) : m_blockSize(blockSize == 0 ? 1 : blockSize) {}
+
+    // False (and nothing kept) when the memory cannot be had.
+    bool Append(std::string_view bytes);
+    void Clear();
+
+    std::uint64_t Size() const { return m_size; }
+    // A text of n line feeds has n + 1 lines; the last may be empty.
+    std::size_t LineCount() const { return m_lines.Count(); }
+    std::uint64_t LineStart(std::size_t line) const { return m_lines.Start(line); }
+    // The end of a line's text, before its CR LF (or LF).
+    std::uint64_t LineEnd(std::size_t line) const;
+    std::size_t LineOf(std::uint64_t position) const { return m_lines.LineOf(position); }
+    std::uint64_t LongestLine() const { return m_lines.Longest(); }
+
+    // The bytes of [start, end), clamped to the text.
+    std::string Bytes(std::uint64_t start, std::uint64_t end) const;
+    std::string Text() const { return Bytes(0, m_size); }
+    // The first position at or after start where search matches byte for byte (case-sensitive; a
+    // candidate running past the end does not match), or npos; an empty search matches nothing.
+    std::uint64_t Find(std::string_view search, std::uint64_t start) const;
+    // Writes the whole text; false with errno set when a write failed.
+    bool WriteTo(std::FILE* file) const;
+
+private:
+    // The block holding position p is p / m_blockSize; every block but the last is full.
+    std::size_t m_blockSize;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::uint64_t m_size = 0;
+    LineIndex m_lines;
+};
