@@ -139,7 +139,19 @@ DWORD CSocketEngine::AcceptConnection(std::uint32_t& index)
 DWORD CSocketEngine::Receive(std::uint32_t index, RecvMemory** recvMemory, std::uint32_t* bytesReceived)
 {
     SocketRecord& r = m_table.records[index];
-    ws::WSABUF buffer{kRecvBufferSize, m_recvBuffer.get()};
+    if (!r.recvMemory) {
+        r.recvMemory.reset(new (std::nothrow) RecvMemory());
+        if (!r.recvMemory || !r.recvMemory->Init(kRecvMemoryCapacity)) {
+            r.recvMemory.reset();
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+    }
+    // Straight into the connection's memory: no copy. Memory that cannot be had ends the connection
+    // with the error before anything is taken from the socket, so nothing received is lost unseen.
+    std::uint8_t* space = r.recvMemory->GetAppendSpace(kRecvBufferSize);
+    if (space == nullptr)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    ws::WSABUF buffer{kRecvBufferSize, reinterpret_cast<char*>(space)};
     DWORD received = 0, flags = 0;
     if (ws::WSARecv(r.sock, &buffer, 1, &received, &flags, nullptr, nullptr) != 0) {
         DWORD rc = LastWsaError();
@@ -147,15 +159,8 @@ DWORD CSocketEngine::Receive(std::uint32_t index, RecvMemory** recvMemory, std::
             return rc;
         received = 0;  // nothing to read after all: not an error
     }
+    r.recvMemory->Extend(received);
     *bytesReceived = received;
-    if (!r.recvMemory) {
-        r.recvMemory.reset(new (std::nothrow) RecvMemory());
-        if (!r.recvMemory || !r.recvMemory->Init(kRecvMemoryCapacity))
-            return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    // Data that cannot be kept would be lost without a word: the connection ends with the error instead.
-    if (!r.recvMemory->Append(m_recvBuffer.get(), received))
-        return ERROR_NOT_ENOUGH_MEMORY;
     r.lastActivity = GetMilliseconds();
     *recvMemory = r.recvMemory.get();
     return 0;

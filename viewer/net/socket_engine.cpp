@@ -6,7 +6,6 @@
 #include "platform/sync_primitives.h"
 
 namespace {
-constexpr std::uint32_t kRecvBufferSize = 65536;
 
 sockaddr_in AddressOf(std::uint32_t address, std::uint16_t port)
 {
@@ -24,7 +23,6 @@ CSocketEngine::~CSocketEngine()
         CloseAll();
         ws::WSACleanup();
     }
-    m_recvBuffer.reset();
     m_sync.Close();
     m_table.RemoveAll();
 }
@@ -36,11 +34,6 @@ DWORD CSocketEngine::Startup()
     ws::WSADATA data{};
     if (int rc = ws::WSAStartup(0x0002, &data))
         return static_cast<DWORD>(rc);
-    m_recvBuffer.reset(new (std::nothrow) char[kRecvBufferSize]);
-    if (!m_recvBuffer) {
-        ws::WSACleanup();
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
     m_initialised = true;
     return 0;
 }

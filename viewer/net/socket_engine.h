@@ -75,7 +75,6 @@ private:
     std::uint32_t m_waitCursor = 0;
     SocketTable m_table;
     SyncObjects m_sync;
-    std::unique_ptr<char[]> m_recvBuffer;
     std::uint64_t m_idleTimeout = 0;
     DWORD m_waitTimeout = INFINITE;
     // lastTick in the low half, wrapCount in the high half: one word, so that the clock is one atomic step.

@@ -72,6 +72,41 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
     }
 }
 
+TEST(ReceiveFraming, ANormalReceiveAtTheCutIsShownInSeveralEntriesThatHoldEveryByte)
+{
+    std::string lines;
+    while (lines.size() < 120000)
+        lines += std::string(99, static_cast<char>('a' + lines.size() % 26)) + "\n";
+    lines.resize(119950);  // ends inside a line, which the next receive continues
+    struct {
+        const char* name;
+        std::string received;
+        int entries;
+        std::string log;
+    } cases[] = {
+        {"no line feed", std::string(120000, 'x'), 3,
+         std::string(49999, 'x') + "\r\n" + std::string(49999, 'x') + "\r\n" + std::string(20002, 'x') + "\r\n"},
+        {"lines", lines, 3, ""},
+        {"one below the cut", std::string(49999, 'y'), 1, std::string(49999, 'y') + "\r\n"},
+        {"at the cut", std::string(50000, 'z'), 2, std::string(49999, 'z') + "\r\nz\r\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.log.empty()) {
+            for (char ch : c.received)
+                c.log += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        }
+        RecordingWindow window;
+        RecvMemory memory(65536);
+        memory.Append(c.received.data(), static_cast<std::uint32_t>(c.received.size()));
+        EXPECT_EQ(ShowReceivedData(memory, window), FramingVerdict::kKeep);
+        EXPECT_EQ(window.Entries(), c.entries);
+        EXPECT_TRUE(window.Log() == c.log) << "nothing cut, nothing added but the pieces' line ends";
+        EXPECT_FALSE(window.LogHas("<cut>"));
+        EXPECT_EQ(memory.GetSize(), 0u);
+    }
+}
+
 TEST(ReceiveFraming, BlockSizesThatCannotBeFramedDropTheConnection)
 {
     for (std::uint32_t size : {0u, 1u, 3u, kMaxPendingBytes + 1, 0xFFFFFFFFu}) {

@@ -19,6 +19,7 @@ public:
         std::string entry = FormatLogEntry(format, arguments);
         std::lock_guard<std::mutex> hold(m_lock);
         m_log += entry;
+        ++m_entries;
     }
     void SetTitle(const std::string& title) override
     {
@@ -61,6 +62,11 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return m_title;
     }
+    int Entries()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_entries;
+    }
     bool LogHas(const std::string& text) { return Log().find(text) != std::string::npos; }
     void ClearLog()
     {
@@ -72,5 +78,6 @@ public:
 private:
     std::mutex m_lock;
     std::string m_log;
+    int m_entries = 0;
     std::string m_title = "Connected";
 };
