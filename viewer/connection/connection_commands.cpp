@@ -10,6 +10,10 @@ constexpr DWORD kListenIdleSeconds = 300;
 
 bool ConnectionControl::CanOpen(const ConnectionFields& fields)
 {
+    // The user was just told the port box holds no number: opening with the previous port, which the
+    // box does not show, would connect somewhere the user cannot see.
+    if (!fields.complete)
+        return false;
     if (m.engine.GetSocketCount() != 0) {
         m.window.AppendLog("Socket already in use!");
         return false;
@@ -92,6 +96,11 @@ void ConnectionControl::OnSend()
         return;
     }
     const int selected = m.window.SendToSelection();
+    if (selected < 0) {
+        // The chosen client has gone: nothing is sent rather than sending to someone not chosen.
+        m.window.AppendLog("Error: You must choose a receiver!");
+        return;
+    }
     const std::uintptr_t target = selected >= 0 && selected < static_cast<int>(list.size()) ? list[selected].socket : 0;
     if (target == 0 && (m.engine.GetState() & ENGINE_SERVER)) {
         for (std::uint32_t i = 0; i < m.connectedSockets.Count(); ++i)

@@ -8,6 +8,7 @@
 
 // The fields as the commands read them (the previous values where the reading stopped early).
 struct ConnectionFields {
+    bool complete = true;  // false when the reading stopped at a field the user was asked to correct
     int port = 2000;
     std::string sendText;
     std::uint32_t serverAddress = 0;  // first field in the high byte; 0 when blank
@@ -34,6 +35,10 @@ public:
         AppendLogV(format, arguments);
         va_end(arguments);
     }
+
+    // Worker thread, before it takes more data from the network: returns once the log has room for it
+    // (at once when the window is closing). A window without a bound never waits.
+    virtual void WaitForLogRoom() {}
 
     // Either thread: carried out on the UI thread; returns once it is done.
     virtual void SetTitle(const std::string& title) = 0;

@@ -17,6 +17,11 @@ void ConnectionControl::RunNetworkLoop()
 {
     const bool server = (m.engine.GetState() & ENGINE_SERVER) != 0;
     for (;;) {
+        // While the window is behind, nothing more is taken from the network: the socket's buffers
+        // fill and TCP slows the server, instead of the log text growing without end.
+        m.window.WaitForLogRoom();
+        if (m.quit.load())
+            return;
         std::uint32_t events = 0, peer = 0, received = 0, sent = 0;
         ws::SOCKET socket = 0;
         RecvMemory* memory = nullptr;
@@ -74,14 +79,17 @@ void ConnectionControl::RefreshSendToList()
 {
     if (m.clientsChanged.exchange(0) == 0)
         return;
+    // The choice is kept by the client, not by its place in the list: when a client before it leaves,
+    // the same client stays chosen; when the chosen client itself leaves, nothing is chosen.
+    const std::vector<SendToEntry> before = m.window.SendToList();
     const int old = m.window.SendToSelection();
+    const bool hadChoice = old >= 0 && old < static_cast<int>(before.size());
     std::vector<SendToEntry> entries;
-    int n = 0;
     const std::uint32_t state = m.engine.GetState();
     if (state & ENGINE_CONNECTED) {
         if (DWORD rc = m.engine.GetConnectedSockets(m.connectedSockets))
             m.window.AppendLog("Error getting connected Sockets: %s", GetErrorText(rc).c_str());
-        n = static_cast<int>(m.connectedSockets.Count());
+        const int n = static_cast<int>(m.connectedSockets.Count());
         for (int i = 0; i < n; ++i) {
             const std::uint32_t s = m.connectedSockets.SocketAt(static_cast<std::uint32_t>(i));
             entries.push_back({FormatPeerName(s, state, m.connectedSockets), s});
@@ -89,9 +97,12 @@ void ConnectionControl::RefreshSendToList()
         if (state & ENGINE_SERVER)
             entries.insert(entries.begin(), {"All Clients", 0});
     }
-    // The bound is the number of sockets, not of entries.
-    int selection = std::min(n - 1, old);
-    if (selection < 0)
-        selection = 0;
-    m.window.SetSendToList(entries, entries.empty() ? -1 : selection);
+    int selection = entries.empty() ? -1 : 0;
+    if (hadChoice) {
+        selection = -1;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            if (entries[i].socket == before[static_cast<std::size_t>(old)].socket)
+                selection = static_cast<int>(i);
+    }
+    m.window.SetSendToList(entries, selection);
 }

@@ -51,6 +51,7 @@ CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
 CViewerDlg::~CViewerDlg()
 {
     m_bQuit = 1;
+    m_pendingLog.Release();
     m_engine.CloseAll();
     WaitForNetworkThread();
 }

@@ -15,7 +15,7 @@
 #include "connection/network_thread.h"
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
-#include "ui/pending_log.h"
+#include "pane/pending_log.h"
 #include "ui/ui_call_queue.h"
 
 class QComboBox;
@@ -42,6 +42,7 @@ public:
     using ConnectionWindow::AppendLog;
     void AppendLogV(const char* format, va_list arguments) override;
     void FlushLog();
+    void WaitForLogRoom() override { m_pendingLog.WaitForRoom(); }
 
     // Reads the fields into the members (true) or writes the members into the fields (false). Reading
     // stops at a port that is not an integer, with a message and the focus in the port box.

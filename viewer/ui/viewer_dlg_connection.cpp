@@ -18,8 +18,8 @@ void CViewerDlg::EmptySendToList()
 
 ConnectionFields CViewerDlg::ReadFields()
 {
-    UpdateData(true);  // where it stops, the members keep their values
     ConnectionFields fields;
+    fields.complete = UpdateData(true);  // where it stops, the members keep their values
     fields.port = m_nPort;
     fields.sendText = m_strSendText;
     if (!m_ipServer->GetAddress(&fields.serverAddress))

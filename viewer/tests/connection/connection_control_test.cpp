@@ -1,6 +1,7 @@
 // The commands and the network worker against real peers on loopback, with a recording window.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,6 +119,44 @@ TEST(ConnectionControl, AListenerServesTwoClientsAndGoesOnWhenOneResets)
     ASSERT_TRUE(v.WorkerEnded());
     EXPECT_TRUE(v.window.LogHas("Socket(s) closed.\r\nStop Listening.\r\n"));
     ::close(b);
+}
+
+TEST(ConnectionControl, TheChosenClientStaysChosenWhenAnotherLeavesAndNothingIsChosenWhenItLeaves)
+{
+    Viewer v;
+    const std::uint16_t port = v.Listen();
+    int a = PosixConnect(port), b = PosixConnect(port), c = PosixConnect(port);
+    ASSERT_TRUE(WaitFor([&] { return v.engine.GetSocketCount() == 4; }));
+    std::vector<SendToEntry> list = v.SendToAfterChange();
+    ASSERT_EQ(list.size(), 4u) << Texts(list);
+    EXPECT_EQ(v.window.sendToSelection, 0) << "All Clients at first";
+    v.window.sendToSelection = 3;
+    const std::uintptr_t chosen = list[3].socket;
+
+    ResetClose(a);  // one listed before the chosen one
+    ASSERT_TRUE(WaitFor([&] { return v.SendToAfterChange().size() == 3; }));
+    ASSERT_GE(v.window.sendToSelection, 0);
+    EXPECT_EQ(v.window.SendToList()[static_cast<std::size_t>(v.window.sendToSelection)].socket, chosen);
+
+    // Which of b and c is the chosen client: the one the viewer sends to.
+    v.window.fields.sendText = "x";
+    v.control.OnSend();
+    pollfd fds[2] = {{b, POLLIN, 0}, {c, POLLIN, 0}};
+    ASSERT_EQ(::poll(fds, 2, 10000), 1);
+    const int chosenFd = (fds[0].revents & POLLIN) ? b : c;
+    const int otherFd = chosenFd == b ? c : b;
+    char byte;
+    ASSERT_EQ(::recv(chosenFd, &byte, 1, 0), 1);
+
+    ResetClose(chosenFd);
+    ASSERT_TRUE(WaitFor([&] { return v.SendToAfterChange().size() == 2; }));
+    EXPECT_EQ(v.window.sendToSelection, -1) << "not a neighbour of the client that left";
+    v.window.ClearLog();
+    v.control.OnSend();
+    EXPECT_TRUE(v.window.LogHas("Error: You must choose a receiver!")) << v.window.Log();
+    pollfd other{otherFd, POLLIN, 0};
+    EXPECT_EQ(::poll(&other, 1, 200), 0) << "nothing went to a client the user did not choose";
+    ::close(otherFd);
 }
 
 TEST(ConnectionControl, AnInvalidBlockSizeDropsOnlyThatConnection)

@@ -1,5 +1,6 @@
 // The whole viewer through its real window: a server on loopback, the commands, the worker, the ticks.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -103,6 +104,33 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     ::close(b);
 }
 
+TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)
+{
+    PosixListener server;
+    TestDialog t;
+    ConnectTo(t, server.Port());  // the previous port is one where a server listens
+    int first = server.Accept();
+    t->m_btnCloseConnection->click();
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }));
+    ::close(first);
+    t->OnClear();
+    t.messages.clear();
+
+    for (const char* port : {"12ab", ""}) {
+        static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(port);
+        t->m_btnConnect->click();
+        t->OnListen();
+        t->OnTimer(kRefreshTimerId);
+        EXPECT_EQ(t.messages.size(), 2u) << port;
+        EXPECT_EQ(t->m_engine.GetSocketCount(), 0u) << port;
+        EXPECT_FALSE(t->m_hNetworkThread.Running());
+        EXPECT_EQ(t.PaneText(), "") << "nothing was opened";
+        t.messages.clear();
+    }
+    pollfd waiting{server.fd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&waiting, 1, 200), 0) << "no connection reached the previous port";
+}
+
 TEST(ViewerEndToEnd, AServerGivenAtStartIsConnectedOnceTheWindowShows)
 {
     PosixListener server;
@@ -157,10 +185,15 @@ TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
     TestDialog t;
     t->ConnectWhenShown(0x7F000001, engine.port);
     t->show();
+    // The engine sends each line only to the clients it has then, so the lines to wait for are any that
+    // come after the connection, never a particular early one.
     ASSERT_TRUE(TickUntil(t, [&] {
         QCoreApplication::processEvents();
         const std::string pane = t.PaneText();
-        return Has(pane, " Orvandis[") && Has(pane, "query 1 served");
+        std::size_t lines = 0;
+        for (std::size_t at = pane.find(" Orvandis["); at != std::string::npos; at = pane.find(" Orvandis[", at + 1))
+            ++lines;
+        return lines >= 2 && Has(pane, " served in ");
     })) << t.PaneText();
     EXPECT_EQ(engine.Stop(), 0) << "it ends cleanly on SIGTERM";
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
