@@ -11,9 +11,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 #include "tests/loopback.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
+#include "connection/receive_framing.h"
 #include "ui/resource.h"
 
 namespace {
@@ -102,6 +108,144 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Stop Listening."); }));
     EXPECT_TRUE(Has(t.PaneText(), "Socket(s) closed.\r\nStop Listening.\r\n"));
     ::close(b);
+}
+
+namespace {
+std::string Line(int i)
+{
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "12/16/2026 13:07:%02d engine[%d]: request %d served in %d ms\n",
+                                i % 60, 4000 + i % 7, i, i % 250);
+    return std::string(line, static_cast<std::size_t>(n));
+}
+
+// A server on loopback that sends lines as fast as the connection takes them, then closes.
+struct FastServer {
+    PosixListener listener;
+    std::atomic<std::uint64_t> sent{0};
+    std::atomic<bool> failed{false};
+    std::thread thread;
+    explicit FastServer(int lines)
+    {
+        thread = std::thread([this, lines] {
+            const int fd = listener.Accept();
+            std::string batch;
+            for (int i = 0; i < lines; ++i) {
+                batch += Line(i);
+                if (batch.size() > 60000 || i + 1 == lines) {
+                    if (::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(batch.size())) {
+                        failed = true;
+                        break;
+                    }
+                    sent += batch.size();
+                    batch.clear();
+                }
+            }
+            ::close(fd);
+        });
+    }
+    ~FastServer() { thread.join(); }
+};
+
+std::string SaveThroughTheMenu(TestDialog& t, const std::string& name)
+{
+    const std::string path = ::testing::TempDir() + name + std::to_string(getpid());
+    t.saveTo = QString::fromStdString(path);
+    t->OnSaveLog();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string saved;
+    char buffer[65536];
+    for (std::size_t n; file != nullptr && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        saved.append(buffer, n);
+    if (file != nullptr)
+        std::fclose(file);
+    std::remove(path.c_str());
+    return saved;
+}
+}  // namespace
+
+TEST(ViewerEndToEnd, EveryLineOfAFastServerIsInThePaneAndTheSavedFile)
+{
+    constexpr int kLines = 300000;
+    for (int mode : {kNormal, kTelnet}) {
+        SCOPED_TRACE(mode);
+        FastServer server(kLines);
+        TestDialog t;
+        t->m_nDemoMode = mode;
+        ConnectTo(t, server.listener.Port());
+        ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }, std::chrono::seconds(120)));
+        t->OnTimer(kRefreshTimerId);
+        EXPECT_FALSE(server.failed);
+        const std::string pane = t.PaneText();
+        if (mode == kNormal) {
+            std::string all;
+            for (int i = 0; i < kLines; ++i)
+                all += Line(i).substr(0, Line(i).size() - 1) + "\r\n";
+            EXPECT_TRUE(Has(pane, "(waiting for FD_CONNECT)\r\n" + all)) << "every line, in order, nothing between";
+        } else {
+            const std::string mark = "Received entire line: '";
+            int i = 0;
+            for (std::size_t at = pane.find(mark); at != std::string::npos; at = pane.find(mark, at + 1), ++i) {
+                const std::string line = Line(i);
+                if (pane.compare(at + mark.size(), line.size() - 1, line, 0, line.size() - 1) != 0) {
+                    ADD_FAILURE() << "line " << i << " differs";
+                    break;
+                }
+            }
+            EXPECT_EQ(i, kLines);
+        }
+        EXPECT_EQ(t->m_editLog->Store().LineCount(), static_cast<std::size_t>(std::count(pane.begin(), pane.end(), '\n')) + 1);
+        EXPECT_TRUE(SaveThroughTheMenu(t, "fast-server") == pane + "\r\n") << "saved byte for byte";
+    }
+}
+
+TEST(ViewerEndToEnd, AServerThatOutrunsTheWindowIsSlowedAndLosesNothing)
+{
+    constexpr int kLines = 400000;  // about 40 MB: far more than the bound and the sockets' buffers hold
+    FastServer server(kLines);
+    TestDialog t;
+    ConnectTo(t, server.listener.Port());
+    // No ticks: the window shows nothing, so the worker must stop at the bound.
+    ASSERT_TRUE(WaitFor([&] { return t->m_pendingLog.Size() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    const std::size_t slack = 2u << 20;  // what one receive's entries may add past the bound
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_LE(t->m_pendingLog.Size(), PendingLog::kBound + slack);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(server.sent.load(), static_cast<std::uint64_t>(kLines) * 60) << "the server is held back";
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }, std::chrono::seconds(120)));
+    t->OnTimer(kRefreshTimerId);
+    EXPECT_FALSE(server.failed);
+    std::string all;
+    for (int i = 0; i < kLines; ++i)
+        all += Line(i).substr(0, Line(i).size() - 1) + "\r\n";
+    EXPECT_TRUE(Has(t.PaneText(), all)) << "nothing lost";
+}
+
+TEST(ViewerEndToEnd, ClosingTheWindowWhileAServerFloodsItEndsAtOnce)
+{
+    PosixListener listener;
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const int fd = listener.Accept();
+        const std::string batch(65536, 'x');
+        while (!stop && ::send(fd, batch.data(), batch.size(), MSG_NOSIGNAL) > 0) {
+        }
+        ::close(fd);
+    });
+    auto t = std::make_unique<TestDialog>();
+    (*t)->show();
+    ConnectTo(*t, listener.Port());
+    ASSERT_TRUE(WaitFor([&] { return (*t)->m_pendingLog.Size() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    for (int i = 0; i < 5; ++i)
+        (*t)->OnTimer(kRefreshTimerId);
+    const auto start = std::chrono::steady_clock::now();
+    (*t)->close();
+    t.reset();
+    // A bound for a hang, far above what a close takes, not a measurement.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    stop = true;
+    flood.join();
 }
 
 TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)

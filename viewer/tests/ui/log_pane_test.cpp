@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <filesystem>
 #include <fstream>
@@ -135,11 +139,14 @@ TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
 {
     // Invalid and cut-off sequences, an overlong form, an encoded surrogate, and a character beyond the
     // BMP before the match: each must keep its bytes and its place.
-    const std::string bytes = "bad \xFF\xFE \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98\x80 target \x80";
+    // Line and paragraph separators and noncharacters are text to the pane, never line breaks.
+    const std::string bytes = "bad \xFF\xFE \xC3 \xE2\x82 \xC0\xAF \xED\xA0\x80 \xF0\x9F\x98\x80 "
+                              "\xE2\x80\xA8 \xE2\x80\xA9 \xEF\xB7\x90 \xEF\xB7\x91 target \x80";
     TempFolder folder;
     TestDialog t;
     t.ShowInPane(bytes.c_str());
     EXPECT_EQ(t.PaneText(), bytes + "\r\n");
+    EXPECT_EQ(t->m_editLog->Store().LineCount(), 2u);
 
     SetSearch(t, "target");
     t->OnFind();
@@ -150,4 +157,83 @@ TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
     t.saveTo = QString::fromStdString((folder.path / "bytes.txt").string());
     t->OnSaveLog();
     EXPECT_EQ(ReadFile(folder.path / "bytes.txt"), bytes + "\r\n\r\n");
+}
+
+namespace {
+void Fill(TestDialog& t, int from, int to)
+{
+    std::string lines;
+    for (int i = from; i < to; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    t.ShowInPane(lines.c_str());
+}
+
+void Mouse(LogPane* pane, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers mods = {})
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, pane->viewport()->mapToGlobal(at), button, held, mods);
+    QApplication::sendEvent(pane->viewport(), &event);
+}
+
+void Key(LogPane* pane, int key, Qt::KeyboardModifiers mods = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(pane, &event);
+}
+}  // namespace
+
+TEST(LogPane, TheViewFollowsTheEndOnlyWhileItIsAtTheEnd)
+{
+    TestDialog t;
+    LogPane* pane = t->m_editLog;
+    QScrollBar* bar = pane->verticalScrollBar();
+    Fill(t, 0, 1000);
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "at the end, the view follows it";
+
+    bar->setValue(10);
+    pane->SelectSystemRange(pane->Store().LineStart(11), pane->Store().LineEnd(11));
+    bar->setValue(10);
+    const Range chosen = t.Selection();
+    Fill(t, 1000, 2000);
+    EXPECT_EQ(bar->value(), 10) << "scrolled away, the view stays";
+    EXPECT_EQ(t.Selection(), chosen) << "and so does the selection";
+    EXPECT_EQ(pane->SelectedBytes(), "line 11");
+
+    bar->setValue(bar->maximum());
+    Fill(t, 2000, 2100);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(pane->FirstVisibleLine() + pane->viewport()->height() / pane->fontMetrics().height(), 2101u);
+    EXPECT_EQ(t.Selection(), Range(pane->Store().Size(), pane->Store().Size())) << "following, the caret is at the end";
+}
+
+TEST(LogPane, TheMouseAndTheKeyboardSelectBytesThatCopyGives)
+{
+    TestDialog t;
+    LogPane* pane = t->m_editLog;
+    t.ShowInPane("first line\nsecond \xC3\xA4 \xFF line");
+    const int lineHeight = pane->fontMetrics().height();
+
+    Mouse(pane, QEvent::MouseButtonPress, QPoint(1, lineHeight / 2), Qt::LeftButton);
+    Mouse(pane, QEvent::MouseMove, QPoint(2000, lineHeight + lineHeight / 2), Qt::LeftButton);
+    Mouse(pane, QEvent::MouseButtonRelease, QPoint(2000, lineHeight + lineHeight / 2), Qt::NoButton);
+    EXPECT_EQ(pane->SelectedBytes(), "first line\r\nsecond \xC3\xA4 \xFF line");
+
+    Key(pane, Qt::Key_Home);
+    Key(pane, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(pane->SelectedBytes(), "s");
+    for (int i = 0; i < 7; ++i)
+        Key(pane, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(pane->SelectedBytes(), "second \xC3\xA4") << "a character is one step, whatever its bytes";
+    Key(pane, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(pane->Selection().second, 12u) << "the anchor stays at the second line's start";
+    EXPECT_GT(pane->Selection().first, 0u) << "the caret keeps its place across the line";
+    EXPECT_LT(pane->Selection().first, 12u);
+
+    Key(pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(pane->SelectedBytes().c_str()));
+    Key(pane, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(pane->SelectedBytes(), pane->Store().Text());
+    Key(pane, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(pane->Store().Text().c_str()));
 }

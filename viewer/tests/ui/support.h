@@ -42,13 +42,13 @@ struct TestDialog {
 
 // Runs the window's ticks (and Qt's queued events) until the condition holds.
 template <typename Condition>
-bool TickUntil(TestDialog& t, Condition done)
+bool TickUntil(TestDialog& t, Condition done, std::chrono::milliseconds bound = std::chrono::seconds(10))
 {
     return WaitFor([&] {
         QCoreApplication::processEvents();
         t->OnTimer(kRefreshTimerId);
         return done();
-    });
+    }, bound);
 }
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
