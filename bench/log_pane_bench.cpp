@@ -1,33 +1,37 @@
-// The Server Log pane as it grows: a tick of 500 lines appended to a pane of 1,000,000 lines against
-// the same tick appended to an empty pane, in one run; then Find and Save over the full pane.
+// The Server Log pane as it grows: a tick of 500 lines (flush and repaint) on a pane of 10,000,000 lines
+// against the same tick on an empty pane, in one run; then Find over the full pane against a memmem of
+// the same bytes, and Save against a plain write of the same bytes to the same folder.
+//   log_pane_bench [PANE_LINES]
+#include <fcntl.h>
+#include <string.h>
+
 #include <QApplication>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "ui/log_pane.h"
 #include "ui/resource.h"
 #include "ui/viewer_dlg.h"
 
 namespace {
 constexpr int kTickLines = 500;
-constexpr int kPaneLines = 1000000;
 constexpr int kTicks = 15;
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-void AppendTick(CViewerDlg& dlg, int first)
+void AppendTick(CViewerDlg& dlg, long first, int count = kTickLines)
 {
-    for (int i = 0; i < kTickLines; ++i)
-        dlg.AppendLog("%08d 12/16/2026 13:07:31 engine: session %d accepted from 10.0.0.%d, queue depth %d", first + i,
+    for (int i = 0; i < count; ++i)
+        dlg.AppendLog("%08ld 12/16/2026 13:07:31 engine: session %d accepted from 10.0.0.%d, queue depth %d", first + i,
                       i * 7, i % 250, i % 64);
 }
 
-// The median time of one FlushLog of a 500-line tick.
+// The median time of one tick: the flush of 500 lines and the pane's repaint.
 double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
 {
     std::vector<double> times;
@@ -35,9 +39,10 @@ double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
         if (emptyFirst)
             dlg.OnClear();
         AppendTick(dlg, t * kTickLines);
-        auto start = std::chrono::steady_clock::now();
+        const auto start = Now();
         dlg.FlushLog();
-        times.push_back(Seconds(std::chrono::steady_clock::now() - start));
+        dlg.m_editLog->viewport()->repaint();
+        times.push_back(SecondsSince(start));
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -48,14 +53,31 @@ std::unique_ptr<CViewerDlg> NewDialog()
     auto dlg = std::make_unique<CViewerDlg>();
     dlg->m_showMessage = [](const QString&) {};
     dlg->Create();
+    dlg->show();
+    QCoreApplication::processEvents();
     dlg->FlushLog();
     dlg->OnClear();
     return dlg;
+}
+
+double WritePlain(const std::filesystem::path& path, const std::string& bytes)
+{
+    const auto start = Now();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
+        if (n <= 0)
+            std::abort();
+        at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return SecondsSince(start);
 }
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const long paneLines = argc > 1 ? std::atol(argv[1]) : 10000000;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
@@ -63,34 +85,45 @@ int main(int argc, char** argv)
     const double emptyTick = TickSeconds(*empty, true);
 
     auto full = NewDialog();
-    auto fillStart = std::chrono::steady_clock::now();
-    for (int line = 0; line < kPaneLines; line += kTickLines * 20) {
-        for (int k = 0; k < 20; ++k)
-            AppendTick(*full, line + k * kTickLines);
+    const double rssBefore = ResidentBytes();
+    const auto fillStart = Now();
+    for (long line = 0; line < paneLines; line += 20000) {
+        AppendTick(*full, line, static_cast<int>(std::min<long>(20000, paneLines - line)));
         full->FlushLog();
     }
-    std::printf("filled the pane with %d lines in %.1f s\n", static_cast<int>(full->m_editLog->Store().LineCount()) - 1,
-                Seconds(std::chrono::steady_clock::now() - fillStart));
+    const double paneBytes = static_cast<double>(full->m_editLog->Store().Size());
+    std::printf("filled the pane with %zu lines (%.0f MB) in %.1f s; RSS growth %.0f MB, ratio %.2f (target <= 1.3)\n",
+                full->m_editLog->Store().LineCount() - 1, paneBytes / 1e6, SecondsSince(fillStart),
+                (ResidentBytes() - rssBefore) / 1e6, (ResidentBytes() - rssBefore) / paneBytes);
     const double fullTick = TickSeconds(*full, false);
-    std::printf("tick of %d lines: empty pane %.2f ms, pane of 1,000,000 lines %.2f ms, ratio %.2f (target <= 2)\n",
-                kTickLines, emptyTick * 1e3, fullTick * 1e3, fullTick / emptyTick);
+    std::printf("tick of %d lines: empty pane %.3f ms, pane of %ld lines %.3f ms, ratio %.2f (target <= 1.2)\n",
+                kTickLines, emptyTick * 1e3, paneLines, fullTick * 1e3, fullTick / emptyTick);
 
     // The search text is in the last line only, so Find reads the whole pane.
     full->AppendLog("the needle at the end");
     full->FlushLog();
     static_cast<QLineEdit*>(full->GetDlgItem(IDC_SEARCH_TEXT))->setText("needle");
-    auto findStart = std::chrono::steady_clock::now();
+    const std::string bytes = full->m_editLog->Store().Text();
+    auto start = Now();
+    const void* at = memmem(bytes.data(), bytes.size(), "needle", 6);
+    const double plainFind = SecondsSince(start);
+    start = Now();
     full->OnFind();
-    const double find = Seconds(std::chrono::steady_clock::now() - findStart);
-    std::printf("Find over the full pane: %.3f s (match at %d; target < 1 s)\n", find, full->m_nFoundPos);
+    const double find = SecondsSince(start);
+    std::printf("Find over the full pane: %.3f s, memmem of the same bytes %.3f s, ratio %.2f (target <= 2); match at %lld %s\n",
+                find, plainFind, find / plainFind, static_cast<long long>(full->m_nFoundPos),
+                at != nullptr && static_cast<const char*>(at) - bytes.data() == full->m_nFoundPos ? "(same)" : "(DIFFERENT)");
 
-    const auto path = std::filesystem::temp_directory_path() / "orvnt-pane-bench.txt";
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto path = folder / "orvnt-pane-bench.txt";
+    const double plainWrite = WritePlain(folder / "orvnt-pane-bench-plain.txt", bytes);
+    std::filesystem::remove(folder / "orvnt-pane-bench-plain.txt");
     full->m_chooseSaveFile = [&] { return QString::fromStdString(path.string()); };
-    auto saveStart = std::chrono::steady_clock::now();
+    start = Now();
     full->OnSaveLog();
-    const double save = Seconds(std::chrono::steady_clock::now() - saveStart);
-    std::printf("Save of the full pane: %.3f s, %.0f MB (target < 1 s)\n", save,
-                static_cast<double>(std::filesystem::file_size(path)) / 1e6);
+    const double save = SecondsSince(start);
+    std::printf("Save of the full pane: %.3f s, plain write of the same bytes %.3f s, ratio %.2f (target <= 2); %.0f MB\n",
+                save, plainWrite, save / plainWrite, static_cast<double>(std::filesystem::file_size(path)) / 1e6);
     std::filesystem::remove(path);
     return 0;
 }

@@ -1,8 +1,13 @@
 #include "pane/pane_store.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 bool PaneStore::Append(std::string_view bytes)
 {
@@ -12,8 +17,7 @@ bool PaneStore::Append(std::string_view bytes)
     const std::size_t blocksNeeded = static_cast<std::size_t>((newSize + m_blockSize - 1) / m_blockSize);
     const std::size_t blocksBefore = m_blocks.size();
     while (m_blocks.size() < blocksNeeded) {
-        // Not initialised: pages not yet written cost no memory.
-        std::unique_ptr<char[]> block(new (std::nothrow) char[m_blockSize]);
+        Block block = NewBlock(m_blockSize);
         if (!block) {
             m_blocks.resize(blocksBefore);
             return false;
@@ -32,6 +36,28 @@ bool PaneStore::Append(std::string_view bytes)
     m_lines.Scan(bytes.data(), bytes.size(), at);
     return true;
 }
+
+// Blocks are not initialised: pages not yet written cost no memory. On Linux they are asked for in huge
+// pages, so a busy log costs one page fault per 2 MB rather than one per 4 KB (first writes were most
+// of a tick's time).
+PaneStore::Block PaneStore::NewBlock(std::size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHugePage = 2u << 20;
+    if (size >= kHugePage) {
+        void* memory = nullptr;
+        if (posix_memalign(&memory, kHugePage, size) != 0)
+            return Block(nullptr);
+        madvise(memory, size, MADV_HUGEPAGE);  // only advice: without huge pages it works the same
+        return Block(static_cast<char*>(memory));
+    }
+    return Block(static_cast<char*>(std::malloc(size)));
+#else
+    return Block(static_cast<char*>(std::malloc(size)));
+#endif
+}
+
+void PaneStore::FreeBlock::operator()(char* block) const { std::free(block); }
 
 void PaneStore::Clear()
 {

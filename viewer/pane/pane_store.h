@@ -45,7 +45,13 @@ public:
 private:
     // The block holding position p is p / m_blockSize; every block but the last is full.
     std::size_t m_blockSize;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    struct FreeBlock {
+        void operator()(char* block) const;
+    };
+    using Block = std::unique_ptr<char[], FreeBlock>;
+    static Block NewBlock(std::size_t size);
+
+    std::vector<Block> m_blocks;
     std::uint64_t m_size = 0;
     LineIndex m_lines;
 };

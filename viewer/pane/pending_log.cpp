@@ -1,26 +1,38 @@
 #include "pane/pending_log.h"
 
+PendingLog::PendingLog(std::size_t bound) : m_bound(bound)
+{
+    // Room for the bound and the entries of one receive past it, so that the text never grows by
+    // copying (each copy would leave freed memory behind); untouched, the reserve costs nothing.
+    m_text.reserve(bound + bound / 2);
+}
+
 void PendingLog::Append(const std::string& entry)
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_text += entry;
 }
 
-std::string PendingLog::Take()
+void PendingLog::Take(std::string& into)
 {
-    std::string taken;
+    into.clear();
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        taken.swap(m_text);
+        into.swap(m_text);
     }
     m_room.notify_all();
-    return taken;
 }
 
 std::size_t PendingLog::Size()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_text.size();
+}
+
+bool PendingLog::Full()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_text.size() >= m_bound;
 }
 
 void PendingLog::WaitForRoom()

@@ -9,16 +9,19 @@
 
 class PendingLog {
 public:
-    static constexpr std::size_t kBound = 8u << 20;
+    static constexpr std::size_t kBound = 4u << 20;
 
-    explicit PendingLog(std::size_t bound = kBound) : m_bound(bound) {}
+    explicit PendingLog(std::size_t bound = kBound);
 
     // Never waits for room: a line the UI thread logs, or the last entries of one receive, may pass the
     // bound by what they hold.
     void Append(const std::string& entry);
-    // Everything appended since the last call (the lock is held only for the swap); wakes a waiting worker.
-    std::string Take();
+    // Everything appended since the last call, swapped into `into` (the lock is held only for the swap);
+    // wakes a waiting worker. The two strings trade places, so each keeps its memory for the next round
+    // instead of new memory being written for every tick.
+    void Take(std::string& into);
     std::size_t Size();
+    bool Full();
 
     // Returns once the text is below its bound, or at once after Release.
     void WaitForRoom();

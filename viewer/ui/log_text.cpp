@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 std::string FormatLogEntry(const char* format, va_list arguments)
 {
+    // Received data always comes as "%s": take it as it is, up to the cut, without formatting it twice.
+    if (format[0] == '%' && format[1] == 's' && format[2] == '\0') {
+        va_list copy;
+        va_copy(copy, arguments);
+        const char* text = va_arg(copy, const char*);
+        va_end(copy);
+        if (text == nullptr)
+            text = "(null)";  // what the C library prints for it
+        return NormaliseLogEntry(std::string(text, strnlen(text, kLogMessageLimit)));
+    }
     // Most messages are short: format on the stack first, and once more into a buffer of the full
     // length (at most the limit) only when that did not fit.
     char small[1024];
@@ -30,12 +41,22 @@ std::string NormaliseLogEntry(std::string message)
         message += "...<cut>";
     std::string entry;
     entry.reserve(message.size() + message.size() / 16 + 2);
-    for (char c : message) {
-        if (c == '\r')
-            continue;
-        if (c == '\n')
-            entry += '\r';
-        entry += c;
+    if (message.find('\r') == std::string::npos) {
+        // The common case, taken a line at a time: only line feeds to widen.
+        std::size_t at = 0;
+        for (std::size_t lf; (lf = message.find('\n', at)) != std::string::npos; at = lf + 1) {
+            entry.append(message, at, lf - at);
+            entry += "\r\n";
+        }
+        entry.append(message, at, std::string::npos);
+    } else {
+        for (char c : message) {
+            if (c == '\r')
+                continue;
+            if (c == '\n')
+                entry += '\r';
+            entry += c;
+        }
     }
     // Whether the entry holds a line end anywhere, not whether it ends with one: a message with a line
     // break inside gets none, and the next message continues its last line.

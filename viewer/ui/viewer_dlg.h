@@ -42,7 +42,7 @@ public:
     using ConnectionWindow::AppendLog;
     void AppendLogV(const char* format, va_list arguments) override;
     void FlushLog();
-    void WaitForLogRoom() override { m_pendingLog.WaitForRoom(); }
+    void WaitForLogRoom() override;
 
     // Reads the fields into the members (true) or writes the members into the fields (false). Reading
     // stops at a port that is not an integer, with a message and the focus in the port box.
@@ -97,6 +97,7 @@ public:
     std::atomic<int> m_bQuit{0};
     std::atomic<int> m_bClientsChanged{0};
     PendingLog m_pendingLog;  // the pending text with its own lock
+    std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
     NetworkThread m_hNetworkThread;
     std::atomic<int> m_nDemoMode{0};
     SocketAddressList m_localAddresses{40};

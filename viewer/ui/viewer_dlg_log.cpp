@@ -43,10 +43,20 @@ bool WriteLogFile(const QString& path, const PaneStore& text)
 
 void CViewerDlg::FlushLog()
 {
-    const std::string pending = m_pendingLog.Take();
-    if (pending.empty())
+    m_pendingLog.Take(m_flushBuffer);
+    if (m_flushBuffer.empty())
         return;
-    m_editLog->AppendSystemText(pending);
+    m_editLog->AppendSystemText(m_flushBuffer);
+}
+
+void CViewerDlg::WaitForLogRoom()
+{
+    // The worker is held up: the window takes the text now rather than at the next tick, so a fast
+    // server is slowed as little as the window allows. A queued call for a window that is gone by then
+    // is dropped by Qt.
+    if (m_pendingLog.Full())
+        QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
+    m_pendingLog.WaitForRoom();
 }
 
 void CViewerDlg::OnClear() { m_editLog->ClearText(); }
