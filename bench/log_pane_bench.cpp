@@ -114,16 +114,22 @@ int main(int argc, char** argv)
                 find, plainFind, find / plainFind, static_cast<long long>(full->m_nFoundPos),
                 at != nullptr && static_cast<const char*>(at) - bytes.data() == full->m_nFoundPos ? "(same)" : "(DIFFERENT)");
 
+    // Alternating rounds, the best of each: the first write into a folder also pays for the file system's
+    // own memory.
     const auto folder = std::filesystem::temp_directory_path();
     const auto path = folder / "orvnt-pane-bench.txt";
-    const double plainWrite = WritePlain(folder / "orvnt-pane-bench-plain.txt", bytes);
-    std::filesystem::remove(folder / "orvnt-pane-bench-plain.txt");
+    const auto plainPath = folder / "orvnt-pane-bench-plain.txt";
     full->m_chooseSaveFile = [&] { return QString::fromStdString(path.string()); };
-    start = Now();
-    full->OnSaveLog();
-    const double save = SecondsSince(start);
+    double plainWrite = 1e9, save = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        plainWrite = std::min(plainWrite, WritePlain(plainPath, bytes));
+        std::filesystem::remove(plainPath);
+        start = Now();
+        full->OnSaveLog();
+        save = std::min(save, SecondsSince(start));
+        std::filesystem::remove(path);
+    }
     std::printf("Save of the full pane: %.3f s, plain write of the same bytes %.3f s, ratio %.2f (target <= 2); %.0f MB\n",
-                save, plainWrite, save / plainWrite, static_cast<double>(std::filesystem::file_size(path)) / 1e6);
-    std::filesystem::remove(path);
+                save, plainWrite, save / plainWrite, static_cast<double>(bytes.size()) / 1e6);
     return 0;
 }

@@ -87,13 +87,13 @@ double PlainLoop()
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     std::thread sender([&] { Stream(ConnectTo(ntohs(a.sin_port)), kStreamBytes); });
     int fd = ::accept(listener, nullptr, nullptr);
+    // Straight into 65536 bytes, read there: no copy, as the engine now receives.
     RecvMemory memory(65536);
-    std::vector<char> buffer(65536);
     std::uint64_t total = 0, sum = 0;
     auto start = std::chrono::steady_clock::now();
     ssize_t n;
-    while ((n = ::recv(fd, buffer.data(), buffer.size(), 0)) > 0) {
-        memory.Append(buffer.data(), static_cast<std::uint32_t>(n));
+    while ((n = ::recv(fd, memory.GetAppendSpace(65536), 65536, 0)) > 0) {
+        memory.Extend(static_cast<std::uint32_t>(n));
         sum += Consume(memory);
         total += static_cast<std::uint64_t>(n);
     }

@@ -8,9 +8,29 @@
 #include "platform/sync_primitives.h"
 
 EventObject::EventObject(bool manualReset, bool initialState)
-    : m_manualReset(manualReset), m_set(initialState), m_fd(eventfd(initialState ? 1 : 0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : m_manualReset(manualReset), m_set(initialState), m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
+
+namespace {
+void SignalFd(int fd, bool& signalled)
+{
+    if (signalled)
+        return;
+    std::uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+    signalled = true;
+}
+
+void ClearFd(int fd, bool& signalled)
+{
+    if (!signalled)
+        return;
+    std::uint64_t drained;
+    (void)!read(fd, &drained, sizeof drained);
+    signalled = false;
+}
+}  // namespace
 
 EventObject::~EventObject()
 {
@@ -23,16 +43,15 @@ void EventObject::Set()
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_set.exchange(true))
         return;
-    std::uint64_t one = 1;
-    (void)!write(m_fd, &one, sizeof one);
+    if (m_waiters > 0)
+        SignalFd(m_fd, m_fdSignalled);
 }
 
 void EventObject::Reset()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_set.store(false);
-    std::uint64_t drained;
-    (void)!read(m_fd, &drained, sizeof drained);
+    ClearFd(m_fd, m_fdSignalled);
 }
 
 KernelObject::Acquisition EventObject::TryAcquire()
@@ -42,13 +61,28 @@ KernelObject::Acquisition EventObject::TryAcquire()
         return Acquisition::kNone;
     if (!m_manualReset) {
         m_set.store(false);
-        std::uint64_t drained;
-        (void)!read(m_fd, &drained, sizeof drained);
+        ClearFd(m_fd, m_fdSignalled);
     }
     return Acquisition::kAcquired;
 }
 
-void EventObject::AddWakeDescriptors(std::vector<pollfd>& fds) { fds.push_back({m_fd, POLLIN, 0}); }
+void EventObject::AddWakeDescriptors(std::vector<pollfd>& fds)
+{
+    {
+        // Set before the wait began (after its last look): the poll must see it at once.
+        std::lock_guard<std::mutex> hold(m_lock);
+        ++m_waiters;
+        if (m_set.load())
+            SignalFd(m_fd, m_fdSignalled);
+    }
+    fds.push_back({m_fd, POLLIN, 0});
+}
+
+void EventObject::EndWake()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    --m_waiters;
+}
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*)
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A Windows event: manual or automatic reset, pollable through an eventfd so that it can be waited on
-// together with other objects.
+// together with other objects. The eventfd is written only while a wait polls it: an event set and reset
+// with nobody blocked (a busy connection's every receive) costs no system call.
 #include <atomic>
 #include <mutex>
 
@@ -20,10 +21,13 @@ public:
 
     Acquisition TryAcquire() override;
     void AddWakeDescriptors(std::vector<pollfd>& fds) override;
+    void EndWake() override;
 
 private:
     const bool m_manualReset;
     std::atomic<bool> m_set;
     int m_fd = -1;
     std::mutex m_lock;
+    int m_waiters = 0;            // blocking waits that poll m_fd now
+    bool m_fdSignalled = false;   // m_fd's counter is not zero
 };

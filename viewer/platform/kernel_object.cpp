@@ -57,7 +57,11 @@ DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
         fds.clear();
         for (DWORD i = 0; i < count; ++i)
             handles[i]->AddWakeDescriptors(fds);
-        if (poll(fds.data(), fds.size(), waitMs) < 0 && errno != EINTR) {
+        const int polled = poll(fds.data(), fds.size(), waitMs);
+        const int pollErrno = errno;
+        for (DWORD i = 0; i < count; ++i)
+            handles[i]->EndWake();
+        if (polled < 0 && pollErrno != EINTR) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }

@@ -25,8 +25,10 @@ public:
     // one waiter: an auto-reset object resets itself, a mutex becomes the caller's (kAbandoned when its
     // last owner ended without releasing it). A Winsock event first brings its sockets' events up to date.
     virtual Acquisition TryAcquire() = 0;
-    // Descriptors whose readiness can make the object signalled, for a blocking wait on several objects.
+    // Descriptors whose readiness can make the object signalled, for a blocking wait on several objects;
+    // EndWake follows once that wait is over.
     virtual void AddWakeDescriptors(std::vector<pollfd>& fds) = 0;
+    virtual void EndWake() {}
 };
 
 using HANDLE = KernelObject*;

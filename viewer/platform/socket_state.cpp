@@ -136,7 +136,11 @@ void UpdateEvents(SocketState& s)
 
     if (s.readShut)
         Drain(s.fd);
-    int pending = s.readShut ? 0 : PendingBytes(s.fd);
+    // Readable without the peer's FIN, a hang-up or an error means data is waiting; only then is the
+    // count not needed (a streaming receive would otherwise ask for it every time).
+    int pending = 0;
+    if (!s.readShut && (rev & POLLIN))
+        pending = (rev & (POLLRDHUP | POLLERR | POLLHUP)) || s.brokenWith != 0 ? PendingBytes(s.fd) : 1;
     if (pending > 0 && s.readEnabled) {
         Record(s, FD_READ_BIT, 0);
         s.readEnabled = false;

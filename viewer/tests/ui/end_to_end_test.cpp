@@ -257,6 +257,7 @@ TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)
     t->m_btnCloseConnection->click();
     ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }));
     ::close(first);
+    t->OnTimer(kRefreshTimerId);  // the worker's last lines, which may have come after the last tick
     t->OnClear();
     t.messages.clear();
 
