@@ -104,6 +104,9 @@ TEST(PaneStore, WritesEveryByteAndReportsAFullDevice)
     std::fclose(file);
     EXPECT_TRUE(back == all);
 
+#if defined(_WIN32)
+    GTEST_SKIP() << "no full device to write to on Windows";
+#endif
     std::FILE* full = std::fopen("/dev/full", "wb");
     ASSERT_NE(full, nullptr);
     std::setvbuf(full, nullptr, _IONBF, 0);
