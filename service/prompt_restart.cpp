@@ -22,6 +22,7 @@ constexpr std::int64_t kLongestDelayMs = 5 * 60 * 1000;
 
 struct WatchedSlot {
     HANDLE process = nullptr;  // the running process whose end is awaited; null once noticed or forgotten
+    DWORD pid = 0;
     Clock::time_point startedAt{};
     std::int64_t lastDelayMs = 0;  // 0: no back-off under way
     bool pending = false;
@@ -39,11 +40,6 @@ std::int64_t RestartDelayOf(std::int32_t n)
     return std::max<std::int64_t>(0, IniNumber(ProcessKey(n, "RestartDelay", "0")));
 }
 
-std::int64_t Doubled(std::int64_t delay, std::int64_t base)
-{
-    return delay <= 0 ? base : std::min(delay * 2, kLongestDelayMs);
-}
-
 // With g_lock held: schedules slot n's restart; the delay it chose.
 std::int64_t Schedule(WatchedSlot& slot, std::int64_t delay)
 {
@@ -55,7 +51,7 @@ std::int64_t Schedule(WatchedSlot& slot, std::int64_t delay)
 
 void OnEnded(std::int32_t n, HANDLE process)
 {
-    DWORD exitCode = 0;
+    DWORD exitCode = 0, pid = 0;
     std::int64_t delay = -1;
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -63,17 +59,17 @@ void OnEnded(std::int32_t n, HANDLE process)
         if (slot.process != process)
             return;  // replaced or ended on purpose meanwhile
         slot.process = nullptr;
+        pid = slot.pid;
         if (!GetExitCodeProcess(process, &exitCode))
             return;
         const std::int64_t base = RestartDelayOf(n);
         if (base > 0 && !StopRequested()) {
             const bool ranLong = Clock::now() - slot.startedAt >= kQuickEnd;
-            delay = Schedule(slot, ranLong ? base : Doubled(slot.lastDelayMs, base));
+            delay = Schedule(slot, ranLong ? base : BackedOffDelay(slot.lastDelayMs, base));
         }
     }
-    TheHost().status.Ended(n, exitCode);
-    if (delay >= 0)
-        TheHost().status.RestartPending(n, delay);
+    // By the process: a restart (supervision, a bounce) that published its start meanwhile keeps it.
+    TheHost().status.Ended(n, pid, exitCode, delay);
 }
 
 // A wait failed on a handle closed since the snapshot: a slot that still names it stops doing so.
@@ -101,6 +97,11 @@ void RestartIfDue(std::int32_t n)
     }
     if (StopRequested())
         return;
+    // The keys are read afresh at every use: prompt restart switched off since the end cancels it.
+    if (RestartDelayOf(n) <= 0) {
+        TheHost().status.RestartPending(n, -1);
+        return;
+    }
     if (LaunchLocked(n)) {
         Log(Format("Restarted process %d\n", n));
         return;
@@ -111,11 +112,16 @@ void RestartIfDue(std::int32_t n)
     if (base > 0) {
         std::lock_guard<std::mutex> hold(g_lock);
         WatchedSlot& slot = g_slots[n];
-        delay = Schedule(slot, Doubled(slot.lastDelayMs, base));
+        delay = Schedule(slot, BackedOffDelay(slot.lastDelayMs, base));
     }
     TheHost().status.RestartPending(n, delay);
 }
 }  // namespace
+
+std::int64_t BackedOffDelay(std::int64_t lastDelayMs, std::int64_t baseMs)
+{
+    return lastDelayMs <= 0 ? baseMs : std::min(lastDelayMs * 2, std::max(kLongestDelayMs, baseMs));
+}
 
 bool StartPromptRestarts()
 {
@@ -137,7 +143,7 @@ void WakePromptRestarts()
         SetEvent(g_wake);
 }
 
-void WatchProcess(std::int32_t n, HANDLE process)
+void WatchProcess(std::int32_t n, HANDLE process, DWORD pid)
 {
     {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -145,6 +151,7 @@ void WatchProcess(std::int32_t n, HANDLE process)
             return;
         WatchedSlot& slot = g_slots[n];
         slot.process = process;
+        slot.pid = pid;
         slot.startedAt = Clock::now();
         slot.pending = false;
     }

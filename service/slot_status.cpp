@@ -70,11 +70,14 @@ void SlotStatusBoard::StartFailed(std::int32_t n, const std::string& commandLine
     });
 }
 
-void SlotStatusBoard::Ended(std::int32_t n, DWORD exitCode)
+void SlotStatusBoard::Ended(std::int32_t n, DWORD pid, DWORD exitCode, std::int64_t pendingDelayMs)
 {
     Update(n, [&](SlotStatus& s) {
+        if (s.state != SlotState::Running || s.pid != pid)
+            return;  // a stale end: the slot has started another process since
         s.state = SlotState::Ended;
         s.exitCode = exitCode;
+        s.pendingDelayMs = pendingDelayMs;
     });
 }
 

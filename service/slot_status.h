@@ -34,7 +34,9 @@ public:
     void Reset(const std::vector<std::string>& commandLines);
     void Started(std::int32_t n, DWORD pid, const std::string& commandLine);
     void StartFailed(std::int32_t n, const std::string& commandLine);
-    void Ended(std::int32_t n, DWORD exitCode);
+    // The end of the process pid, with the restart it scheduled (< 0: none); nothing changes when the
+    // slot already shows a newer process.
+    void Ended(std::int32_t n, DWORD pid, DWORD exitCode, std::int64_t pendingDelayMs = -1);
     // delayMs < 0: none pending.
     void RestartPending(std::int32_t n, std::int64_t delayMs);
     std::string Text() const;

@@ -94,7 +94,7 @@ bool LaunchLocked(std::int32_t n)
     // The start is on the board before the watcher can note the process's end over it; and the watcher
     // learns of the new process before the old handle goes, so it never waits on a closed one.
     TheHost().status.Started(n, started.dwProcessId, commandLine);
-    WatchProcess(n, started.hProcess);
+    WatchProcess(n, started.hProcess, started.dwProcessId);
     CloseHandle(ended);
     return true;
 }
@@ -144,7 +144,7 @@ void EndLocked(std::int32_t n, std::int64_t wait)
     TerminateProcess(slot.hProcess, 0);
     DWORD exitCode = 0;
     if (GetExitCodeProcess(slot.hProcess, &exitCode))
-        TheHost().status.Ended(n, exitCode);
+        TheHost().status.Ended(n, slot.dwProcessId, exitCode);
 }
 
 void EndSlot(std::int32_t n)

@@ -143,6 +143,31 @@ TEST(PromptRestart, ABounceAndAStopCancelThePendingRestart)
     EXPECT_EQ(svc.Starts(0).size(), 2u);
 }
 
+TEST(PromptRestart, ARestartSwitchedOffAfterTheEndDoesNotHappen)
+{
+    const std::string ini = "[Settings]\nServiceName=Switched\nProcCount=1\nCheckProcess=0\n"
+                            "[Process0]\nCommandLine=$QUICK(0)\nPauseStart=0\nRestart=Yes\nRestartDelay=";
+    ServiceFixture svc(ini + "3000\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Switched"});
+    Status s;
+    ASSERT_TRUE(WaitUntil([&] {
+        s = RunStatus(svc);
+        return s.slots.size() == 1 && s.slots[0].delay == "3000";
+    })) << s.out;
+    // The same INI file, with prompt restart switched off, as an administrator would edit it.
+    const std::string edited = ReadFile(svc / "ORVNTService.ini");
+    WriteFile(svc / "ORVNTService.ini", edited.substr(0, edited.rfind("RestartDelay=")) + "RestartDelay=0\r\n");
+    ASSERT_TRUE(WaitUntil([&] {
+        s = RunStatus(svc);
+        return s.slots.size() == 1 && s.slots[0].delay == "-";
+    }, std::chrono::seconds(30))) << "the pending restart is cancelled when it falls due: " << s.out;
+    EXPECT_EQ(s.slots[0].state, "ended:3");
+    EXPECT_EQ(svc.Starts(0).size(), 1u) << "and the process is not started again";
+    svc.Run({"-k", "Switched"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
 TEST(PromptRestart, AnEndIsNoticedBeyondTheSixtyFourObjectsOneWaitCanTake)
 {
     // 69 processes that keep running, then one that ends at once: its end is noticed by the watcher
