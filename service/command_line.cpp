@@ -37,6 +37,7 @@ Command ParseCommandLine(int argc, const char* const* argv)
     } else if (n == 2 && IsStatus(argv[1])) {
         cmd.action = CommandAction::Status;
         cmd.name = argv[2];
+        cmd.nameGiven = true;
     } else if (n >= 2 && Is(argv[1], "-r")) {
         cmd.action = CommandAction::Run;
         cmd.name = argv[2];

@@ -20,7 +20,8 @@ enum class CommandAction {
 struct Command {
     CommandAction action = CommandAction::ServiceStart;
     std::int32_t number = 0;        // Bounce
-    std::string name;               // Kill, Run, Status (empty: the INI file's service)
+    std::string name;               // Kill, Run, Status (Status without a name: the INI file's service)
+    bool nameGiven = false;         // Status: a name was given, even an empty one
     std::vector<std::string> args;  // Run: the arguments after the name
 };
 

@@ -52,7 +52,7 @@ int RunCommand(const Command& cmd)
             Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
         break;
     case CommandAction::Status:
-        return ShowServiceStatus(cmd.name.empty() ? service : cmd.name);
+        return ShowServiceStatus(cmd.nameGiven ? cmd.name : service);
     }
     return 0;  // results are reported in the log only
 }

@@ -1,6 +1,8 @@
 #include "status_command.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "log.h"
 #include "platform/errors.h"
@@ -38,10 +40,21 @@ int Failed(const std::string& serviceName, DWORD code)
     return kFailed;
 }
 
+// The answer is what a monitoring script acts on: one that could not be written all the way is a
+// failure, with the reason, never a silent exit code.
+int Printed(const std::string& serviceName, const std::string& text, int code)
+{
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return code;
+    const int error = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: the status could not be written: %s\n", serviceName.c_str(), std::strerror(error));
+    return kFailed;
+}
+
 int Stopped(const std::string& serviceName, const char* state)
 {
-    std::printf("%s %s\n", serviceName.c_str(), state);
-    return kStopped;
+    return Printed(serviceName, serviceName + " " + state + "\n", kStopped);
 }
 
 struct ServiceHandles {
@@ -59,6 +72,10 @@ struct ServiceHandles {
 
 int ShowServiceStatus(const std::string& serviceName)
 {
+    if (serviceName.empty()) {
+        std::fprintf(stderr, "The service name is empty.\n");
+        return kFailed;
+    }
     ServiceHandles h;
     h.manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
     if (h.manager == nullptr)
@@ -79,6 +96,5 @@ int ShowServiceStatus(const std::string& serviceName)
         slots.clear();  // started, nothing published yet
     else if (rc != ERROR_SUCCESS)
         return Stopped(serviceName, "stopped");  // gone meanwhile, or a file that is not the service's
-    std::printf("%s %s\n%s", serviceName.c_str(), StateName(status.dwCurrentState), slots.c_str());
-    return std::fflush(stdout) == 0 ? kRunning : kFailed;
+    return Printed(serviceName, serviceName + " " + StateName(status.dwCurrentState) + "\n" + slots, kRunning);
 }

@@ -68,7 +68,18 @@ TEST(StatusCommand, ShowsRunningEndedAndNeverStartedSlotsWithoutALogEntry)
     EXPECT_EQ(startPath.out, "");
     EXPECT_TRUE(svc.NewMessages().empty()) << "the status command writes no log entry";
 
+    Status empty = RunStatus(svc, {"-s", ""});
+    EXPECT_EQ(empty.exitCode, 1) << "an empty name is no name, not the INI file's service";
+    EXPECT_EQ(empty.out, "");
+    EXPECT_EQ(empty.err, "The service name is empty.\n");
+
 #if !defined(_WIN32)
+    // A full standard output: a failure with the reason, not a silent exit code.
+    ProgramOutput full;
+    EXPECT_EQ(RunProgramCapturing(-1, "/bin/sh", {"-c", "exec \"$0\" -s >/dev/full", svc / "ORVNTService"},
+                                  svc / "", full), 1);
+    EXPECT_EQ(full.err, "Status: the status could not be written: No space left on device\n");
+
     if (geteuid() == 0) {
         Status other = RunStatus(svc, {"-s"}, 65534);
         EXPECT_EQ(other.exitCode, 1) << "neither root nor the service's account";
