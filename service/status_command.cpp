@@ -3,18 +3,21 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "log.h"
 #include "platform/errors.h"
 #include "platform/service_manager.h"
 #include "slot_status.h"
+#include "status_lines.h"
 
 namespace {
 constexpr int kRunning = 0;
 constexpr int kFailed = 1;
 constexpr int kStopped = 3;
-// 127 slots of long command lines fit many times over.
-constexpr size_t kLongestStatus = 1 << 20;
+// A slot's line is at most about 600 bytes (its command line comes from a 500-byte INI value): room for
+// 100,000 slots, far past any real INI file, while a planted file of any size is read only this far.
+constexpr size_t kLongestStatus = 64u << 20;
 
 const char* StateName(DWORD state)
 {
@@ -90,11 +93,29 @@ int ShowServiceStatus(const std::string& serviceName)
         return Failed(serviceName, GetLastError());
     if (status.dwCurrentState == SERVICE_STOPPED)
         return Stopped(serviceName, "stopped");
-    std::string slots;
-    DWORD rc = ReadServicePublication(h.service, kSlotStatusFile, slots, kLongestStatus);
+    std::string published;
+    DWORD rc = ReadServicePublication(h.service, kSlotStatusFile, published, kLongestStatus);
     if (rc == ERROR_FILE_NOT_FOUND)
-        slots.clear();  // started, nothing published yet
+        published.clear();  // started, nothing published yet
+    else if (rc == ERROR_SERVICE_NOT_ACTIVE)
+        return Stopped(serviceName, "stopped");  // stopped meanwhile
     else if (rc != ERROR_SUCCESS)
-        return Stopped(serviceName, "stopped");  // gone meanwhile, or a file that is not the service's
-    return Printed(serviceName, serviceName + " " + StateName(status.dwCurrentState) + "\n" + slots, kRunning);
+        return Failed(serviceName, rc);  // running, but its status cannot be read: never "stopped"
+    // Only lines of the service's own form, escaped: the file is writable by the service's account.
+    std::string slots;
+    int bad = 0;
+    std::istringstream lines(published);
+    for (std::string line; std::getline(lines, line);) {
+        if (lines.eof() || !IsSlotLine(line)) {
+            ++bad;  // damaged or planted (a last line without its line end included)
+            continue;
+        }
+        slots += EscapedForTerminal(line) + "\n";
+    }
+    const int code = Printed(serviceName, serviceName + " " + StateName(status.dwCurrentState) + "\n" + slots, kRunning);
+    if (bad == 0)
+        return code;
+    std::fprintf(stderr, "%s: %d line%s of the published status not in the service's form, left out\n",
+                 serviceName.c_str(), bad, bad == 1 ? "" : "s");
+    return kFailed;
 }

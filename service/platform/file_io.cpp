@@ -75,20 +75,20 @@ DWORD ReadSmallFile(const std::string& path, std::string& content, size_t limit)
         return LastErrno();
     if (!S_ISREG(st.st_mode))
         return ERROR_ACCESS_DENIED;
-    content.resize(limit + 1);
-    size_t got = 0;
-    while (got < content.size()) {
-        ssize_t n = read(fd.Get(), content.data() + got, content.size() - got);
+    // Read as it comes, not into a buffer of the limit: a large limit costs nothing for a small file.
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return LastErrno();
         if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
+            return ERROR_SUCCESS;
+        if (content.size() + static_cast<size_t>(n) > limit)
+            return ERROR_FILE_CORRUPT;
+        content.append(buffer, static_cast<size_t>(n));
     }
-    content.resize(got);
-    return got > limit ? ERROR_FILE_CORRUPT : ERROR_SUCCESS;
 }
 
 DWORD WriteAll(int fd, const std::string& content)

@@ -18,6 +18,7 @@
 #include "support/processes.h"
 #include "support/run_program.h"
 #include "support/service_fixture.h"
+#include "support/status_output.h"
 #include "platform/service_types.h"
 #include "support/wait_until.h"
 
@@ -231,6 +232,64 @@ TEST(ServiceFaults, AnEntryThatDoesNotFitIsLeftOutWhole)
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "01/01/2026 00:00:00 - before");
     EXPECT_EQ(lines[1].substr(19), " - Updating ORVNTService.ini for Network Logging\r") << "whole, on a line of its own";
+}
+
+TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNeverCallsAnUnreadableStatusStopped)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    ASSERT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; }));
+    std::string instance = ReadFile(svc / "services/demo/current");
+    instance.erase(instance.find_last_not_of("\r\n") + 1);
+    const std::string path = svc / ("services/demo/" + instance + "/processes");
+    const auto replace = [&](const std::function<void()>& make) {
+        std::filesystem::remove_all(path);
+        make();
+    };
+
+    // What the account can write: escape sequences in a command line, and a line of its own.
+    replace([&] {
+        WriteFile(path, "0 running 42 12/16/2026 13:07:31 0 - title\x1b]0;owned\x07 \xc2\x9b" "2J \xff ok \xc3\xa4\n"
+                        "\x1b[2J\x1b[31mplanted\n"
+                        "1 running 43 12/16/2026 13:07:31 0 - a line without its end");
+    });
+    Status s = RunStatus(svc);
+    EXPECT_EQ(s.exitCode, 1);
+    EXPECT_EQ(s.out, "Demo running\n0 running 42 12/16/2026 13:07:31 0 - title\\x1b]0;owned\\x07 \\xc2\\x9b2J "
+                     "\\xff ok \xc3\xa4\n");
+    EXPECT_EQ(s.err, "Demo: 2 lines of the published status not in the service's form, left out\n");
+
+    // Unreadable: reported as a failure with the reason, never as "stopped" (exit 3), which would
+    // tell a monitoring script to start the service a second time.
+    const std::function<void()> unreadable[] = {
+        [&] { mkfifo(path.c_str(), 0644); },
+        [&] { symlink("/dev/zero", path.c_str()); },
+        [&] { std::filesystem::create_directory(path); },
+        [&] { WriteFile(path, std::string((64u << 20) + 1, 'x')); },
+    };
+    for (const auto& make : unreadable) {
+        replace(make);
+        Status u = RunStatus(svc);
+        EXPECT_EQ(u.exitCode, 1) << u.out;
+        EXPECT_EQ(u.out, "");
+        EXPECT_EQ(u.err.rfind("Demo: ", 0), 0u) << u.err;
+        EXPECT_NE(u.err.find("(error code "), std::string::npos) << u.err;
+    }
+
+    // The largest status a real INI file gives: 2,100 slots of 499-character command lines.
+    std::string large;
+    for (int n = 0; n < 2100; ++n)
+        large += std::to_string(n) + " ended:3 " + std::to_string(1000 + n) + " 12/16/2026 13:07:31 12 60000 " +
+                 std::string(499, 'c') + "\n";
+    replace([&] { WriteFile(path, large); });
+    Status big = RunStatus(svc);
+    EXPECT_EQ(big.exitCode, 0) << big.err;
+    EXPECT_EQ(big.slots.size(), 2100u);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
 }
 
 TEST(ServiceFaults, RemovalAndStartExcludeEachOther)

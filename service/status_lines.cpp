@@ -1,0 +1,106 @@
+#include "status_lines.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace {
+bool Digits(const std::string& s)
+{
+    return !s.empty() && s.size() <= 20 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool DigitsOrAbsent(const std::string& s) { return s == "-" || Digits(s); }
+
+// "nn/nn/nnnn" or "nn:nn:nn": digits with the separator at the given places.
+bool Stamp(const std::string& s, const char* shape)
+{
+    if (s.size() != std::char_traits<char>::length(shape))
+        return false;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (shape[i] == 'n' ? (s[i] < '0' || s[i] > '9') : s[i] != shape[i])
+            return false;
+    return true;
+}
+
+bool State(const std::string& s)
+{
+    return s == "running" || s == "never-started" || s == "start-failed" ||
+           (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
+}
+
+// The length of the valid UTF-8 sequence at text[i], and its code point; 0 when none starts there.
+int Utf8Length(const std::string& text, size_t i, unsigned& code)
+{
+    const auto b0 = static_cast<unsigned char>(text[i]);
+    int n;
+    unsigned least;
+    if (b0 < 0x80) {
+        code = b0;
+        return 1;
+    }
+    if (b0 < 0xC2)
+        return 0;
+    if (b0 < 0xE0)
+        n = 2, code = b0 & 0x1F, least = 0x80;
+    else if (b0 < 0xF0)
+        n = 3, code = b0 & 0x0F, least = 0x800;
+    else if (b0 < 0xF5)
+        n = 4, code = b0 & 0x07, least = 0x10000;
+    else
+        return 0;
+    if (i + n > text.size())
+        return 0;
+    for (int k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(text[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (b & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return n;
+}
+}  // namespace
+
+bool IsSlotLine(const std::string& line)
+{
+    // "slot state pid date time restarts delay command", the command possibly empty.
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (int i = 0; i < 7; ++i) {
+        const size_t space = line.find(' ', at);
+        if (space == std::string::npos)
+            return false;
+        fields.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    const bool started = fields[3] != "-";
+    return Digits(fields[0]) && State(fields[1]) && DigitsOrAbsent(fields[2]) &&
+           (started ? Stamp(fields[3], "nn/nn/nnnn") && Stamp(fields[4], "nn:nn:nn") : fields[4] == "-") &&
+           Digits(fields[5]) && DigitsOrAbsent(fields[6]);
+}
+
+std::string EscapedForTerminal(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        unsigned code = 0;
+        const int n = Utf8Length(text, i, code);
+        const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
+        if (n > 0 && !control) {
+            out.append(text, i, static_cast<size_t>(n));
+            i += static_cast<size_t>(n);
+            continue;
+        }
+        // A control character's bytes, or one byte that starts no valid sequence.
+        for (int k = 0; k < (n > 0 ? n : 1); ++k) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(text[i + k]));
+            out += hex;
+        }
+        i += n > 0 ? static_cast<size_t>(n) : 1;
+    }
+    return out;
+}
