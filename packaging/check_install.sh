@@ -11,6 +11,8 @@ for program in ORVNTService OrvandisEnterpriseViewer; do
   [ -x "$root$prefix/$program" ] || fail "missing program $prefix/$program"
 done
 for file in Vista.cjstyles NormalBlack2.ini ORVNTService.ini; do exists "$prefix/$file"; done
+# It may hold the account's password: readable by its owner alone.
+[ "$(stat -c %a "$root$prefix/ORVNTService.ini")" = 600 ] || fail "ORVNTService.ini is not mode 0600"
 exists "$prefix/share/doc/orvandis/operators-guide.md"
 exists "$prefix/share/doc/orvandis/examples/orvandis.service"
 exists "$logrotate"
