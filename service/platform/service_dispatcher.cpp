@@ -101,20 +101,25 @@ UniqueFd TerminationRequests()
     return UniqueFd(signalfd(-1, &term, SFD_CLOEXEC | SFD_NONBLOCK));
 }
 
-// Waits until a control connects (true) or a termination request came (false, request taken).
-bool NextIsControl(int listener, int terminations)
+enum class Next { kControl, kTermination, kNothingYet };
+
+// Waits until a control connects, a termination request came (request taken), or timeoutMs passed.
+Next NextEvent(int listener, int terminations, int timeoutMs)
 {
     pollfd fds[2] = {{listener, POLLIN, 0}, {terminations, POLLIN, 0}};
-    while (poll(fds, terminations >= 0 ? 2 : 1, -1) < 0) {
+    int ready;
+    while ((ready = poll(fds, terminations >= 0 ? 2 : 1, timeoutMs)) < 0) {
         if (errno != EINTR)
-            return true;  // the accept that follows fails and ends the loop
+            return Next::kControl;  // the accept that follows fails and ends the loop
     }
+    if (ready == 0)
+        return Next::kNothingYet;
     if (terminations >= 0 && (fds[1].revents & POLLIN)) {
         signalfd_siginfo info;
         (void)!read(terminations, &info, sizeof info);
-        return false;
+        return Next::kTermination;
     }
-    return true;
+    return Next::kControl;
 }
 
 void SignalReady()
@@ -176,13 +181,22 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
     }
     UniqueFd terminations = TerminationRequests();
     SignalReady();
+    // A termination request is the same as a stop control from the manager. One that comes before the
+    // service accepts a stop (while it starts) is kept, and carried out as soon as it does: dropping it
+    // would leave the service running after, say, systemd's stop.
+    bool stopWanted = false;
+    constexpr int kStopRecheckMs = 20;
     while (CurrentStatus().dwCurrentState != SERVICE_STOPPED) {
-        if (!NextIsControl(listener.Get(), terminations.Get())) {
-            // The same as a stop control from the manager.
-            if (Admissible(SERVICE_CONTROL_STOP, CurrentStatus()) == ERROR_SUCCESS)
-                g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
+        if (stopWanted && Admissible(SERVICE_CONTROL_STOP, CurrentStatus()) == ERROR_SUCCESS) {
+            stopWanted = false;
+            g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
             continue;
         }
+        const Next next = NextEvent(listener.Get(), terminations.Get(), stopWanted ? kStopRecheckMs : -1);
+        if (next == Next::kTermination)
+            stopWanted = true;
+        if (next != Next::kControl)
+            continue;
         DWORD code = 0;
         UniqueFd conn = AcceptControl(listener.Get(), code);
         if (!conn.Valid())

@@ -135,3 +135,30 @@ TEST(ServiceLifecycle, ATerminationSignalStopsTheServiceInOrder)
     EXPECT_NE(svc.State("Demo"), static_cast<DWORD>(SERVICE_RUNNING));
     svc.Run({"-u"});
 }
+
+TEST(ServiceLifecycle, ATerminationSignalDuringStartUpStopsTheServiceOnceItCan)
+{
+    // A large INI file (comments the profile reader has to pass over) makes every read of it slow, so
+    // the signal surely comes while the service is still starting.
+    std::string ini = "[Settings]\nServiceName=Early\nProcCount=8\nCheckProcess=0\n"
+                      "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=500\n";
+    for (int i = 0; i < 40000; ++i)
+        ini += "; a comment line that only makes the file long\n";
+    ServiceFixture svc(ini);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Early"});  // returns once the service's process is up, still starting
+    pid_t host = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (pid_t child : ChildrenOf(getpid()))
+            if (ReadFile("/proc/" + std::to_string(child) + "/comm").rfind("ORVNTService", 0) == 0)
+                host = child;
+        return host != 0;
+    }));
+    ASSERT_NE(svc.State("Early"), static_cast<DWORD>(SERVICE_RUNNING)) << "the signal must come during start-up";
+    ASSERT_EQ(kill(host, SIGTERM), 0);
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(host); }, std::chrono::seconds(120)))
+        << "the request was kept and carried out once the service could stop";
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    EXPECT_NE(svc.State("Early"), static_cast<DWORD>(SERVICE_RUNNING));
+    svc.Run({"-u"});
+}
