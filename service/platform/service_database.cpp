@@ -44,19 +44,34 @@ std::string Lower(std::string s)
     return s;
 }
 
-bool LockHeldByAnother(const std::string& lockPath)
+enum class Lock { kHeld, kFree, kNotOurs };
+
+Lock LockState(const std::string& lockPath)
 {
     // The instance folder belongs to the service's account: a link, a FIFO or a device there is a
     // stale instance, never something to follow or wait on.
     UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
+        return errno == EACCES || errno == ENOENT ? Lock::kNotOurs : Lock::kFree;
     struct stat st {};
-    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Lock::kFree;
     if (flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
         flock(fd.Get(), LOCK_UN);
-        return false;
+        return Lock::kFree;
     }
-    return errno == EWOULDBLOCK;
+    return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kFree;
+}
+
+// Whether the instance's service process lives. The starter's liveness lock answers for whoever can
+// open it (root); the account, which cannot, and an instance started before that lock existed, go by
+// the lock in the instance folder, which the account could hold itself.
+bool InstanceAlive(const std::string& instanceDir)
+{
+    const Lock alive = LockState(InstanceAlivePath(instanceDir));
+    if (alive != Lock::kNotOurs)
+        return alive == Lock::kHeld;
+    return LockState(InstanceLockPath(instanceDir)) == Lock::kHeld;
 }
 
 std::string ReadCurrentName(const std::string& folder)
@@ -129,7 +144,7 @@ ServiceInstance CurrentInstance(const std::string& folder)
         return instance;
     instance.dir = folder + "/" + name;
     bool reported = ReadStatusFile(instance.dir, instance.status);
-    instance.running = LockHeldByAnother(InstanceLockPath(instance.dir)) && reported &&
+    instance.running = InstanceAlive(instance.dir) && reported &&
                        instance.status.dwCurrentState != SERVICE_STOPPED;
     return instance;
 }
@@ -142,7 +157,7 @@ void RemoveEndedInstances(const std::string& folder)
     std::vector<std::string> ended;
     while (dirent* e = readdir(dir)) {
         std::string name = e->d_name;
-        if (name.rfind("run-", 0) == 0 && !LockHeldByAnother(folder + "/" + name + "/lock"))
+        if (name.rfind("run-", 0) == 0 && name.find('.') == std::string::npos && !InstanceAlive(folder + "/" + name))
             ended.push_back(folder + "/" + name);
     }
     closedir(dir);
@@ -152,6 +167,7 @@ void RemoveEndedInstances(const std::string& folder)
         // they go before a new instance starts its own.
         KillMarkedProcesses(kInstanceVariable, path);
         std::filesystem::remove_all(path, ec);
+        std::filesystem::remove(InstanceAlivePath(path), ec);
     }
 }
 
@@ -181,6 +197,7 @@ bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
 }
 
 std::string InstanceLockPath(const std::string& dir) { return dir + "/lock"; }
+std::string InstanceAlivePath(const std::string& dir) { return dir + ".alive"; }
 std::string InstanceSocketPath(const std::string& dir) { return dir + "/control.sock"; }
 std::string InstanceArgsPath(const std::string& dir) { return dir + "/args"; }
 

@@ -4,9 +4,13 @@
 //   record         the registration, "key=value" lines; never a password
 //   deleted        present once the service is marked for deletion
 //   start.lock     held while the service is being started
-//   current        the name of the newest instance folder
+//   current        the name of the newest instance folder; the starter's (root's), readable by the
+//                  service's account, so that the account cannot change what root's commands act on
+//   run-<id>.alive the instance's liveness lock, the starter's alone: its lock is held by the service's
+//                  process for its whole life, and no one else can open it to fake that
 //   run-<id>/      one per start, private to the service's user: lock (held by the running service
-//                  for its whole life), status, args, control.sock
+//                  for its whole life; what the account itself, which may not open the liveness lock,
+//                  goes by), status, args, control.sock
 #include <string>
 #include <vector>
 
@@ -50,6 +54,7 @@ bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& status);
 
 // The instance folder's files.
 std::string InstanceLockPath(const std::string& instanceDir);
+std::string InstanceAlivePath(const std::string& instanceDir);
 std::string InstanceSocketPath(const std::string& instanceDir);
 std::string InstanceArgsPath(const std::string& instanceDir);
 

@@ -155,6 +155,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
         return 0;
     }
     g_dispatcher.instanceDir = instance;
+    // Held for this process's life, and never handed to the processes it starts.
+    fcntl(kServiceAliveFd, F_SETFD, FD_CLOEXEC);
     // Held for the life of this process: it tells the manager that the service's process is there.
     UniqueFd lock(open(InstanceLockPath(g_dispatcher.instanceDir).c_str(), O_RDWR | O_CLOEXEC));
     UniqueFd listener;

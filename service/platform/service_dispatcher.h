@@ -32,6 +32,9 @@ struct SERVICE_TABLE_ENTRYA {
 // descriptor on which the dispatcher tells the manager that it serves.
 constexpr const char* kServiceMarkerVariable = "ORVNT_SERVICE_CONTROL";
 constexpr const char* kServiceReadyVariable = "ORVNT_SERVICE_READY_FD";
+// The descriptor of the instance's liveness lock, which the manager's start opened and locked for the
+// service's process before it gave up root: held for the process's whole life, never by its children.
+constexpr int kServiceAliveFd = 4;
 
 // Serves the service's controls on the calling thread: runs the table's first ServiceMain on a thread of
 // its own with the start arguments (the service name first), calls the registered handler for each

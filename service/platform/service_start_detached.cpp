@@ -95,14 +95,20 @@ DWORD CreateInstance(const std::string& folder, const RunAs& runAs, DWORD numArg
             if (chown(path.c_str(), runAs.uid, runAs.gid) != 0)
                 return WinErrorFromErrno(errno);
     }
-    // The service's account reads which instance is current (to control it, or to ask its status);
-    // no one else does.
+    // The liveness lock: the starter's alone, locked by the service's process before it gives up root.
+    UniqueFd alive(open(InstanceAlivePath(dir).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!alive.Valid())
+        return WinErrorFromErrno(errno);
+    // The service's account reads which instance is current (to control it, or to ask its status) but
+    // cannot change it: the file stays the starter's, readable by the account's group. No one else
+    // reads it.
     const std::string current = folder + "/current";
     if (DWORD rc = ReplaceFileContent(current, dir.substr(dir.rfind('/') + 1) + "\n"))
         return rc;
-    const uid_t uid = runAs.switchUser ? runAs.uid : geteuid();
     const gid_t gid = runAs.switchUser ? runAs.gid : getegid();
-    return chown(current.c_str(), uid, gid) == 0 ? ERROR_SUCCESS : WinErrorFromErrno(errno);
+    if (chown(current.c_str(), geteuid(), gid) != 0 || chmod(current.c_str(), 0640) != 0)
+        return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
 }
 
 struct Report {
@@ -110,26 +116,33 @@ struct Report {
     int value;
 };
 
-[[noreturn]] void RunService(int reportFd, int readyFd, const RunAs& runAs, const char* program, char** argv, char** envp)
+[[noreturn]] void RunService(int reportFd, int readyFd, const std::string& alivePath, const RunAs& runAs,
+                             const char* program, char** argv, char** envp)
 {
-    // Both pipes move above the standard streams and the ready descriptor's fixed number first.
+    // Both pipes move above the standard streams and the fixed descriptors' numbers first.
     int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 10);
     int ready = fcntl(readyFd, F_DUPFD_CLOEXEC, 10);
+    // The liveness lock, opened and locked while this is still the starter: the service's account can
+    // neither open the file nor, once the service's process is gone, hold its lock.
+    int alive = open(alivePath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (alive >= 0 && (flock(alive, LOCK_EX | LOCK_NB) != 0 || (alive = fcntl(alive, F_DUPFD_CLOEXEC, 10)) < 0))
+        alive = -1;
     setsid();
     int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
     dup2(null, 2);
     dup2(ready, kReadyFd);  // without close-on-exec: the service keeps it
+    dup2(alive, kServiceAliveFd);  // the same; the service's process marks it close-on-exec at once
     Report failure{'E', 0};
-    if (report < 0 || ready < 0 || chdir("/") != 0 ||
+    if (report < 0 || ready < 0 || alive < 0 || chdir("/") != 0 ||
         (runAs.switchUser && (setgroups(runAs.groups.size(), runAs.groups.data()) != 0 || setgid(runAs.gid) != 0 ||
                               setuid(runAs.uid) != 0))) {
         failure.value = errno;
         (void)!write(report, &failure, sizeof failure);
         _exit(127);
     }
-    close_range(kReadyFd + 1, static_cast<unsigned>(report - 1), 0);
+    close_range(kServiceAliveFd + 1, static_cast<unsigned>(report - 1), 0);
     close_range(static_cast<unsigned>(report + 1), ~0U, 0);
     execve(program, argv, envp);
     failure.value = errno;
@@ -221,7 +234,8 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
     if (middle == 0) {
         pid_t service = fork();
         if (service == 0)
-            RunService(reportWrite.Get(), readyWrite.Get(), runAs, program.c_str(), argv.data(), envp.data());
+            RunService(reportWrite.Get(), readyWrite.Get(), InstanceAlivePath(dir), runAs, program.c_str(), argv.data(),
+                       envp.data());
         Report report{'P', static_cast<int>(service)};
         (void)!write(reportWrite.Get(), &report, sizeof report);
         _exit(service < 0 ? 1 : 0);

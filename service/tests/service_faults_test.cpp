@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -394,6 +398,104 @@ TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
     })) << "the service's own entry reached the log:\n"
         << ReadFile(svc / "ORVNTService.log");
     svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+}
+
+namespace {
+// Runs body in a child process as the user nobody (the service's account in these cases); its result
+// is the child's exit status.
+int AsNobody(const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string CurrentInstance(const ServiceFixture& svc, const std::string& service)
+{
+    std::string name = ReadFile(svc / ("services/" + service + "/current"));
+    name.erase(name.find_last_not_of("\r\n") + 1);
+    return svc / ("services/" + service + "/" + name);
+}
+}  // namespace
+
+TEST(ServiceFaults, TheAccountCannotRedirectWhatRootsCommandsActOn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts a service under another account";
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=sleep 600\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    const std::string current = svc / "services/demo/current";
+    const int wrote = AsNobody([&] {
+        std::FILE* f = std::fopen(current.c_str(), "w");
+        return f != nullptr && std::fputs(".\n", f) >= 0 && std::fclose(f) == 0 ? 0 : 1;
+    });
+    EXPECT_NE(wrote, 0) << "the account changed which instance is current";
+    EXPECT_EQ(AsNobody([&] { return std::ifstream(current).good() ? 0 : 1; }), 0) << "but it may read it";
+    Status s = RunStatus(svc, {"-s"}, 65534);
+    EXPECT_EQ(s.exitCode, 0) << "the account asks its own service's status: " << s.err;
+
+    svc.Run({"-k", "Demo"});
+    EXPECT_NE(svc.State("Demo"), static_cast<DWORD>(SERVICE_RUNNING));
+    EXPECT_TRUE(svc.NothingLeftRunning()) << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-u"});
+}
+
+TEST(ServiceFaults, ALockTheAccountHoldsAfterTheHostDiedDoesNotReadAsRunning)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts a service under another account";
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nAccountUsername=nobody\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=sleep 600\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    const std::string lock = CurrentInstance(svc, "demo") + "/lock";
+    pid_t host = 0;
+    for (pid_t child : ChildrenOf(getpid()))
+        if (ReadFile("/proc/" + std::to_string(child) + "/comm").rfind("ORVNTService", 0) == 0)
+            host = child;
+    ASSERT_NE(host, 0);
+
+    // As the account: end the host and take its lock, and keep it.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0 || kill(host, SIGKILL) != 0)
+            _exit(1);
+        const int fd = open(lock.c_str(), O_RDONLY);
+        while (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0)
+            usleep(1000);
+        (void)!write(ready[1], "L", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+
+    Status s = RunStatus(svc);
+    EXPECT_EQ(s.exitCode, 3) << s.out << s.err;
+    EXPECT_EQ(s.out, "Demo stopped\n");
+    EXPECT_EQ(svc.Run({"-r", "Demo"}), 0);
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING) << "a new host runs:\n" << ReadFile(svc / "ORVNTService.log");
+    EXPECT_EQ(ReadFile(svc / "ORVNTService.log").find("1056"), std::string::npos);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
     svc.Run({"-u"});
 }
 
