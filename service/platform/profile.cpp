@@ -1,6 +1,11 @@
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -78,6 +83,108 @@ std::optional<std::string> FindValue(const std::string& content, std::string_vie
     }
     return std::nullopt;
 }
+
+// Every value of a file as FindValue finds it: the first section of each name, the first key of each
+// name in it; names in lower case.
+using ProfileIndex = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+ProfileIndex IndexValues(const std::string& content)
+{
+    ProfileIndex index;
+    std::map<std::string, std::string>* section = nullptr;  // null outside a section or in a repeated one
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t end = content.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view line = Trim(std::string_view(content).substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            const std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+            section = index.count(name) ? nullptr : &index[name];
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (section == nullptr || eq == std::string_view::npos)
+            continue;
+        section->emplace(Lower(Trim(line.substr(0, eq))), std::string(Unquote(Trim(line.substr(eq + 1)))));
+    }
+    return index;
+}
+
+// The last file read, indexed, for as long as it is unchanged: a service with many slots reads every
+// slot's keys on each pass, and parsing the whole file for each of them made a pass cost the square of
+// the slots. Unchanged means the same file (device, inode), size and change times; a file written less
+// than two seconds ago is read afresh every time, because a change within the file system's clock tick
+// could keep its times ("racy" timestamps).
+class ParsedFile {
+public:
+    std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        if (!m_valid || path != m_path || !Same(st, m_stat)) {
+            m_valid = false;
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (Recent(st))
+                return FindValue(content, section, key);
+            m_index = IndexValues(content);
+            m_path = path;
+            m_stat = st;
+            m_valid = true;
+        }
+        const auto inSection = m_index.find(Lower(section));
+        if (inSection == m_index.end())
+            return std::nullopt;
+        const auto value = inSection->second.find(Lower(key));
+        if (value == inSection->second.end())
+            return std::nullopt;
+        return value->second;
+    }
+
+private:
+    static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+    static bool Same(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+               SameTime(a.st_ctim, b.st_ctim);
+    }
+    static bool Recent(const struct stat& st)
+    {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - st.st_mtim.tv_sec < 2;
+    }
+
+    std::mutex m_lock;
+    bool m_valid = false;
+    std::string m_path;
+    struct stat m_stat {};
+    ProfileIndex m_index;
+};
+
+ParsedFile& LastFile()
+{
+    static ParsedFile file;
+    return file;
+}
 }  // namespace
 
 DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
@@ -86,13 +193,8 @@ DWORD GetPrivateProfileStringA(const char* section, const char* key, const char*
     if (buffer == nullptr || size == 0)
         return 0;
     std::optional<std::string> value;
-    if (section && key && fileName) {
-        std::ifstream in(ResolvePath(fileName), std::ios::binary);
-        if (in) {
-            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            value = FindValue(content, section, key);
-        }
-    }
+    if (section && key && fileName)
+        value = LastFile().Find(ResolvePath(fileName), section, key);
     std::string_view result = value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
     size_t n = std::min<size_t>(result.size(), size - 1);
     std::memcpy(buffer, result.data(), n);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
 
 #include "support/files.h"
 #include "ini_values.h"
@@ -71,6 +74,19 @@ TEST(ProfileFile, ReadsValuesWithWindowsRules)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Read(ini, c.section, c.key), c.expected) << c.section << "/" << c.key;
+
+    // A file not written for a while is parsed once and kept: the same answers from what is kept.
+    const timespec anHourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, ini.c_str(), anHourAgo, 0), 0);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases)
+            EXPECT_EQ(Read(ini, c.section, c.key), c.expected) << c.section << "/" << c.key << " round " << round;
+    // Changed behind the same modification time: read again.
+    std::string changed = kIni;
+    changed.replace(changed.find("/bin/true"), 9, "/bin/false");
+    WriteFile(ini, changed);
+    ASSERT_EQ(utimensat(AT_FDCWD, ini.c_str(), anHourAgo, 0), 0);
+    EXPECT_EQ(Read(ini, "Process0", "CommandLine"), "/bin/false");
 }
 
 TEST(ProfileFile, CutsLongValuesAndDefaultsToTheBufferLessOne)
