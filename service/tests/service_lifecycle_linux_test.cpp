@@ -138,14 +138,16 @@ TEST(ServiceLifecycle, ATerminationSignalStopsTheServiceInOrder)
 
 TEST(ServiceLifecycle, ATerminationSignalDuringStartUpStopsTheServiceOnceItCan)
 {
-    // A large INI file (comments the profile reader has to pass over) makes every read of it slow, so
-    // the signal surely comes while the service is still starting.
-    std::string ini = "[Settings]\nServiceName=Early\nProcCount=8\nCheckProcess=0\n"
+    // A large INI file just written (comments the profile reader has to pass over, and a file that new
+    // is parsed afresh at every read) makes the start-up read every slot's command line slowly, so the
+    // signal surely comes while the service is still starting.
+    std::string ini = "[Settings]\nServiceName=Early\nProcCount=400\nCheckProcess=0\n"
                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=500\n";
     for (int i = 0; i < 40000; ++i)
         ini += "; a comment line that only makes the file long\n";
     ServiceFixture svc(ini);
     svc.Run({"-i"});
+    WriteFile(svc / "ORVNTService.ini", ReadFile(svc / "ORVNTService.ini"));
     svc.Run({"-r", "Early"});  // returns once the service's process is up, still starting
     pid_t host = 0;
     ASSERT_TRUE(WaitUntil([&] {
