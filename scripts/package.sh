@@ -16,4 +16,5 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb --extract "$deb" "$unpacked"
 bash packaging/check_install.sh "$unpacked" /opt/orvandis /usr/share /etc/logrotate.d/orvandis
+bash packaging/check_package_lifecycle.sh "$deb"
 echo "package: $deb (install with: sudo apt install ./$deb)"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs the Debian package on this machine, runs services from it, rotates its log, removes and
+# purges it, and checks what each step leaves: check_package_lifecycle.sh DEB. It needs root and a
+# machine without the package, /opt/orvandis and /var/lib/orvnt (it skips otherwise, saying why), and
+# leaves the machine as it found it.
+set -euo pipefail
+deb=$(realpath "$1")
+fail() { echo "package lifecycle check: $*" >&2; exit 1; }
+skip() { echo "package lifecycle check skipped: $*"; exit 0; }
+[ "$(id -u)" -eq 0 ] || skip "needs root"
+dpkg-query -W -f='${Status}' orvandis 2>/dev/null | grep -q "installed" && skip "the package is installed here"
+[ ! -e /opt/orvandis ] || skip "/opt/orvandis exists"
+[ ! -e /var/lib/orvnt ] || skip "/var/lib/orvnt exists"
+
+dir=/opt/orvandis
+other=$(mktemp -d /tmp/orvnt-other-copy-XXXXXX)
+state=$(mktemp /tmp/orvnt-logrotate-state-XXXXXX)
+cleanup() {
+  local status=$?
+  [ -x "$other/ORVNTService" ] && (cd "$other" && ./ORVNTService -k OtherCopy && ./ORVNTService -u) >/dev/null 2>&1 || true
+  if dpkg-query -W -f='${Status}' orvandis 2>/dev/null | grep -q "installed"; then
+    dpkg -P orvandis >/dev/null 2>&1 || true
+  fi
+  pkill -f "^sleep 6[0-9][0-9]$" 2>/dev/null || true
+  rm -rf "$other" "$state" /var/lib/orvnt /opt/orvandis
+  exit "$status"
+}
+trap cleanup EXIT
+
+dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
+[ "$(stat -c %a "$dir/ORVNTService.ini")" = 600 ] || fail "the installed INI file is not mode 0600"
+
+ini() {  # ini FILE SERVICE SECONDS [ACCOUNT]
+  printf '[Settings]\r\nServiceName=%s\r\nAccountUsername=%s\r\nProcCount=1\r\nCheckProcess=0\r\n[Process0]\r\nCommandLine=sleep %s\r\nPauseStart=0\r\nPauseEnd=0\r\n' \
+    "$2" "${4:-}" "$3" > "$1"
+}
+running() { pgrep -c -f "^sleep $1$" || true; }
+
+# Two services of the package's program, the first under an earlier ServiceName, and one of another copy.
+ini "$dir/ORVNTService.ini" PkgOne 601
+(cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgOne)
+ini "$dir/ORVNTService.ini" PkgTwo 602 nobody
+chgrp nogroup "$dir/ORVNTService.ini" && chmod 0640 "$dir/ORVNTService.ini"  # the account reads it
+(cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgTwo)
+cp "$dir/ORVNTService" "$other/"
+ini "$other/ORVNTService.ini" OtherCopy 603
+(cd "$other" && ./ORVNTService -i && ./ORVNTService -r OtherCopy)
+for s in 601 602 603; do
+  for _ in $(seq 100); do [ "$(running $s)" = 1 ] && break; sleep 0.05; done
+  [ "$(running $s)" = 1 ] || fail "the service running sleep $s did not start"
+done
+
+# The shipped rotation: the new log keeps the old one's owner, so the service under nobody writes on.
+chown nobody: "$dir/ORVNTService.log"
+logrotate -f -s "$state" /etc/logrotate.d/orvandis || fail "logrotate failed"
+[ -f "$dir/ORVNTService.log.1" ] || fail "logrotate did not rotate the log"
+[ "$(stat -c %U "$dir/ORVNTService.log")" = nobody ] || fail "the new log is not the account's"
+(cd "$dir" && ./ORVNTService -b 0)  # bounce PkgTwo's slot: the service under nobody writes its entries
+grep -q "Bounced process 0" "$dir/ORVNTService.log" || fail "no entry in the new log"
+
+dpkg -r orvandis >/dev/null || fail "dpkg -r failed"
+[ "$(running 601)" = 0 ] || fail "remove left the service under the earlier ServiceName running"
+[ "$(running 602)" = 0 ] || fail "remove left the INI file's service running"
+[ "$(running 603)" = 1 ] || fail "remove stopped another copy's service"
+[ ! -e /var/lib/orvnt/services/pkgone ] && [ ! -e /var/lib/orvnt/services/pkgtwo ] ||
+  fail "remove left the package's services installed"
+
+dpkg -P orvandis >/dev/null || fail "dpkg -P failed"
+[ ! -e "$dir" ] || fail "purge left $dir: $(ls -A "$dir" | tr '\n' ' ')"
+[ -f /var/lib/orvnt/services/othercopy/record ] || fail "purge removed another copy's service"
+[ "$(running 603)" = 1 ] || fail "purge stopped another copy's service"
+echo "package lifecycle: install, rotation, remove and purge as expected"
