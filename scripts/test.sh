@@ -2,7 +2,7 @@
 # Sets up the machine, then builds and runs every test three times: the debug build, then under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; then runs every fuzz target
 # briefly (15 s each, or $ORVNT_FUZZ_SECONDS); then cross-builds the Windows version and runs its tests
-# under Wine; last, builds and checks the Debian package.
+# under Wine; then builds and checks the Debian package; last, interrupts the demo at several points.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,3 +17,5 @@ echo "== windows (Wine) =="
 bash scripts/wine_tests.sh
 echo "== package =="
 bash scripts/package.sh
+echo "== demo interrupts =="
+bash scripts/demo_interrupt_test.sh
