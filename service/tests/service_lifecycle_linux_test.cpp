@@ -1,11 +1,14 @@
 // The service's cases that only Linux has: accounts and other users, the service manager's own
 // database, signals, and a host killed under its processes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <thread>
+#include <atomic>
 
 #include "platform/errors.h"
 #include "platform/process_tree.h"
@@ -138,16 +141,22 @@ TEST(ServiceLifecycle, ATerminationSignalStopsTheServiceInOrder)
 
 TEST(ServiceLifecycle, ATerminationSignalDuringStartUpStopsTheServiceOnceItCan)
 {
-    // A large INI file just written (comments the profile reader has to pass over, and a file that new
-    // is parsed afresh at every read) makes the start-up read every slot's command line slowly, so the
-    // signal surely comes while the service is still starting.
+    // A large INI file kept freshly written (comments the profile reader has to pass over, and a file
+    // that new is parsed afresh at every read) makes the start-up read every slot's command line slowly,
+    // so the signal surely comes while the service is still starting.
     std::string ini = "[Settings]\nServiceName=Early\nProcCount=400\nCheckProcess=0\n"
                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=500\n";
     for (int i = 0; i < 40000; ++i)
         ini += "; a comment line that only makes the file long\n";
     ServiceFixture svc(ini);
     svc.Run({"-i"});
-    WriteFile(svc / "ORVNTService.ini", ReadFile(svc / "ORVNTService.ini"));
+    std::atomic<bool> keepFresh{true};
+    std::thread toucher([&] {
+        while (keepFresh) {
+            utimensat(AT_FDCWD, (svc / "ORVNTService.ini").c_str(), nullptr, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
     svc.Run({"-r", "Early"});  // returns once the service's process is up, still starting
     pid_t host = 0;
     ASSERT_TRUE(WaitUntil([&] {
@@ -156,8 +165,12 @@ TEST(ServiceLifecycle, ATerminationSignalDuringStartUpStopsTheServiceOnceItCan)
                 host = child;
         return host != 0;
     }));
-    ASSERT_NE(svc.State("Early"), static_cast<DWORD>(SERVICE_RUNNING)) << "the signal must come during start-up";
-    ASSERT_EQ(kill(host, SIGTERM), 0);
+    const DWORD before = svc.State("Early");
+    const int killed = kill(host, SIGTERM);
+    keepFresh = false;
+    toucher.join();
+    ASSERT_NE(before, static_cast<DWORD>(SERVICE_RUNNING)) << "the signal must come during start-up";
+    ASSERT_EQ(killed, 0);
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(host); }, std::chrono::seconds(120)))
         << "the request was kept and carried out once the service could stop";
     EXPECT_TRUE(svc.NothingLeftRunning());
