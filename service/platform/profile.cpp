@@ -28,14 +28,6 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 std::string_view Unquote(std::string_view v)
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -50,42 +42,8 @@ std::string ResolvePath(const char* fileName)
     return fileName;
 }
 
-// Walks the file line by line; only the first section of the given name is searched, and the first
-// key of the given name in it wins.
-std::optional<std::string> FindValue(const std::string& content, std::string_view section, std::string_view key)
-{
-    enum { Before, Inside, Done } where = Before;
-    size_t pos = 0;
-    while (pos < content.size() && where != Done) {
-        size_t end = content.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string_view line = Trim(std::string_view(content).substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            std::string_view name = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
-            if (where == Inside)
-                where = Done;
-            else if (EqualNoCase(name, section))
-                where = Inside;
-            continue;
-        }
-        if (where != Inside)
-            continue;
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        if (EqualNoCase(Trim(line.substr(0, eq)), key))
-            return std::string(Unquote(Trim(line.substr(eq + 1))));
-    }
-    return std::nullopt;
-}
-
-// Every value of a file as FindValue finds it: the first section of each name, the first key of each
-// name in it; names in lower case.
+// Every value of a file, walked line by line: only the first section of each name counts, and the first
+// key of each name in it wins; names in lower case.
 using ProfileIndex = std::map<std::string, std::map<std::string, std::string>>;
 
 std::string Lower(std::string_view s)
@@ -124,6 +82,17 @@ ProfileIndex IndexValues(const std::string& content)
     return index;
 }
 
+std::optional<std::string> Lookup(const ProfileIndex& index, std::string_view section, std::string_view key)
+{
+    const auto inSection = index.find(Lower(section));
+    if (inSection == index.end())
+        return std::nullopt;
+    const auto value = inSection->second.find(Lower(key));
+    if (value == inSection->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
 // The last file read, indexed, for as long as it is unchanged: a service with many slots reads every
 // slot's keys on each pass, and parsing the whole file for each of them made a pass cost the square of
 // the slots. Unchanged means the same file (device, inode), size and change times; a file written less
@@ -144,19 +113,13 @@ public:
                 return std::nullopt;
             std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (Recent(st))
-                return FindValue(content, section, key);
+                return Lookup(IndexValues(content), section, key);
             m_index = IndexValues(content);
             m_path = path;
             m_stat = st;
             m_valid = true;
         }
-        const auto inSection = m_index.find(Lower(section));
-        if (inSection == m_index.end())
-            return std::nullopt;
-        const auto value = inSection->second.find(Lower(key));
-        if (value == inSection->second.end())
-            return std::nullopt;
-        return value->second;
+        return Lookup(m_index, section, key);
     }
 
 private:
