@@ -1,6 +1,8 @@
 #include "service_control.h"
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "platform/errors.h"
 #include "host.h"
@@ -80,9 +82,45 @@ void RemoveService(const std::string& serviceName)
     });
 }
 
+namespace {
+// Waits while the service reports its stop advancing: each next check point within the wait hint of the
+// last (with room for a busy machine), however many processes it ends and however long each takes.
+bool WaitUntilStopped(SC_HANDLE service, const std::string& serviceName, SERVICE_STATUS status)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kPoll = std::chrono::milliseconds(50);
+    constexpr auto kBusyMachineMargin = std::chrono::seconds(5);
+    DWORD checkPoint = status.dwCheckPoint;
+    Clock::time_point progress = Clock::now();
+    while (status.dwCurrentState != SERVICE_STOPPED) {
+        if (status.dwCheckPoint != checkPoint) {
+            checkPoint = status.dwCheckPoint;
+            progress = Clock::now();
+        } else if (Clock::now() - progress > std::chrono::milliseconds(status.dwWaitHint) + kBusyMachineMargin) {
+            Log(Format("Service %s did not stop in time: check point %d, wait hint %d ms\n", serviceName.c_str(),
+                       static_cast<int>(checkPoint), static_cast<int>(status.dwWaitHint)));
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+        if (!QueryServiceStatus(service, &status)) {
+            LogCallFailure("QueryServiceStatus", GetLastError());
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool KillService(const std::string& serviceName)
 {
-    return WithService(serviceName, [](SC_HANDLE service) { return SendControl(service, SERVICE_CONTROL_STOP); });
+    return WithService(serviceName, [&](SC_HANDLE service) {
+        SERVICE_STATUS status{};
+        if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
+            LogCallFailure("ControlService", GetLastError());
+            return false;
+        }
+        return WaitUntilStopped(service, serviceName, status);
+    });
 }
 
 bool RunService(const std::string& serviceName, const std::vector<std::string>& args)

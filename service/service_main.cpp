@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/errors.h"
+#include "bounce_queue.h"
 #include "host.h"
 #include "log.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/service_dispatcher.h"
 #include "prompt_restart.h"
@@ -16,39 +17,77 @@
 
 namespace {
 constexpr DWORD kAcceptedControls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
-constexpr DWORD kBounceAll = 127;
+// What the first stop-pending report promises, before the stop has looked at any slot.
+constexpr DWORD kFirstStopHintMs = 5000;
 
+// Guards the status record and orders its reports: the handler and the stopping thread both report,
+// and a later check point must never be overtaken by an earlier one.
 std::mutex g_statusLock;
 SERVICE_STATUS g_status{};
 SERVICE_STATUS_HANDLE g_statusHandle = nullptr;
+BounceQueue g_bounces;
 
-void ReportStatus()
+// With g_statusLock held.
+void ReportStatusLocked()
 {
-    SERVICE_STATUS copy;
-    SERVICE_STATUS_HANDLE handle;
-    {
-        std::lock_guard<std::mutex> hold(g_statusLock);
-        copy = g_status;
-        handle = g_statusHandle;
-    }
-    if (!SetServiceStatus(handle, &copy))
+    if (!SetServiceStatus(g_statusHandle, &g_status))
         LogCallFailure("SetServiceStatus", GetLastError());
 }
 
-void SetState(DWORD state)
+void ReportState(DWORD state)
 {
     std::lock_guard<std::mutex> hold(g_statusLock);
+    if (g_status.dwCurrentState == SERVICE_STOP_PENDING && state != SERVICE_STOPPED)
+        return;  // a stop is final
     g_status.dwCurrentState = state;
     g_status.dwCheckPoint = 0;
     g_status.dwWaitHint = 0;
+    ReportStatusLocked();
+}
+
+// A step of the stop: the next check point, and how long the caller may wait for the one after it.
+void ReportStopProgress(std::int64_t waitHintMs)
+{
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    g_status.dwCurrentState = SERVICE_STOP_PENDING;
+    g_status.dwControlsAccepted = 0;
+    ++g_status.dwCheckPoint;
+    g_status.dwWaitHint = static_cast<DWORD>(waitHintMs);
+    ReportStatusLocked();
+}
+
+// False when a stop was already under way.
+bool BeginStop()
+{
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    if (g_status.dwCurrentState == SERVICE_STOP_PENDING || g_status.dwCurrentState == SERVICE_STOPPED)
+        return false;
+    g_status.dwWin32ExitCode = 0;
+    g_status.dwCurrentState = SERVICE_STOP_PENDING;
+    g_status.dwControlsAccepted = 0;
+    g_status.dwCheckPoint = 1;
+    g_status.dwWaitHint = kFirstStopHintMs;
+    ReportStatusLocked();
+    return true;
 }
 
 std::int32_t ProcCount() { return TheHost().table.Count(); }
 
-void EndAllFromTheTop()
+// On the service's own thread, once a stop was requested: every slot from the top, each with its
+// PauseEnd wait, reported step by step so that whoever waits for the stop sees it advance.
+void StopEverything()
 {
-    for (std::int32_t n = ProcCount() - 1; n >= 0; --n)
+    g_bounces.Finish();
+    WakePromptRestarts();
+    for (std::int32_t n = ProcCount() - 1; n >= 0; --n) {
+        if (!SlotHasProcess(n))
+            continue;
+        ReportStopProgress(EndDurationBoundMs(n));
         EndProcess(n);
+    }
+    g_bounces.Join();
+    TerminateOrphans();
+    ReportState(SERVICE_STOPPED);
 }
 }  // namespace
 
@@ -59,6 +98,8 @@ void ServiceMain(DWORD, char**)
     for (std::int32_t n = 0; n < ProcCount(); ++n)
         commandLines.push_back(ProcessKey(n, "CommandLine", ""));
     TheHost().status.Reset(commandLines);
+    if (DWORD rc = g_bounces.Start())
+        LogCallFailure("_beginthread", rc);
     {
         // Held until the handle is stored: a control that comes at once waits for it.
         std::lock_guard<std::mutex> hold(g_statusLock);
@@ -67,14 +108,26 @@ void ServiceMain(DWORD, char**)
     }
     if (g_statusHandle == nullptr) {
         LogCallFailure("RegisterServiceCtrlHandler", GetLastError());
+        g_bounces.Finish();
+        g_bounces.Join();
         return;
     }
-    SetState(SERVICE_RUNNING);
-    ReportStatus();
+    {
+        std::lock_guard<std::mutex> hold(g_statusLock);
+        // A stop may have come the moment the handler was registered.
+        if (g_status.dwCurrentState == SERVICE_START_PENDING) {
+            g_status.dwCurrentState = SERVICE_RUNNING;
+            ReportStatusLocked();
+        }
+    }
     // A bounce that came before this loop reached a slot has started it already; starting it again
     // would leave that process running unsupervised.
-    for (std::int32_t n = 0; n < ProcCount(); ++n)
+    for (std::int32_t n = 0; n < ProcCount() && !StopRequested(); ++n)
         LaunchProcessIntoEmptySlot(n);
+    // Stopping takes as long as the slots' PauseEnd waits: on this thread, so that the handler answers
+    // the stop control at once.
+    WaitUntilStopRequested();
+    StopEverything();
 }
 
 void ServiceCtrlHandler(DWORD control)
@@ -82,36 +135,25 @@ void ServiceCtrlHandler(DWORD control)
     switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
-        {
-            std::lock_guard<std::mutex> hold(g_statusLock);
-            g_status.dwWin32ExitCode = 0;
-        }
-        SetState(SERVICE_STOPPED);
         // From here on nothing is started again: neither the remaining starts, nor supervision, nor a bounce.
-        RequestStop();
-        WakePromptRestarts();
-        EndAllFromTheTop();
-        TerminateOrphans();
-        break;
+        if (BeginStop())
+            RequestStop();
+        return;
     case SERVICE_CONTROL_PAUSE:
-        SetState(SERVICE_PAUSED);
-        break;
+        ReportState(SERVICE_PAUSED);
+        return;
     case SERVICE_CONTROL_CONTINUE:
-        SetState(SERVICE_RUNNING);
-        break;
+        ReportState(SERVICE_RUNNING);
+        return;
     case SERVICE_CONTROL_INTERROGATE:
         break;
     default:
-        if (control >= 128 && control <= 255) {
-            std::int32_t n = static_cast<std::int32_t>(control) - 128;
-            if (n < ProcCount())
-                BounceProcessSlot(n);
-            else if (n == kBounceAll)
-                BounceAllProcesses();
-        } else {
+        if (control >= 128 && control <= 255)
+            g_bounces.Add(static_cast<std::int32_t>(control) - 128);
+        else
             Log(Format("Unrecognized opcode %d\n", static_cast<int>(control)));
-        }
         break;
     }
-    ReportStatus();
+    std::lock_guard<std::mutex> hold(g_statusLock);
+    ReportStatusLocked();
 }

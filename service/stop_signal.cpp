@@ -35,3 +35,9 @@ bool WaitForStop(std::int64_t ms)
     return g_changed.wait_for(hold, std::chrono::milliseconds(std::clamp<std::int64_t>(ms, 0, kLongest)),
                               [] { return g_stop; });
 }
+
+void WaitUntilStopRequested()
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    g_changed.wait(hold, [] { return g_stop; });
+}

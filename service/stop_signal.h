@@ -6,3 +6,4 @@ void RequestStop();
 bool StopRequested();
 // Waits up to ms milliseconds; returns true at once when a stop is (or becomes) requested.
 bool WaitForStop(std::int64_t ms);
+void WaitUntilStopRequested();

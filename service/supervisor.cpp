@@ -20,6 +20,8 @@
 namespace {
 // A start after an end waits this long at most for the ended process to be gone.
 constexpr DWORD kPreviousEndWaitMs = 10000;
+// How long an end waits for a terminated process to be gone before it reads its exit code.
+constexpr DWORD kTerminationWaitMs = 5000;
 
 bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
@@ -142,6 +144,10 @@ void EndLocked(std::int32_t n, std::int64_t wait)
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     TerminateProcess(slot.hProcess, 0);
+    // The termination is carried out after the call returns: until the process is gone its exit code
+    // reads as still active.
+    if (WaitForSingleObject(slot.hProcess, kTerminationWaitMs) != WAIT_OBJECT_0)
+        return;
     DWORD exitCode = 0;
     if (GetExitCodeProcess(slot.hProcess, &exitCode))
         TheHost().status.Ended(n, slot.dwProcessId, exitCode);
@@ -171,6 +177,21 @@ bool LaunchProcessIntoEmptySlot(std::int32_t n)
 }
 
 void EndProcess(std::int32_t n) { EndSlot(n); }
+
+bool SlotHasProcess(std::int32_t n)
+{
+    ProcessTable& table = TheHost().table;
+    if (!table.Has(n))
+        return false;
+    std::lock_guard<std::mutex> hold(table.SlotLock(n));
+    return table.Slot(n).hProcess != nullptr;
+}
+
+std::int64_t EndDurationBoundMs(std::int32_t n)
+{
+    constexpr std::int64_t kBusyMachineMarginMs = 5000;
+    return EndWaitMilliseconds(Key(n, "PauseEnd", "100")) + kTerminationWaitMs + kBusyMachineMarginMs;
+}
 
 void BounceProcessSlot(std::int32_t n)
 {

@@ -20,6 +20,10 @@ bool LaunchProcessIntoEmptySlot(std::int32_t n);
 // Asks slot n's process to quit, waits PauseEnd, then terminates it. Empty slots and numbers outside
 // the table are ignored.
 void EndProcess(std::int32_t n);
+// Whether slot n holds a process (ended or not) that an end would have to deal with.
+bool SlotHasProcess(std::int32_t n);
+// How long EndProcess of slot n may take at most, on a machine that is not starved.
+std::int64_t EndDurationBoundMs(std::int32_t n);
 
 // A bounce of slot n: its end and its new start as one step, so that supervision cannot start the
 // slot in between.

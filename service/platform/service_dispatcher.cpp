@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,8 @@
 namespace {
 struct Dispatcher {
     std::string instanceDir;
+    // Written when the service reports itself stopped, from whichever thread: the loop waits on it.
+    UniqueFd stoppedWake;
     std::atomic<LPHANDLER_FUNCTION> handler{nullptr};
     std::mutex statusLock;
     SERVICE_STATUS status{};
@@ -70,7 +74,8 @@ SERVICE_STATUS CurrentStatus()
 // when the service accepts them (as Windows delivers them); every other code always.
 DWORD Admissible(DWORD code, const SERVICE_STATUS& status)
 {
-    if (g_dispatcher.handler.load() == nullptr)
+    if (g_dispatcher.handler.load() == nullptr || status.dwCurrentState == SERVICE_STOP_PENDING ||
+        status.dwCurrentState == SERVICE_STOPPED)
         return ERROR_SERVICE_CANNOT_ACCEPT_CTRL;
     DWORD needed = 0;
     if (code == SERVICE_CONTROL_STOP)
@@ -103,18 +108,19 @@ UniqueFd TerminationRequests()
 
 enum class Next { kControl, kTermination, kNothingYet };
 
-// Waits until a control connects, a termination request came (request taken), or timeoutMs passed.
+// Waits until a control connects, a termination request came (request taken), the service reported
+// itself stopped, or timeoutMs passed.
 Next NextEvent(int listener, int terminations, int timeoutMs)
 {
-    pollfd fds[2] = {{listener, POLLIN, 0}, {terminations, POLLIN, 0}};
+    pollfd fds[3] = {{listener, POLLIN, 0}, {g_dispatcher.stoppedWake.Get(), POLLIN, 0}, {terminations, POLLIN, 0}};
     int ready;
-    while ((ready = poll(fds, terminations >= 0 ? 2 : 1, timeoutMs)) < 0) {
+    while ((ready = poll(fds, terminations >= 0 ? 3 : 2, timeoutMs)) < 0) {
         if (errno != EINTR)
             return Next::kControl;  // the accept that follows fails and ends the loop
     }
-    if (ready == 0)
+    if (ready == 0 || (fds[1].revents & POLLIN))
         return Next::kNothingYet;
-    if (terminations >= 0 && (fds[1].revents & POLLIN)) {
+    if (terminations >= 0 && (fds[2].revents & POLLIN)) {
         signalfd_siginfo info;
         (void)!read(terminations, &info, sizeof info);
         return Next::kTermination;
@@ -158,9 +164,10 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
     // Held for this process's life, and never handed to the processes it starts.
     fcntl(kServiceAliveFd, F_SETFD, FD_CLOEXEC);
     // Held for the life of this process: it tells the manager that the service's process is there.
+    g_dispatcher.stoppedWake.Reset(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     UniqueFd lock(open(InstanceLockPath(g_dispatcher.instanceDir).c_str(), O_RDWR | O_CLOEXEC));
     UniqueFd listener;
-    DWORD rc = lock.Valid() && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 ? ListenForControls(g_dispatcher.instanceDir, listener)
+    DWORD rc = g_dispatcher.stoppedWake.Valid() && lock.Valid() && flock(lock.Get(), LOCK_EX | LOCK_NB) == 0 ? ListenForControls(g_dispatcher.instanceDir, listener)
                                                                         : ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
     if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
@@ -189,6 +196,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
     bool stopWanted = false;
     constexpr int kStopRecheckMs = 20;
     while (CurrentStatus().dwCurrentState != SERVICE_STOPPED) {
+        if (stopWanted && CurrentStatus().dwCurrentState == SERVICE_STOP_PENDING)
+            stopWanted = false;  // already stopping
         if (stopWanted && Admissible(SERVICE_CONTROL_STOP, CurrentStatus()) == ERROR_SUCCESS) {
             stopWanted = false;
             g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
@@ -201,8 +210,12 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
             continue;
         DWORD code = 0;
         UniqueFd conn = AcceptControl(listener.Get(), code);
-        if (!conn.Valid())
+        if (!conn.Valid()) {
+            // Nobody can reach the service any more: it stops rather than run on out of reach.
+            if (Admissible(SERVICE_CONTROL_STOP, CurrentStatus()) == ERROR_SUCCESS)
+                g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
             break;
+        }
         ControlReply reply{Admissible(code, CurrentStatus()), {}};
         if (reply.result == ERROR_SUCCESS)
             g_dispatcher.handler.load()(code);
@@ -247,7 +260,12 @@ BOOL SetServiceStatus(SERVICE_STATUS_HANDLE handle, const SERVICE_STATUS* status
     }
     std::lock_guard<std::mutex> hold(g_dispatcher.statusLock);
     g_dispatcher.status = *status;
-    if (DWORD rc = WriteStatusFile(g_dispatcher.instanceDir, *status)) {
+    DWORD rc = WriteStatusFile(g_dispatcher.instanceDir, *status);
+    if (status->dwCurrentState == SERVICE_STOPPED) {
+        const std::uint64_t one = 1;
+        (void)!write(g_dispatcher.stoppedWake.Get(), &one, sizeof one);
+    }
+    if (rc != ERROR_SUCCESS) {
         SetLastError(rc);
         return 0;
     }

@@ -38,7 +38,11 @@ TEST(LoggingSwitch, TheEngineNamedInAppPathsRunsInItsFolderAndGetsTheSwitchAtIts
     svc.Run({"-k", "Engine"});
     EXPECT_TRUE(svc.NothingLeftRunning());
     svc.Run({"-u"});
-    EXPECT_EQ(svc.NewMessages(),
+    // The bounce is answered once the service took it, so its start may log before or after the answer.
+    std::vector<std::string> messages = svc.NewMessages();
+    if (messages.size() > 4 && messages[3] == "Bounced process 0.")
+        std::swap(messages[3], messages[4]);
+    EXPECT_EQ(messages,
               (std::vector<std::string>{"Service Engine installed", "Ran service Engine.",
                                         "Updating ORVNTService.ini for Network Logging", "Set Network Logging",
                                         "Bounced process 0.", "Killed service Engine.", "Service Engine removed"}));

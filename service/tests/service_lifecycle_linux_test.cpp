@@ -82,7 +82,7 @@ TEST(ServiceLifecycle, AServiceWhoseProcessWasKilledCanBeStartedAgain)
     ASSERT_EQ(services.size(), 1u);
     kill(services[0], SIGKILL);
     waitpid(services[0], nullptr, 0);
-    EXPECT_EQ(svc.State("Crash"), 0u) << "its stale status and socket count for nothing";
+    EXPECT_EQ(svc.State("Crash"), SERVICE_STOPPED) << "its stale status and socket count for nothing";
     const pid_t leftover = svc.Starts(0)[0];
     EXPECT_TRUE(ProcessAlive(leftover)) << "what it supervised outlived it";
 

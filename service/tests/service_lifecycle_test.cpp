@@ -2,6 +2,8 @@
 // real supervised processes. The same cases run on Linux and on Windows.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/errors.h"
 #include "platform/service_types.h"
 #include "support/files.h"
@@ -59,7 +61,7 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     EXPECT_EQ(svc.NewMessages(), (Messages{"Invalid argument to BounceProcess: 128", "Failed to bounce process 128.",
                                            "Invalid argument to BounceProcess: -1", "Failed to bounce process -1.",
                                            "Bounced process 3.", "Bounced process 126."}));
-    EXPECT_EQ(svc.Events().size(), mark) << "numbers beyond the processes change nothing";
+    EXPECT_EQ(EventKinds(svc.Events(), mark), std::vector<std::string>{}) << "numbers beyond the processes change nothing\n" << ReadFile(svc / "events");
 
     EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PAUSE), 0u);
     EXPECT_EQ(svc.State("Demo"), SERVICE_PAUSED);
@@ -141,3 +143,31 @@ TEST(ServiceLifecycle, RemovingARunningServiceMarksItAndItGoesWhenItStops)
                            "Failed to delete service Demo", "Killed service Demo.", "Failed to run service Demo."}));
 }
 
+
+// Ending a slot here takes longer than the system lets a control handler take (Wine's 10 s; Windows
+// documents 30 s): the handler answers at once, the stop shows as pending while it goes on, and the
+// administrator's stop waits for it.
+TEST(ServiceLifecycle, AStopOrBounceLongerThanAHandlerMayTakeIsPendingAndAwaited)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=50\n"
+                       "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\nPauseEnd=11000\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(2));
+
+    svc.Run({"-b", "1"});
+    EXPECT_EQ(svc.NewMessages(), (Messages{"Service Demo installed", "Ran service Demo.", "Bounced process 1."}));
+    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(1).size() == 2; }, std::chrono::seconds(30)));
+
+    std::thread kill([&] { svc.Run({"-k", "Demo"}); });
+    EXPECT_TRUE(WaitUntil([&] { return svc.State("Demo") == SERVICE_STOP_PENDING; }, std::chrono::seconds(30)));
+    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PAUSE), static_cast<DWORD>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL))
+        << "nothing but the stop goes on while it is pending";
+    kill.join();
+    EXPECT_EQ(svc.State("Demo"), SERVICE_STOPPED);
+    EXPECT_EQ(svc.NewMessages(), Messages{"Killed service Demo."});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    EXPECT_EQ(EventKinds(svc.Events(), 0),
+              (std::vector<std::string>{"start 0", "start 1", "quit 1", "start 1", "quit 1", "quit 0"}));
+}

@@ -50,10 +50,15 @@ DWORD ServiceFixture::State(const std::string& service) const
     SERVICE_STATUS status{};
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE handle = OpenServiceA(manager, service.c_str(), SERVICE_ALL_ACCESS);
-    BOOL running = handle && ControlService(handle, SERVICE_CONTROL_INTERROGATE, &status);
+    BOOL known = 0;
+    // A start the caller made a moment ago is waited out: it is running an instant later.
+    WaitUntil([&] {
+        known = handle && QueryServiceStatus(handle, &status);
+        return !known || status.dwCurrentState != SERVICE_START_PENDING;
+    });
     CloseServiceHandle(handle);
     CloseServiceHandle(manager);
-    return running ? status.dwCurrentState : 0;
+    return known ? status.dwCurrentState : 0;
 }
 
 DWORD ServiceFixture::Control(const std::string& service, DWORD code) const

@@ -60,7 +60,7 @@ public:
     // Waits until count processes in all have been started.
     bool WaitForStarts(size_t count) const;
 
-    // Through the service manager layer: the service's current state (0 when not running) and a control.
+    // Through the service manager layer: the service's current state (0 when it cannot be asked; a start in progress waited out) and a control.
     DWORD State(const std::string& service) const;
     DWORD Control(const std::string& service, DWORD code) const;
 
