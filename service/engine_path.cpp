@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "platform/errors.h"
 #include "host.h"
@@ -11,21 +12,43 @@
 #include "text_format.h"
 
 namespace {
-// The first value of the engine's App Paths key, whatever its name.
-std::optional<std::string> ReadAppPathsValue()
+// The data of a string value, as many bytes as the registry gave: Windows stores a string without its
+// terminating NUL when the writer left it out.
+std::optional<std::string> StringData(DWORD type, const unsigned char* data, DWORD length)
+{
+    if (type != REG_SZ && type != REG_EXPAND_SZ)
+        return std::nullopt;
+    std::string text(reinterpret_cast<const char*>(data), length);
+    return text.substr(0, text.find('\0'));
+}
+
+// The first value of the engine's App Paths key in one registry view, whatever its name.
+std::optional<std::string> ReadAppPathsValue(DWORD view)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_LOCAL_MACHINE, kEngineAppPathsKey, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEngineAppPathsKey, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return std::nullopt;
     char name[1023];
     DWORD nameLength = sizeof name;
-    unsigned char data[1023];
-    DWORD dataLength = sizeof data;
-    LONG rc = RegEnumValueA(key, 0, name, &nameLength, nullptr, nullptr, data, &dataLength);
+    // Room for the longest path Windows knows, with the terminator the call adds when it fits.
+    std::vector<unsigned char> data(32 * 1024 + 1);
+    DWORD dataLength = static_cast<DWORD>(data.size());
+    DWORD type = 0;
+    LONG rc = RegEnumValueA(key, 0, name, &nameLength, nullptr, &type, data.data(), &dataLength);
     RegCloseKey(key);
-    if (rc != ERROR_SUCCESS)
+    if (rc != ERROR_SUCCESS || dataLength > data.size())
         return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(data));
+    return StringData(type, data.data(), dataLength);
+}
+
+// The original program was 32-bit, so Windows showed it the 32-bit view, where a 32-bit engine's
+// installer writes; an engine installed as a 64-bit program is found in the other view.
+std::optional<std::string> ReadAppPathsValue()
+{
+    for (DWORD view : {DWORD{KEY_WOW64_32KEY}, DWORD{KEY_WOW64_64KEY}})
+        if (std::optional<std::string> value = ReadAppPathsValue(view))
+            return value;
+    return std::nullopt;
 }
 }  // namespace
 

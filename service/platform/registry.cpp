@@ -116,6 +116,14 @@ LONG RegOpenKeyA(HKEY key, const char* subKey, HKEY* result)
     return ERROR_SUCCESS;
 }
 
+LONG RegOpenKeyExA(HKEY key, const char* subKey, DWORD options, DWORD access, HKEY* result)
+{
+    const DWORD views = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
+    if (options != 0 || (access & ~(KEY_READ | views)) != 0 || (access & views) == views)
+        return result != nullptr ? (*result = nullptr, ERROR_INVALID_PARAMETER) : ERROR_INVALID_PARAMETER;
+    return RegOpenKeyA(key, subKey, result);
+}
+
 LONG RegEnumValueA(HKEY key, DWORD index, char* name, DWORD* nameLength, DWORD*, DWORD* type, unsigned char* data,
                    DWORD* dataLength)
 {
