@@ -1,6 +1,9 @@
 // The service's publications live beside its program, where its INI file and log are:
 // "C:\Orvandis\ORVNTService.exe" publishes "processes" as "C:\Orvandis\ORVNTService.processes".
+// Such a file outlives the run that wrote it, so its first line names the publishing process
+// ("process 1234"): a reader takes only what the service's running process published.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -24,6 +27,8 @@ std::string ProgramBase(std::string path)
 }
 
 std::string PublicationPath(const std::string& program, const char* name) { return ProgramBase(program) + "." + name; }
+
+std::string Publisher(DWORD pid) { return "process " + std::to_string(pid) + "\n"; }
 }  // namespace
 
 DWORD PublishServiceFile(const char* name, const std::string& content)
@@ -32,13 +37,15 @@ DWORD PublishServiceFile(const char* name, const std::string& content)
     DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
     if (n == 0 || n >= sizeof own)
         return n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
-    return ReplaceFileContent(PublicationPath(own, name), content, false);
+    return ReplaceFileContent(PublicationPath(own, name), Publisher(GetCurrentProcessId()) + content, false);
 }
 
 DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit)
 {
-    SERVICE_STATUS status{};
-    if (!QueryServiceStatus(service, &status))
+    content.clear();
+    SERVICE_STATUS_PROCESS status{};
+    DWORD size = 0;
+    if (!QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &size))
         return GetLastError();
     if (status.dwCurrentState == SERVICE_STOPPED)
         return ERROR_SERVICE_NOT_ACTIVE;
@@ -51,5 +58,12 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
     if (!QueryServiceConfigA(service, config, needed, &needed))
         return GetLastError();
     std::string path = PublicationPath(config->lpBinaryPathName ? config->lpBinaryPathName : "", name);
-    return ReadRegularFile(path, content, limit);
+    const std::string publisher = Publisher(status.dwProcessId);
+    std::string text;
+    if (DWORD rc = ReadRegularFile(path, text, limit + publisher.size()))
+        return rc;
+    if (text.compare(0, publisher.size(), publisher) != 0)
+        return ERROR_FILE_NOT_FOUND;  // an earlier run's: this one has published nothing yet
+    content = text.substr(publisher.size());
+    return ERROR_SUCCESS;
 }

@@ -36,7 +36,8 @@ std::vector<std::string> EventKinds(const std::vector<ServiceEvent>& events, siz
 class ServiceFixture {
 public:
     // ini may name the root as "$ROOT", a supervised stand-in for slot N as "$STANDIN(N)", and one that
-    // notes its start and ends at once with status 3 as "$QUICK(N)".
+    // notes its start and ends at once with status 3 as "$QUICK(N)"; on Windows, one that never reads its
+    // message queue (so that only the termination ends it) as "$DEAF(N)".
     explicit ServiceFixture(const std::string& ini);
     ~ServiceFixture();
     ServiceFixture(const ServiceFixture&) = delete;

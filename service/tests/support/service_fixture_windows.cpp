@@ -71,6 +71,7 @@ ServiceFixture::ServiceFixture(const std::string& ini) : m_services(ServiceNames
     for (int slot = 0; slot < 128; ++slot) {
         text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", standIn + std::to_string(slot));
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " 3");
+        text = Replace(text, "$DEAF(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " deaf");
     }
     WriteFile(m_root / "ORVNTService.ini", text);
 }

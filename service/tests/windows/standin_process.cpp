@@ -1,6 +1,7 @@
 // A supervised process for the service host's tests on Windows: "standin_process EVENTS SLOT" writes
 // "start SLOT PID" to the file EVENTS, serves its message queue, and on the quit request writes
-// "quit SLOT PID" and ends with 0. "standin_process EVENTS SLOT STATUS" ends with STATUS at once.
+// "quit SLOT PID" and ends with 0. "standin_process EVENTS SLOT STATUS" ends with STATUS at once;
+// "standin_process EVENTS SLOT deaf" never reads its queue and runs until it is terminated.
 // Started as the engine (its switch, -FS or -FSL, alone), it appends the switch to "engine-args" in its
 // working folder and notes its events as slot 0's in "events" beside itself.
 #include <windows.h>
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     Append(events, "start " + tail);
+    if (argc > 3 && std::string(argv[3]) == "deaf")
+        Sleep(INFINITE);
     if (argc > 3)
         return std::atoi(argv[3]);
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
