@@ -3,7 +3,9 @@
 #include "platform/win_types.h"
 
 // WaitForMultipleObjects (waitAll false) over any number of objects: above MAXIMUM_WAIT_OBJECTS the
-// objects are waited on in groups, each by a thread of its own.
+// objects are waited on in groups, each by a thread of its own. Only the reported object's signal is
+// taken: an auto-reset event another group took is set again. Above MAXIMUM_WAIT_OBJECTS the objects
+// must be processes, threads or events (a semaphore's or mutex's count could not be given back).
 DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs);
 #else
 // Event objects, and a wait for the first of several objects: processes (signalled once ended) and

@@ -1,6 +1,7 @@
 // The wait for the first of many objects, past the 64 objects one Windows wait can take.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -10,10 +11,10 @@
 namespace {
 class Events {
 public:
-    explicit Events(size_t count)
+    explicit Events(size_t count, BOOL manualReset = 1)
     {
         for (size_t i = 0; i < count; ++i)
-            m_handles.push_back(CreateEventA(nullptr, 1, 0, nullptr));
+            m_handles.push_back(CreateEventA(nullptr, manualReset, 0, nullptr));
     }
     ~Events()
     {
@@ -63,4 +64,21 @@ TEST(WaitForAnyObject, WakesWhenAnObjectBeyondTheFirstGroupIsSetLater)
     SetEvent(late);
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0 + 150);
+}
+
+TEST(WaitForAnyObject, EverySignalOfAnAutoResetEventIsReportedInTurn)
+{
+    for (size_t count : {70, 130}) {
+        Events events(count, 0);
+        const std::vector<size_t> set = count == 70 ? std::vector<size_t>{66, 5} : std::vector<size_t>{129, 70, 10, 64};
+        for (size_t i : set)
+            events.Set(i);
+        std::vector<DWORD> reported;
+        for (DWORD rc; (rc = WaitForAnyObject(static_cast<DWORD>(count), events.handles().data(), 50)) != WAIT_TIMEOUT &&
+                       reported.size() < 10;)
+            reported.push_back(rc - WAIT_OBJECT_0);
+        std::vector<DWORD> expected(set.begin(), set.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(reported, expected) << count << " objects";
+    }
 }

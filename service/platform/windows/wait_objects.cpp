@@ -46,14 +46,23 @@ DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
     for (std::thread& t : waiters)
         t.join();
     // The lowest signalled object, as one wait over all of them would report it.
-    for (size_t i = 0; i < groups.size(); ++i) {
+    DWORD reported = WAIT_TIMEOUT;
+    for (size_t i = 0; i < groups.size() && reported == WAIT_TIMEOUT; ++i) {
         const Group& g = groups[i];
         if (g.result == WAIT_FAILED) {
             SetLastError(g.error);
-            return WAIT_FAILED;
+            reported = WAIT_FAILED;
+        } else if (g.result < WAIT_OBJECT_0 + g.count) {
+            reported = static_cast<DWORD>(WAIT_OBJECT_0 + i * kGroupSize + g.result);
         }
-        if (g.result < WAIT_OBJECT_0 + g.count)
-            return static_cast<DWORD>(WAIT_OBJECT_0 + i * kGroupSize + g.result);
     }
-    return WAIT_TIMEOUT;
+    // Another group's wait may have taken an auto-reset event's signal as well: it is given back, so
+    // that the next wait reports it. Setting a process or a set manual-reset event changes nothing
+    // (the call fails on a process), and semaphores and mutexes are not waited on in groups.
+    for (const Group& g : groups) {
+        if (g.result < WAIT_OBJECT_0 + g.count && (reported == WAIT_FAILED || reported == WAIT_TIMEOUT ||
+                                                   g.handles + g.result != handles + (reported - WAIT_OBJECT_0)))
+            SetEvent(g.handles[g.result]);
+    }
+    return reported;
 }
