@@ -44,7 +44,10 @@ void WriteLogLine(const std::string& logPath, const std::string& message)
 std::string SystemMessageText(DWORD code)
 {
     char text[256];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, text, sizeof text, nullptr);
+    // Without the flag Windows gives no text at all for a message with inserts ("%1 is not a valid
+    // Win32 application."): the text with its inserts unfilled says more.
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                             sizeof text, nullptr);
     if (n == 0)
         return "No system text for this code";
     return std::string(text, n);

@@ -69,6 +69,12 @@ TEST(LogEntry, FormatsMonthFirstWithZeroPaddingAndTranslatesLineFeeds)
         EXPECT_EQ(FormatLogEntry(c.time, c.message), c.stored);
 }
 
+TEST(SystemText, ACodeWhoseMessageHasInsertsHasItsText)
+{
+    // On Windows: "%1 is not a valid Win32 application.", the failure of starting a program that is none.
+    EXPECT_NE(SystemMessageText(193), "No system text for this code");
+}
+
 TEST(LogWriter, AppendsEntriesAndCreatesTheFile)
 {
     TempDir dir;

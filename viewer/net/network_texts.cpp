@@ -96,7 +96,9 @@ std::string GetErrorText(DWORD code)
     if (text.empty())
         text = "Code " + std::to_string(code);
     char message[1000];
-    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0, message, sizeof message, nullptr) != 0)
+    // Without the flag Windows gives no text at all for a message with inserts.
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
+                       sizeof message, nullptr) != 0)
         text += std::string(": ") + message;
     else
         text += ": Windows has no explanation for this error";

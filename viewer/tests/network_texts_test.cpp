@@ -42,6 +42,10 @@ TEST(NetworkTexts, ErrorTextsNameTheCodeAndAddTheSystemsExplanation)
         EXPECT_EQ(GetErrorText(c.code), c.expected);
 #endif
     }
+#if defined(_WIN32)
+    EXPECT_EQ(GetErrorText(193).find("no explanation"), std::string::npos)
+        << "a message with inserts (\"%1 is not a valid Win32 application\") still has its text";
+#endif
 }
 
 TEST(NetworkTexts, AddressesAreDottedInMemoryOrder)
