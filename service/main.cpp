@@ -15,5 +15,6 @@ int main(int argc, char** argv)
     Host& host = TheHost();
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
     host.settings = ReadSettings(host.paths.iniPath);
+    WarnOfUnreadableIni(host.paths.iniPath);
     return RunCommand(ParseCommandLine(argc, argv));
 }

@@ -1,6 +1,7 @@
 #include "network_logging.h"
 
 #include "host.h"
+#include "ini_encoding.h"
 #include "log.h"
 #include "platform/errors.h"
 #include "platform/opened_file.h"
@@ -52,12 +53,35 @@ std::string RewriteCommandLines(const std::string& content, LoggingTarget target
     return out;
 }
 
+namespace {
+// The file's text as UTF-8 and its encoding; false (logged) when the file cannot be rewritten in its
+// own encoding, which is then left as it is.
+bool DecodeForRewrite(const std::string& iniPath, const std::string& bytes, std::string& text, IniEncoding& encoding)
+{
+    encoding = DetectIniEncoding(bytes);
+    if (!IniEncodingReadable(encoding) || !IniEncodingRewritable(encoding))
+        Log(Format("The INI file '%s' is %s, which cannot be rewritten here; it is unchanged\n", iniPath.c_str(),
+                   IniEncodingName(encoding)));
+    else if (!DecodeIni(bytes, encoding, text))
+        Log(Format("The INI file '%s' is not valid %s; it is unchanged\n", iniPath.c_str(), IniEncodingName(encoding)));
+    else
+        return true;
+    return false;
+}
+}  // namespace
+
 void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
 {
     {
         OpenedFile peek;
-        if (peek.Open(iniPath) == ERROR_SUCCESS && AlreadyAsksFor(peek.Content(), target))
-            return;
+        std::string text;
+        IniEncoding encoding;
+        if (peek.Open(iniPath) == ERROR_SUCCESS) {
+            if (!DecodeForRewrite(iniPath, peek.Content(), text, encoding))
+                return;
+            if (AlreadyAsksFor(text, target))
+                return;
+        }
     }
     // These texts end in "\r\n", written as CR CR LF, and say "occured": the log's bytes as they have
     // always been, kept on purpose.
@@ -70,7 +94,11 @@ void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
                    copy.Path().c_str(), static_cast<long>(rc)));
         return;
     }
-    if (DWORD rc = ini.Replace(RewriteCommandLines(ini.Content(), target)))
+    std::string text;
+    IniEncoding encoding;
+    if (!DecodeForRewrite(iniPath, ini.Content(), text, encoding))
+        return;
+    if (DWORD rc = ini.Replace(EncodeIni(RewriteCommandLines(text, target), encoding)))
         Log(Format("An error occured trying to rewrite service file '%s', which is unchanged - code: %ld, %s\r\n",
                    iniPath.c_str(), static_cast<long>(rc), SystemMessageText(rc).c_str()));
 }

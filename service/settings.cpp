@@ -1,6 +1,11 @@
 #include "settings.h"
 
+#include "ini_encoding.h"
 #include "ini_values.h"
+#include "log.h"
+#include "platform/errors.h"
+#include "platform/opened_file.h"
+#include "text_format.h"
 
 Settings ReadSettings(const std::string& iniPath)
 {
@@ -10,4 +15,16 @@ Settings ReadSettings(const std::string& iniPath)
     s.accountName = ReadIniString(iniPath, "Settings", "AccountUsername", "");
     s.accountPassword = ReadIniString(iniPath, "Settings", "AccountPassword", "");
     return s;
+}
+
+void WarnOfUnreadableIni(const std::string& iniPath)
+{
+    OpenedFile ini;
+    if (ini.Open(iniPath) != ERROR_SUCCESS)
+        return;
+    IniEncoding encoding = DetectIniEncoding(ini.Content());
+    if (!IniEncodingReadable(encoding))
+        Log(Format("The INI file '%s' is %s, which this build does not read: every setting has its default. "
+                   "Save it as UTF-8.\n",
+                   iniPath.c_str(), IniEncodingName(encoding)));
 }

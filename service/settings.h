@@ -12,3 +12,6 @@ struct Settings {
 
 // Reads ServiceName, ProcCount, AccountUsername and AccountPassword, in this order.
 Settings ReadSettings(const std::string& iniPath);
+
+// Logs that the INI file is in an encoding this build cannot read, rather than run on defaults silently.
+void WarnOfUnreadableIni(const std::string& iniPath);

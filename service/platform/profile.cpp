@@ -59,7 +59,8 @@ ProfileIndex IndexValues(const std::string& content)
 {
     ProfileIndex index;
     std::map<std::string, std::string>* section = nullptr;  // null outside a section or in a repeated one
-    size_t pos = 0;
+    // A UTF-8 byte order mark (Notepad writes one) is no part of the first line.
+    size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos < content.size()) {
         size_t end = content.find_first_of("\r\n", pos);
         if (end == std::string::npos)
