@@ -109,17 +109,34 @@ bool WaitUntilStopped(SC_HANDLE service, const std::string& serviceName, SERVICE
     }
     return true;
 }
+
+// A service that is still starting cannot take a stop yet (the system answers 1061): the stop is sent
+// again once the start is over, so that a -k right after a -r stops the service instead of failing.
+bool SendStop(SC_HANDLE service, SERVICE_STATUS& status)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLongestStart = std::chrono::seconds(30);
+    const Clock::time_point giveUp = Clock::now() + kLongestStart;
+    for (;;) {
+        if (ControlService(service, SERVICE_CONTROL_STOP, &status))
+            return true;
+        const DWORD code = GetLastError();
+        SERVICE_STATUS now{};
+        if (code != ERROR_SERVICE_CANNOT_ACCEPT_CTRL || Clock::now() > giveUp || !QueryServiceStatus(service, &now) ||
+            now.dwCurrentState != SERVICE_START_PENDING) {
+            LogCallFailure("ControlService", code);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
 }  // namespace
 
 bool KillService(const std::string& serviceName)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
         SERVICE_STATUS status{};
-        if (!ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-            LogCallFailure("ControlService", GetLastError());
-            return false;
-        }
-        return WaitUntilStopped(service, serviceName, status);
+        return SendStop(service, status) && WaitUntilStopped(service, serviceName, status);
     });
 }
 
