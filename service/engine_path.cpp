@@ -30,8 +30,8 @@ std::optional<std::string> ReadAppPathsValue(DWORD view)
         return std::nullopt;
     char name[1023];
     DWORD nameLength = sizeof name;
-    // Room for the longest path Windows knows, with the terminator the call adds when it fits.
-    std::vector<unsigned char> data(32 * 1024 + 1);
+    // A value that does not fit (the call needs room for a terminator it adds) counts as none.
+    std::vector<unsigned char> data(1023);
     DWORD dataLength = static_cast<DWORD>(data.size());
     DWORD type = 0;
     LONG rc = RegEnumValueA(key, 0, name, &nameLength, nullptr, &type, data.data(), &dataLength);

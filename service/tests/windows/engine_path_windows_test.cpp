@@ -57,7 +57,8 @@ TEST(EnginePath, TheAppPathsValueIsReadToItsLengthOnlyAsTextAndFirstFromThe32Bit
 {
     TempDir dir;
     TheHost().paths.logPath = dir / "ORVNTService.log";
-    const std::string longPath = "C:\\" + std::string(1020, 'x');
+    const std::string longPath = "C:\\" + std::string(1019, 'x');  // 1,022 bytes: room left for a NUL
+    const std::string tooLong = longPath + "x";
     struct Case {
         bool needsSeparateViews;
         const char* what;
@@ -65,7 +66,8 @@ TEST(EnginePath, TheAppPathsValueIsReadToItsLengthOnlyAsTextAndFirstFromThe32Bit
         std::string folder;
     } cases[] = {
         {false, "a string without its NUL", {{KEY_WOW64_64KEY, REG_SZ, "C:\\Engine"}}, "C:\\Engine"},
-        {false, "1,023 bytes without a NUL", {{KEY_WOW64_64KEY, REG_SZ, longPath}}, longPath},
+        {false, "1,022 bytes without a NUL", {{KEY_WOW64_64KEY, REG_SZ, longPath}}, longPath},
+        {false, "1,023 bytes without a NUL: no room for one", {{KEY_WOW64_64KEY, REG_SZ, tooLong}}, kDefaultEngineFolder},
         {false, "a string with its NUL", {{KEY_WOW64_64KEY, REG_SZ, std::string("C:\\Engine\0", 10)}}, "C:\\Engine"},
         {false, "not a string", {{KEY_WOW64_64KEY, REG_BINARY, std::string("C:\\Engine\0", 10)}}, kDefaultEngineFolder},
         {false, "only in the 32-bit view", {{KEY_WOW64_32KEY, REG_SZ, "C:\\Engine32"}}, "C:\\Engine32"},
