@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host_paths.h"
+#include "output/output_capture.h"
 #include "process_table.h"
 #include "settings.h"
 #include "slot_status.h"
@@ -13,6 +14,7 @@ struct Host {
     Settings settings;
     ProcessTable table;
     SlotStatusBoard status;
+    OutputCapture output;
 };
 
 Host& TheHost();

@@ -87,6 +87,7 @@ void StopEverything()
     }
     g_bounces.Join();
     TerminateOrphans();
+    TheHost().output.Stop();  // what the ended processes wrote last is in the files before the stop is reported
     ReportState(SERVICE_STOPPED);
 }
 }  // namespace
@@ -100,6 +101,8 @@ void ServiceMain(DWORD, char**)
     TheHost().status.Reset(commandLines);
     if (DWORD rc = g_bounces.Start())
         LogCallFailure("_beginthread", rc);
+    if (DWORD rc = TheHost().output.Start())
+        LogCallFailure("_beginthread", rc);
     {
         // Held until the handle is stored: a control that comes at once waits for it.
         std::lock_guard<std::mutex> hold(g_statusLock);
@@ -110,6 +113,7 @@ void ServiceMain(DWORD, char**)
         LogCallFailure("RegisterServiceCtrlHandler", GetLastError());
         g_bounces.Finish();
         g_bounces.Join();
+        TheHost().output.Stop();
         return;
     }
     {

@@ -12,6 +12,7 @@
 #include "ini_values.h"
 #include "log.h"
 #include "network_logging_flag.h"
+#include "output/output_settings.h"
 #include "platform/process.h"
 #include "prompt_restart.h"
 #include "stop_signal.h"
@@ -79,13 +80,18 @@ bool LaunchLocked(std::int32_t n)
     PROCESS_INFORMATION started{};
     // Windows may write into the command line it is given.
     std::vector<char> line(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
-                        workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
-        DWORD code = GetLastError();
-        Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
-                   static_cast<int>(code), SystemMessageText(code).c_str(), workingDir.c_str()));
-        TheHost().status.StartFailed(n, commandLine);
-        return false;
+    {
+        PreparedOutput output = TheHost().output.Prepare(n, ReadOutputSettings(n, workingDir));
+        output.SetUp(startup);
+        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
+                            workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
+            DWORD code = GetLastError();
+            Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
+                       static_cast<int>(code), SystemMessageText(code).c_str(), workingDir.c_str()));
+            TheHost().status.StartFailed(n, commandLine);
+            return false;
+        }
+        output.Started();
     }
     if (started.hThread != nullptr)
         CloseHandle(started.hThread);  // the thread id is all the quit request needs

@@ -33,9 +33,14 @@ struct STARTUPINFOA {
     const char* lpDesktop;
     DWORD dwFlags;
     unsigned short wShowWindow;
+    // With STARTF_USESTDHANDLES, descriptors the program gets as its standard output and error in
+    // place of what it would get otherwise; -1: what it would get otherwise.
+    int stdOutputFd = -1;
+    int stdErrorFd = -1;
 };
 
 constexpr DWORD STARTF_USESHOWWINDOW = 1;
+constexpr DWORD STARTF_USESTDHANDLES = 0x100;
 constexpr unsigned short SW_HIDE = 0;
 constexpr unsigned short SW_SHOW = 5;
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
@@ -46,8 +51,9 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 // Starts the program named by the command line's first token (a backslash reads as '/', a bare name
 // is searched on PATH) with the arguments split by the Windows rules, in currentDirectory when not
 // null (ERROR_DIRECTORY when it is not a folder). SW_HIDE gives the process no terminal and no
-// display, with its standard streams on /dev/null; otherwise it shares the caller's. No descriptor of
-// the caller is inherited beyond the standard streams. Fails with the Windows code of the failure.
+// display, with its standard streams on /dev/null; otherwise it shares the caller's. The standard
+// output and error given in startupInfo replace those. No descriptor of the caller is inherited beyond
+// the standard streams. Fails with the Windows code of the failure.
 BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
                     const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);

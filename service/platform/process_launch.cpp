@@ -120,7 +120,7 @@ DWORD CodeForSpawnErrno(int err)
 // directory, and no descriptor beyond the standard streams.
 class SpawnSetup {
 public:
-    SpawnSetup(bool hidden, const std::string& dir)
+    SpawnSetup(bool hidden, const std::string& dir, int stdOutput, int stdError)
     {
         posix_spawnattr_init(&m_attr);
         posix_spawn_file_actions_init(&m_actions);
@@ -138,6 +138,10 @@ public:
             flags |= POSIX_SPAWN_SETPGROUP;
             posix_spawnattr_setpgroup(&m_attr, 0);
         }
+        if (stdOutput >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, stdOutput, 1);
+        if (stdError >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, stdError, 2);
         posix_spawnattr_setflags(&m_attr, flags);
         if (!dir.empty())
             posix_spawn_file_actions_addchdir_np(&m_actions, dir.c_str());
@@ -197,7 +201,9 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     std::vector<char*> envp = NullTerminated(envStrings);
 
     BecomeChildSubreaper();
-    SpawnSetup setup(hidden, dir);
+    const bool streamsGiven = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESTDHANDLES);
+    SpawnSetup setup(hidden, dir, streamsGiven ? startupInfo->stdOutputFd : -1,
+                     streamsGiven ? startupInfo->stdErrorFd : -1);
     std::lock_guard<std::mutex> noReaping(ReaperLock());
     pid_t pid = 0;
     if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))

@@ -404,18 +404,7 @@ TEST(ServiceFaults, AServiceUnderAnAccountWritesItsOwnEntries)
 namespace {
 // Runs body in a child process as the user nobody (the service's account in these cases); its result
 // is the child's exit status.
-int AsNobody(const std::function<int()>& body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int AsNobody(const std::function<int()>& body) { return InChildAs(65534, body); }
 
 std::string CurrentInstance(const ServiceFixture& svc, const std::string& service)
 {
@@ -460,10 +449,7 @@ TEST(ServiceFaults, ALockTheAccountHoldsAfterTheHostDiedDoesNotReadAsRunning)
     svc.Run({"-r", "Demo"});
     ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
     const std::string lock = CurrentInstance(svc, "demo") + "/lock";
-    pid_t host = 0;
-    for (pid_t child : ChildrenOf(getpid()))
-        if (ReadFile("/proc/" + std::to_string(child) + "/comm").rfind("ORVNTService", 0) == 0)
-            host = child;
+    const pid_t host = ServiceHostPid();
     ASSERT_NE(host, 0);
 
     // As the account: end the host and take its lock, and keep it.

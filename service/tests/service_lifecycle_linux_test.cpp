@@ -159,12 +159,7 @@ TEST(ServiceLifecycle, ATerminationSignalDuringStartUpStopsTheServiceOnceItCan)
     });
     svc.Run({"-r", "Early"});  // returns once the service's process is up, still starting
     pid_t host = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (pid_t child : ChildrenOf(getpid()))
-            if (ReadFile("/proc/" + std::to_string(child) + "/comm").rfind("ORVNTService", 0) == 0)
-                host = child;
-        return host != 0;
-    }));
+    ASSERT_TRUE(WaitUntil([&] { return (host = ServiceHostPid()) != 0; }));
     const DWORD before = svc.State("Early");
     const int killed = kill(host, SIGTERM);
     keepFresh = false;

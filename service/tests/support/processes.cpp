@@ -2,7 +2,10 @@
 
 #include <fstream>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "platform/process_tree.h"
 #include "support/files.h"
 #include "support/wait_until.h"
 
@@ -27,4 +30,25 @@ pid_t WaitForPidFile(const std::string& path)
         return true;
     });
     return pid;
+}
+
+pid_t ServiceHostPid()
+{
+    for (pid_t child : ChildrenOf(getpid()))
+        if (ReadFile("/proc/" + std::to_string(child) + "/comm").rfind("ORVNTService", 0) == 0)
+            return child;
+    return 0;
+}
+
+int InChildAs(unsigned uid, const std::function<int()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(uid) != 0 || setuid(uid) != 0)
+            _exit(100);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -25,16 +25,20 @@ std::string Replace(std::string text, const std::string& what, const std::string
     return text;
 }
 
-std::string StandIn(const std::string& root, int slot)
+// The stand-in's script after what it writes first.
+std::string StandIn(const std::string& root, int slot, const std::string& first = "")
 {
     std::string n = std::to_string(slot), events = root + "/events";
-    return "sh -c \"echo start " + n + " $$ >> " + events + "; trap 'echo quit " + n + " $$ >> " + events +
-           "; exit 0' TERM; sleep 1000 & echo child " + n + " $! >> " + events + "; wait\"";
+    return "sh -c \"" + first + "echo start " + n + " $$ >> " + events + "; trap 'echo quit " + n + " $$ >> " +
+           events + "; exit 0' TERM; sleep 1000 & echo child " + n + " $! >> " + events + "; wait\"";
 }
 
-std::string QuickStandIn(const std::string& root, int slot)
+constexpr const char* kTalk = "echo out 1; echo err 1 >&2; echo out 2; echo err 2 >&2; ";
+constexpr const char* kLines = "i=0; while [ $i -lt 2000 ]; do echo line $i; i=$((i+1)); done; ";
+
+std::string QuickStandIn(const std::string& root, int slot, const std::string& first = "")
 {
-    return "sh -c \"echo start " + std::to_string(slot) + " $$ >> " + root + "/events; exit 3\"";
+    return "sh -c \"" + first + "echo start " + std::to_string(slot) + " $$ >> " + root + "/events; exit 3\"";
 }
 
 // The root stays reachable for other users, for the tests that run the program as one.
@@ -55,6 +59,9 @@ ServiceFixture::ServiceFixture(const std::string& ini)
     {
         text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot));
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", QuickStandIn(m_root.path(), slot));
+        text = Replace(text, "$TALKER(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot, kTalk));
+        text = Replace(text, "$QUICKTALKER(" + std::to_string(slot) + ")", QuickStandIn(m_root.path(), slot, kTalk));
+        text = Replace(text, "$LINES(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot, kLines));
     }
     WriteFile(m_root / "ORVNTService.ini", text);
 }

@@ -2,6 +2,10 @@
 // "start SLOT PID" to the file EVENTS, serves its message queue, and on the quit request writes
 // "quit SLOT PID" and ends with 0. "standin_process EVENTS SLOT STATUS" ends with STATUS at once;
 // "standin_process EVENTS SLOT deaf" never reads its queue and runs until it is terminated.
+// "standin_process EVENTS SLOT talk" first writes "out 1", "err 1", "out 2", "err 2", a line each, "out"
+// to its standard output and "err" to its standard error; "... lines" first writes "line 0" to
+// "line 1999" to its standard output; then both serve their queue as the plain stand-in does, or, given
+// a status after the mode, end with it.
 // Started as the engine (its switch, -FS or -FSL, alone), it appends the switch to "engine-args" in its
 // working folder and notes its events as slot 0's in "events" beside itself.
 #include <windows.h>
@@ -19,6 +23,12 @@ void Append(const std::string& path, const std::string& line)
     DWORD written = 0;
     WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+void Say(DWORD stream, const std::string& line)
+{
+    DWORD written = 0;
+    WriteFile(GetStdHandle(stream), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 }  // namespace
 
@@ -39,11 +49,23 @@ int main(int argc, char** argv)
     // The queue exists before the start is told, so a quit request sent after it is never lost.
     MSG msg;
     PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+    const std::string mode = argc > 3 ? argv[3] : "";
+    if (mode == "talk") {
+        for (int i = 1; i <= 2; ++i) {
+            Say(STD_OUTPUT_HANDLE, "out " + std::to_string(i) + "\n");
+            Say(STD_ERROR_HANDLE, "err " + std::to_string(i) + "\n");
+        }
+    } else if (mode == "lines") {
+        for (int i = 0; i < 2000; ++i)
+            Say(STD_OUTPUT_HANDLE, "line " + std::to_string(i) + "\n");
+    }
     Append(events, "start " + tail);
-    if (argc > 3 && std::string(argv[3]) == "deaf")
+    if (mode == "deaf")
         Sleep(INFINITE);
-    if (argc > 3)
+    if (!mode.empty() && mode != "talk" && mode != "lines")
         return std::atoi(argv[3]);
+    if (argc > 4)
+        return std::atoi(argv[4]);
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
     Append(events, "quit " + tail);

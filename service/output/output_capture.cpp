@@ -1,0 +1,131 @@
+#include "output/output_capture.h"
+
+#include "log.h"
+#include "platform/errors.h"
+#include "text_format.h"
+
+struct OutputCapture::Stream {
+    std::int32_t slot;
+    std::string path;
+    std::int64_t maxBytes;
+    std::int32_t keep;
+    std::shared_ptr<OutputFile> file;
+};
+
+void PreparedOutput::SetUp(STARTUPINFOA& startup) const
+{
+    const PipeEnd* output = m_output.pipe.write.Valid() ? &m_output.pipe.write : nullptr;
+    const PipeEnd* error = m_errorWithOutput ? output : m_error.pipe.write.Valid() ? &m_error.pipe.write : nullptr;
+    if (output || error)
+        GiveChildStreams(startup, output, error);
+}
+
+void PreparedOutput::Started()
+{
+    if (m_capture == nullptr)
+        return;
+    m_capture->Take(m_slot, m_output, m_maxBytes, m_keep);
+    m_capture->Take(m_slot, m_error, m_maxBytes, m_keep);
+}
+
+OutputCapture::OutputCapture() : m_reader(*this) {}
+
+OutputCapture::~OutputCapture() { Stop(); }
+
+DWORD OutputCapture::Start() { return m_reader.Start(); }
+
+void OutputCapture::Stop() { m_reader.Stop(); }
+
+PreparedOutput OutputCapture::Prepare(std::int32_t n, const OutputSettings& settings)
+{
+    PreparedOutput prepared;
+    prepared.m_startsApart = KeepStartsApart();
+    if (!settings.Captures())
+        return prepared;
+    prepared.m_capture = this;
+    prepared.m_slot = n;
+    prepared.m_maxBytes = settings.maxBytes;
+    prepared.m_keep = settings.keep;
+    prepared.m_errorWithOutput = settings.ErrorWithOutput();
+    auto make = [n](PreparedOutput::Stream& stream, const std::string& path) {
+        if (path.empty())
+            return;
+        stream.path = path;
+        if (DWORD rc = CreateOutputPipe(stream.pipe)) {
+            Log(Format("Output of process %d lost: error code = %d, %s, file: '%s'\n", n, static_cast<int>(rc),
+                       SystemMessageText(rc).c_str(), path.c_str()));
+            stream.pipe = OutputPipe{};
+        }
+    };
+    make(prepared.m_output, settings.outputFile);
+    if (!prepared.m_errorWithOutput)
+        make(prepared.m_error, settings.errorFile);
+    return prepared;
+}
+
+void OutputCapture::Take(std::int32_t n, PreparedOutput::Stream& stream, std::int64_t maxBytes, std::int32_t keep)
+{
+    stream.pipe.write = PipeEnd();  // the program holds its own copy
+    if (!stream.pipe.read.Valid())
+        return;
+    auto* s = new Stream{n, stream.path, maxBytes, keep, nullptr};
+    if (!m_reader.Add(s, std::move(stream.pipe.read)))
+        delete s;
+}
+
+void OutputCapture::OnAdded(void* stream)
+{
+    auto* s = static_cast<Stream*>(stream);
+    std::shared_ptr<OutputFile>& file = s->file;
+    file = m_files[s->path].lock();
+    if (!file) {
+        file = std::make_shared<OutputFile>(s->path, s->maxBytes, s->keep);
+        m_files[s->path] = file;
+    }
+    if (DWORD rc = file->Ready())
+        NoteLoss(*s, rc);
+}
+
+void OutputCapture::OnData(void* stream, const char* data, size_t size)
+{
+    auto* s = static_cast<Stream*>(stream);
+    DWORD rc = s->file->Ready();
+    if (rc == ERROR_SUCCESS)
+        rc = s->file->Write(data, size);
+    if (rc != ERROR_SUCCESS) {
+        NoteLoss(*s, rc);
+        return;
+    }
+    NoteWritten(*s);
+    const auto key = std::make_pair(s->slot, s->path);
+    if (DWORD failure = s->file->RotationFailure()) {
+        if (m_unrotated.insert(key).second)
+            Log(Format("Output file '%s' of process %d cannot be rotated, error code = %d, %s\n", s->path.c_str(),
+                       s->slot, static_cast<int>(failure), SystemMessageText(failure).c_str()));
+    } else {
+        m_unrotated.erase(key);
+    }
+}
+
+void OutputCapture::OnEnd(void* stream)
+{
+    auto* s = static_cast<Stream*>(stream);
+    const std::string path = s->path;
+    delete s;
+    auto it = m_files.find(path);
+    if (it != m_files.end() && it->second.expired())
+        m_files.erase(it);  // closed with its last stream
+}
+
+void OutputCapture::NoteLoss(const Stream& s, DWORD code)
+{
+    if (m_losing.insert({s.slot, s.path}).second)
+        Log(Format("Output of process %d lost: error code = %d, %s, file: '%s'\n", s.slot, static_cast<int>(code),
+                   SystemMessageText(code).c_str(), s.path.c_str()));
+}
+
+void OutputCapture::NoteWritten(const Stream& s)
+{
+    if (m_losing.erase({s.slot, s.path}) > 0)
+        Log(Format("Output of process %d is written to '%s' again\n", s.slot, s.path.c_str()));
+}

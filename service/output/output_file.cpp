@@ -1,0 +1,76 @@
+#include "output/output_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/errors.h"
+
+OutputFile::OutputFile(std::string path, std::int64_t maxBytes, std::int32_t keep)
+    : m_path(std::move(path)), m_maxBytes(maxBytes), m_keep(keep)
+{
+}
+
+DWORD OutputFile::Ready()
+{
+    if (m_file.IsOpen() && m_file.StillThere())
+        return ERROR_SUCCESS;
+    return m_file.Open(m_path);
+}
+
+DWORD OutputFile::Append(const char* data, size_t size)
+{
+    if (size == 0)
+        return ERROR_SUCCESS;
+    return m_file.Append(data, size);
+}
+
+DWORD OutputFile::Rotate()
+{
+    m_rotationFailure = m_file.CloseAndRotate(m_keep);
+    return m_file.Open(m_path);
+}
+
+DWORD OutputFile::Write(const char* data, size_t size)
+{
+    if (!m_file.IsOpen())
+        if (DWORD rc = m_file.Open(m_path))
+            return rc;
+    const std::int64_t limit = m_maxBytes;
+    while (size > 0) {
+        const std::int64_t used = m_file.Size();
+        if (limit <= 0 || !m_file.Rotatable() || used + static_cast<std::int64_t>(size) <= limit)
+            return Append(data, size);
+        if (m_file.EndsMidLine() || used == 0) {
+            // Within a line: it goes on here to its end, as far as the allowance reaches.
+            const char* end = static_cast<const char*>(std::memchr(data, '\n', size));
+            size_t piece = end ? static_cast<size_t>(end - data) + 1 : size;
+            const std::int64_t room = std::max<std::int64_t>(limit + kLongLineAllowance - used, 0);
+            const bool cut = static_cast<std::int64_t>(piece) > room;
+            if (cut)
+                piece = static_cast<size_t>(room);
+            if (DWORD rc = Append(data, piece))
+                return rc;
+            data += piece;
+            size -= piece;
+            if (cut || (end && m_file.Size() >= limit))
+                if (DWORD rc = Rotate())
+                    return rc;
+            continue;
+        }
+        // At a line's start: the whole lines that still fit go here, the next line to a new file.
+        const size_t fits = static_cast<size_t>(std::max<std::int64_t>(limit - used, 0));
+        const char* lastEnd = nullptr;
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, '\n', fits - (p - data)))) != nullptr; ++p)
+            lastEnd = p;
+        if (lastEnd) {
+            const size_t piece = static_cast<size_t>(lastEnd - data) + 1;
+            if (DWORD rc = Append(data, piece))
+                return rc;
+            data += piece;
+            size -= piece;
+        }
+        if (DWORD rc = Rotate())
+            return rc;
+    }
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// A file that captured output is appended to, rotated by size. Lines stay whole: the file is rotated
+// before a line that would take it past the limit, so a line that fits in a file never starts in one
+// and ends in the next. A line longer than the limit gets a new file of its own and is kept whole up
+// to kLongLineAllowance past the limit, where the rest of it goes on in the next file (output without
+// line ends would otherwise grow one file without bound).
+#include <cstdint>
+#include <string>
+
+#include "platform/append_file.h"
+#include "platform/win_types.h"
+
+constexpr std::int64_t kLongLineAllowance = 64 * 1024;
+
+class OutputFile {
+public:
+    // maxBytes 0: never rotated. keep: how many rotated files (path.1 newest) are kept.
+    OutputFile(std::string path, std::int64_t maxBytes, std::int32_t keep);
+
+    // Opens the file unless it is open and still at its name (it may have been removed, renamed or
+    // replaced since). 0 or the failure's code.
+    DWORD Ready();
+    // Appends data, rotating as the limit asks. 0, or the code of the failure that dropped what was
+    // not written. A rotation that fails leaves the file growing (see RotationFailure).
+    DWORD Write(const char* data, size_t size);
+    // 0, or the code of the last rotation's failure.
+    DWORD RotationFailure() const { return m_rotationFailure; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    DWORD Append(const char* data, size_t size);
+    DWORD Rotate();
+
+    std::string m_path;
+    std::int64_t m_maxBytes;
+    std::int32_t m_keep;
+    AppendFile m_file;
+    DWORD m_rotationFailure = 0;
+};

@@ -1,0 +1,190 @@
+// Output capture where only Linux can set the case up: a full device, a removed folder, a service
+// under an account, and the host's own descriptors and threads counted.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/files.h"
+#include "support/processes.h"
+#include "support/service_fixture.h"
+#include "support/wait_until.h"
+
+namespace {
+// What a program under the account writes: it cannot note its start where the stand-ins do.
+constexpr const char* kAccountTalker = "sh -c \"echo out 1; echo err 1 >&2; echo out 2; echo err 2 >&2; exec sleep 600\"";
+
+std::string Ini(const std::string& keys, const std::string& command, const std::string& settings = "")
+{
+    return "[Settings]\nServiceName=Capture\nProcCount=1\nCheckProcess=0\n" + settings +
+           "[Process0]\nCommandLine=" + command + "\nWorkingDir=$ROOT\nPauseStart=0\nPauseEnd=500\n" + keys;
+}
+
+size_t Count(const std::vector<std::string>& messages, const std::string& part)
+{
+    size_t n = 0;
+    for (const std::string& m : messages)
+        n += m.find(part) != std::string::npos;
+    return n;
+}
+
+size_t Entries(const std::string& folder)
+{
+    size_t n = 0;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Whether any process has the file open.
+bool OpenAnywhere(const std::string& path)
+{
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ignored;
+        for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", ignored))
+            if (std::filesystem::read_symlink(fd.path(), ignored) == path)
+                return true;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(OutputCapture, AFullDeviceLosesTheOutputWithOneEntryAndTheProgramGoesOn)
+{
+    ServiceFixture svc(Ini("OutputFile=/dev/full\n", "$LINES(0)"));
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    ASSERT_TRUE(svc.WaitForStarts(1)) << "the program wrote its 2,000 lines and went on";
+    std::vector<std::string> messages;
+    EXPECT_TRUE(WaitUntil([&] {
+        for (const std::string& m : svc.NewMessages())
+            messages.push_back(m);
+        return Count(messages, "Output of process 0 lost: error code = 112") > 0;
+    }));
+    svc.Run({"-k", "Capture"});
+    for (const std::string& m : svc.NewMessages())
+        messages.push_back(m);
+    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 1u) << "one entry for the whole episode";
+    svc.Run({"-u"});
+}
+
+TEST(OutputCapture, ARemovedFolderIsLoggedOnceAndWritingResumesWhenItIsBack)
+{
+    ServiceFixture svc(Ini("OutputFile=logs/out.log\n", "sh -c \"while :; do echo tick; sleep 0.02; done\""));
+    std::filesystem::create_directory(svc / "logs");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }));
+    std::filesystem::remove_all(svc / "logs");
+    std::vector<std::string> messages;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const std::string& m : svc.NewMessages())
+            messages.push_back(m);
+        return Count(messages, "Output of process 0 lost") > 0;
+    }));
+    std::filesystem::create_directory(svc / "logs");
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }))
+        << "writing resumed in the new folder";
+    svc.Run({"-k", "Capture"});
+    for (const std::string& m : svc.NewMessages())
+        messages.push_back(m);
+    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 1u) << "one entry for the whole episode";
+    EXPECT_EQ(Count(messages, "Output of process 0 is written to"), 1u);
+    for (const std::string& line : SplitLines(ReadFile(svc / "logs/out.log")))
+        EXPECT_EQ(line, "tick");
+    svc.Run({"-u"});
+}
+
+TEST(OutputCapture, TheAccountCannotMakeTheServiceWriteThroughALinkItPlanted)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts a service under another account";
+    struct Case {
+        const char* what;
+        bool hard;
+    } cases[] = {{"a symbolic link", false}, {"a second name", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceFixture svc(Ini("OutputFile=acct/out.log\n", kAccountTalker, "AccountUsername=nobody\n"));
+        const std::string folder = svc / "acct", target = svc / "roots-file";
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        WriteFile(target, "root's\n");
+        chmod(target.c_str(), 0666);  // even a file the account could reach: it is not the one named
+        if (c.hard) {
+            ASSERT_EQ(link(target.c_str(), (folder + "/out.log").c_str()), 0);  // as protected_hardlinks=0 would let it
+        } else {
+            ASSERT_EQ(InChildAs(65534, [&] { return symlink(target.c_str(), (folder + "/out.log").c_str()); }), 0);
+        }
+        svc.Run({"-i"});
+        svc.Run({"-r", "Capture"});
+        std::vector<std::string> messages;
+        EXPECT_TRUE(WaitUntil([&] {
+            for (const std::string& m : svc.NewMessages())
+                messages.push_back(m);
+            return Count(messages, "Output of process 0 lost: error code = 5,") > 0;
+        }));
+        svc.Run({"-k", "Capture"});
+        EXPECT_EQ(ReadFile(target), "root's\n");
+        svc.Run({"-u"});
+    }
+}
+
+TEST(OutputCapture, AFileTheAccountCreatesIsItsOwn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root starts a service under another account";
+    ServiceFixture svc(Ini("OutputFile=acct/out.log\n", kAccountTalker, "AccountUsername=nobody\n"));
+    const std::string folder = svc / "acct";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(folder + "/out.log") && ReadFile(folder + "/out.log").size() == 24; }));
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "/out.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    svc.Run({"-k", "Capture"});
+    svc.Run({"-u"});
+}
+
+TEST(OutputCapture, BouncesAndTheStopLeaveNoPipeThreadOrDescriptorBehind)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Capture\nProcCount=2\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$TALKER(0)\nWorkingDir=$ROOT\nPauseStart=0\nPauseEnd=300\n"
+                       "OutputFile=out0.log\nErrorFile=err0.log\n"
+                       "[Process1]\nCommandLine=$TALKER(1)\nWorkingDir=$ROOT\nPauseStart=0\nPauseEnd=300\n"
+                       "OutputFile=out1.log\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(svc / "out1.log") && ReadFile(svc / "out1.log").size() == 24; }));
+    const pid_t host = ServiceHostPid();
+    ASSERT_NE(host, 0);
+    const std::string proc = "/proc/" + std::to_string(host);
+    const size_t fds = Entries(proc + "/fd"), threads = Entries(proc + "/task");
+    for (int round = 2; round <= 4; ++round) {
+        svc.Run({"-b", "0"});
+        svc.Run({"-b", "1"});
+        ASSERT_TRUE(WaitUntil([&] {
+            return ReadFile(svc / "out1.log").size() == 24u * round && ReadFile(svc / "err0.log").size() == 12u * round;
+        }));
+    }
+    // The ended processes' pipes close as their last writer goes; the reading thread is the same one.
+    EXPECT_TRUE(WaitUntil([&] { return Entries(proc + "/fd") == fds; })) << Entries(proc + "/fd") << " vs " << fds;
+    EXPECT_EQ(Entries(proc + "/task"), threads);
+    svc.Run({"-k", "Capture"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    for (const char* name : {"out0.log", "err0.log", "out1.log"})
+        EXPECT_FALSE(OpenAnywhere(svc / name)) << name;
+    svc.Run({"-u"});
+}

@@ -1,0 +1,94 @@
+// The output file's rotation on real files: where it cuts, what it keeps, and the keys that set it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "output/output_file.h"
+#include "output/output_settings.h"
+#include "platform/errors.h"
+#include "support/files.h"
+#include "support/temp_dir.h"
+
+namespace {
+// The files after the writes, newest first: out.log, out.log.1, ... up to the first that is missing.
+std::vector<std::string> FilesAfter(std::int64_t limit, std::int32_t keep, const std::string& before,
+                                    const std::vector<std::string>& writes)
+{
+    TempDir dir;
+    const std::string path = dir / "out.log";
+    if (!before.empty())
+        WriteFile(path, before);
+    std::vector<std::string> files;
+    {
+        OutputFile file(path, limit, keep);
+        EXPECT_EQ(file.Ready(), ERROR_SUCCESS);
+        for (const std::string& w : writes)
+            EXPECT_EQ(file.Write(w.data(), w.size()), ERROR_SUCCESS);
+        EXPECT_EQ(file.RotationFailure(), ERROR_SUCCESS);
+    }
+    for (int i = 0; FileExists(i == 0 ? path : path + "." + std::to_string(i)); ++i)
+        files.push_back(ReadFile(i == 0 ? path : path + "." + std::to_string(i)));
+    return files;
+}
+}  // namespace
+
+TEST(OutputFile, RotatesBeforeALineThatWouldPassTheLimitAndKeepsLinesWhole)
+{
+    const std::string x(70000, 'x');
+    struct Case {
+        const char* what;
+        std::int64_t limit;
+        std::int32_t keep;
+        std::string before;
+        std::vector<std::string> writes;
+        std::vector<std::string> files;  // newest first
+    } cases[] = {
+        {"never rotated", 0, 5, "", {"a\n", "b\n", "c\n"}, {"a\nb\nc\n"}},
+        {"the lines that fit stay, the next starts a file", 12, 5, "", {"12345\n12345\n12345\n"},
+         {"12345\n", "12345\n12345\n"}},
+        {"a line in two writes", 8, 5, "", {"abc", "de\n", "fghij\n"}, {"fghij\n", "abcde\n"}},
+        {"a line begun within the limit ends in its file", 8, 5, "", {"abcdef", "ghij\n", "x\n"},
+         {"x\n", "abcdefghij\n"}},
+        {"a line longer than the limit gets a file of its own", 4, 5, "", {"k\n", "0123456789\n", "z\n"},
+         {"z\n", "0123456789\n", "k\n"}},
+        {"the file's size and last byte count", 6, 5, "old", {"er\n", "new\n"}, {"new\n", "older\n"}},
+        {"only the newest are kept", 2, 2, "", {"a\n", "b\n", "c\n", "d\n"}, {"d\n", "c\n", "b\n"}},
+        {"none kept", 2, 0, "", {"a\n", "b\n", "c\n"}, {"c\n"}},
+        {"output without line ends is cut past the allowance", 1, 5, "", {x},
+         {std::string(70000 - 1 - kLongLineAllowance, 'x'), std::string(1 + kLongLineAllowance, 'x')}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FilesAfter(c.limit, c.keep, c.before, c.writes), c.files) << c.what;
+}
+
+TEST(OutputFile, TheKeysGiveTheFilesTheSizeAndTheCount)
+{
+#if defined(_WIN32)
+    const std::string dir = "C:\\Engine", joined = "C:\\Engine\\out.log";
+#else
+    const std::string dir = "/srv/engine", joined = "/srv/engine/out.log";
+#endif
+    struct Case {
+        const char *output, *error, *maxBytes, *keep;
+        std::string folder;
+        OutputSettings expected;
+    } cases[] = {
+        {"", "", "", "", dir, {"", "", 0, 5}},
+        {"-", "", "", "", dir, {"", "", 0, 5}},
+        {"out.log", "", "1000", "2", dir, {joined, joined, 1000, 2}},
+        {"out.log", "-", "", "", dir, {joined, "", 0, 5}},
+        {"-", "/var/log/err.log", "", "", dir, {"", "/var/log/err.log", 0, 5}},
+        {"C:\\Logs\\out.log", "", "", "", dir, {"C:\\Logs\\out.log", "C:\\Logs\\out.log", 0, 5}},
+        {"out.log", "", "", "", "", {"out.log", "out.log", 0, 5}},
+        {"out.log", "", "-5", "many", dir, {joined, joined, 0, 5}},
+        {"out.log", "", "5000000000", "100000", dir, {joined, joined, 5000000000, kMostOutputKeep}},
+    };
+    for (const Case& c : cases) {
+        const OutputSettings s = MakeOutputSettings(c.output, c.error, c.maxBytes, c.keep, c.folder);
+        EXPECT_EQ(s.outputFile, c.expected.outputFile) << c.output;
+        EXPECT_EQ(s.errorFile, c.expected.errorFile) << c.output << " " << c.error;
+        EXPECT_EQ(s.maxBytes, c.expected.maxBytes) << c.maxBytes;
+        EXPECT_EQ(s.keep, c.expected.keep) << c.keep;
+    }
+}
