@@ -35,7 +35,9 @@ public:
 
 private:
 #if defined(_WIN32)
+    // Opened without sharing its removal: nobody renames or removes it while it is open.
     UniqueHandle m_file;
+    std::string m_path;
 #else
     // Everything after the open is done relative to the folder the file was opened in, by its name.
     UniqueFd m_folder;

@@ -115,8 +115,9 @@ TEST(OutputCapture, RotationKeepsTheNewestFilesAndNeverSplitsALine)
         ASSERT_TRUE(FileExists(svc / name)) << name;
         const std::string part = ReadFile(svc / name);
         EXPECT_LE(part.size(), 1000u) << name;
-        if (std::string(name) != "out.log")
+        if (std::string(name) != "out.log") {
             EXPECT_GT(part.size(), 1000u - 11) << name << ": filled up to the line that did not fit";
+        }
         EXPECT_EQ(part.rfind("line ", 0), 0u) << name;
         EXPECT_EQ(part.back(), '\n') << name;
         kept += part;

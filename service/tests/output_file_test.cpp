@@ -1,5 +1,10 @@
 // The output file's rotation on real files: where it cuts, what it keeps, and the keys that set it.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -90,5 +95,39 @@ TEST(OutputFile, TheKeysGiveTheFilesTheSizeAndTheCount)
         EXPECT_EQ(s.errorFile, c.expected.errorFile) << c.output << " " << c.error;
         EXPECT_EQ(s.maxBytes, c.expected.maxBytes) << c.maxBytes;
         EXPECT_EQ(s.keep, c.expected.keep) << c.keep;
+    }
+}
+
+namespace {
+enum class Link { Symbolic, Hard };
+
+// False when this system would not make the link (Windows without the right for symbolic links; Wine,
+// whose symbolic link is no reparse point).
+bool MakeLink(Link kind, const std::string& target, const std::string& name)
+{
+#if defined(_WIN32)
+    if (kind == Link::Hard)
+        return CreateHardLinkA(name.c_str(), target.c_str(), nullptr) != 0;
+    const DWORD attributes = CreateSymbolicLinkA(name.c_str(), target.c_str(), 0) ? GetFileAttributesA(name.c_str())
+                                                                                 : INVALID_FILE_ATTRIBUTES;
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+#else
+    return (kind == Link::Hard ? link(target.c_str(), name.c_str()) : symlink(target.c_str(), name.c_str())) == 0;
+#endif
+}
+}  // namespace
+
+TEST(OutputFile, ALinkOrASecondNameAtTheFilesNameIsRefusedAndTheOtherFileKept)
+{
+    for (Link kind : {Link::Symbolic, Link::Hard}) {
+        TempDir dir;
+        const std::string target = dir / "other", name = dir / "out.log";
+        WriteFile(target, "other\n");
+        if (!MakeLink(kind, target, name))
+            continue;
+        OutputFile file(name, 0, 5);
+        EXPECT_EQ(file.Ready(), ERROR_ACCESS_DENIED) << (kind == Link::Hard ? "a second name" : "a symbolic link");
+        EXPECT_EQ(file.Write("x\n", 2), ERROR_ACCESS_DENIED);
+        EXPECT_EQ(ReadFile(target), "other\n");
     }
 }
