@@ -59,13 +59,21 @@ void AppendFile::Close()
 
 bool AppendFile::IsOpen() const { return m_fd.Valid(); }
 
-bool AppendFile::StillThere() const
+bool AppendFile::StillThere()
 {
     if (!m_rotatable)
         return true;
     struct stat st {};
-    return fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == m_device &&
-           st.st_ino == m_inode;
+    if (fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != m_device ||
+        st.st_ino != m_inode)
+        return false;
+    if (st.st_size != m_size) {
+        // Cut or written to by someone else: the size the rotation counts is the file's own.
+        m_size = st.st_size;
+        char last = '\n';
+        m_endsMidLine = m_size > 0 && pread(m_fd.Get(), &last, 1, m_size - 1) == 1 && last != '\n';
+    }
+    return true;
 }
 
 DWORD AppendFile::Append(const char* data, size_t size)

@@ -23,7 +23,7 @@ public:
     // name.keep) and it becomes name.1; with keep 0 it is removed. Missing files are skipped.
     DWORD CloseAndRotate(std::int32_t keep);
     // Whether the name still names the opened file (it was not removed, renamed or replaced since).
-    bool StillThere() const;
+    bool StillThere();
     // Appends every byte, or fails with the code of what stopped it (a full disk, a removed device).
     DWORD Append(const char* data, size_t size);
 

@@ -1,5 +1,6 @@
 #include "platform/pipe_reader.h"
 
+#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -15,13 +16,18 @@
 #include "platform/unique_fd.h"
 
 namespace {
-constexpr size_t kReadSize = 64 * 1024;
+// A pipe starts with the system's 64 KiB; one that fills up grows to kBusyPipeSize, so that a program
+// writing fast is not switched against the reader every 64 KiB. Only busy pipes grow: the pages of
+// every pipe of a user count against one limit.
+constexpr size_t kReadSize = 1024 * 1024;
+constexpr int kBusyPipeSize = 1024 * 1024;
 // How long a stop waits for writers that have not closed their end (a process the stop could not end).
 constexpr auto kStopDrainLimit = std::chrono::seconds(3);
 
 struct Entry {
     void* stream;
     UniqueFd fd;
+    bool grown = false;
 };
 }  // namespace
 
@@ -36,7 +42,7 @@ struct PipeReader::Impl {
     std::vector<Entry*> added;  // waiting for OnAdded
     bool stopping = false;
     Thread thread;
-    std::unique_ptr<char[]> buffer{new char[kReadSize]};
+    std::unique_ptr<char[]> buffer{new char[kReadSize]};  // touched only as far as reads fill it
 
     void TakeAdded()
     {
@@ -62,11 +68,21 @@ struct PipeReader::Impl {
         entries.erase(e);
     }
 
+    void Grow(Entry* e)
+    {
+        if (!e->grown) {
+            e->grown = true;
+            fcntl(e->fd.Get(), F_SETPIPE_SZ, kBusyPipeSize);  // a failure leaves it as it was
+        }
+    }
+
     // One read. False when the entry ended; wouldBlock tells that the pipe is empty for now.
     bool ReadOnce(Entry* e, bool& wouldBlock)
     {
         wouldBlock = false;
         ssize_t n = read(e->fd.Get(), buffer.get(), kReadSize);
+        if (n >= 64 * 1024)
+            Grow(e);
         if (n > 0) {
             events.OnData(e->stream, buffer.get(), static_cast<size_t>(n));
             return true;

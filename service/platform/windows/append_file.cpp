@@ -42,7 +42,7 @@ void AppendFile::Close() { m_file.Reset(); }
 
 bool AppendFile::IsOpen() const { return m_file.Valid(); }
 
-bool AppendFile::StillThere() const { return true; }
+bool AppendFile::StillThere() { return true; }
 
 DWORD AppendFile::Append(const char* data, size_t size)
 {

@@ -1,0 +1,197 @@
+// A supervised program writing 1 GiB in 64 KiB writes through the real service's output capture,
+// against the same program writing straight to a file in the same folder; the service's CPU time per
+// MiB; and, with 100 captured programs idle, the service's context switches and its PSS. Prints the
+// figures of one run.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+constexpr long long kBytes = 1LL << 30;
+constexpr const char* kDd = "dd if=/dev/zero bs=64k count=16384 status=none";
+constexpr int kRounds = 7;
+constexpr int kIdleSlots = 100;
+
+// The writer notes when it starts (the wall clock in ns) and becomes dd: both ways are timed from there,
+// so the service's own start does not count.
+std::string Writer(const std::string& folder, const std::string& to = "")
+{
+    return "sh -c \"date +%s%N > " + folder + "/started; exec " + kDd + (to.empty() ? "" : " of=" + to) + "\"";
+}
+
+double SecondsSinceStart(const std::string& folder)
+{
+    std::ifstream in(folder + "/started");
+    long long started = 0;
+    in >> started;
+    const long long now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return (now - started) / 1e9;
+}
+
+long long SizeOf(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+void RunCommand(const std::string& exe, const std::string& args)
+{
+    if (std::system((exe + " " + args + " >/dev/null 2>&1").c_str()) != 0)
+        std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
+}
+
+std::string PidOf(const std::string& exe)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(entry.path() / "exe", ec) == exe)
+            return entry.path().filename();
+    }
+    return "";
+}
+
+// The process's user and system time in seconds.
+double CpuSeconds(const std::string& pid)
+{
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::string rest = line.substr(line.rfind(')') + 2);
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (size_t space; (space = rest.find(' ', start)) != std::string::npos; start = space + 1)
+        fields.push_back(rest.substr(start, space - start));
+    if (fields.size() < 13)
+        return -1;
+    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long PssKiB(const std::string& pid)
+{
+    std::ifstream smaps("/proc/" + pid + "/smaps_rollup");
+    std::string key;
+    while (smaps >> key) {
+        if (key == "Pss:") {
+            long value = -1;
+            smaps >> value;
+            return value;
+        }
+        smaps.ignore(4096, '\n');
+    }
+    return -1;
+}
+
+long ContextSwitches(const std::string& pid)
+{
+    long total = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.find("ctxt_switches:") != std::string::npos)
+                total += std::stol(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
+double Direct(const std::string& folder, const std::string& file)
+{
+    std::filesystem::remove(file);
+    sync();  // the last round's dirty pages do not slow this one
+    const std::string command = Writer(folder, file);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    waitpid(pid, nullptr, 0);
+    return SecondsSinceStart(folder);
+}
+
+// Seconds from the writer's start until the file holds every byte, and the service's CPU seconds.
+std::pair<double, double> Captured(const std::string& exe, const std::string& folder, const std::string& file)
+{
+    std::filesystem::remove(file);
+    sync();
+    RunCommand(exe, "-r BenchCapture");
+    const std::string pid = PidOf(exe);
+    const double cpuBefore = CpuSeconds(pid);
+    while (SizeOf(file) < kBytes)
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    const double elapsed = SecondsSinceStart(folder);
+    const double cpu = CpuSeconds(pid) - cpuBefore;
+    RunCommand(exe, "-k BenchCapture");
+    return {elapsed, cpu};
+}
+
+void WriteIni(const std::string& folder, const std::string& body, int slots)
+{
+    std::ofstream ini(folder + "/ORVNTService.ini", std::ios::trunc);
+    ini << "[Settings]\nServiceName=BenchCapture\nProcCount=" << slots << "\nCheckProcess=0\n" << body;
+}
+}  // namespace
+
+int main()
+{
+    char folder[] = "/var/tmp/orvnt-capture-bench-XXXXXX";  // a disk, not a memory file system
+    if (mkdtemp(folder) == nullptr)
+        return 1;
+    setenv("ORVNT_ROOT", folder, 1);
+    const std::string exe = std::string(folder) + "/ORVNTService", file = std::string(folder) + "/out.log";
+    std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe);
+    WriteIni(folder, "[Process0]\nCommandLine=" + Writer(folder) + "\nPauseStart=0\nPauseEnd=0\nOutputFile=" + file + "\n", 1);
+    RunCommand(exe, "-i");
+
+    // The page cache makes single runs vary widely here: the figure is the ratio of the medians.
+    std::vector<double> directs, captures;
+    double cpuPerMiB = 1e9;
+    for (int round = 0; round < kRounds; ++round) {
+        directs.push_back(Direct(folder, file));
+        const auto [captured, cpu] = Captured(exe, folder, file);
+        captures.push_back(captured);
+        cpuPerMiB = std::min(cpuPerMiB, cpu * 1000 / 1024);
+        std::printf("round %d: straight to the file %.2f s, through the capture %.2f s, service CPU %.2f s\n",
+                    round + 1, directs.back(), captured, cpu);
+    }
+    std::sort(directs.begin(), directs.end());
+    std::sort(captures.begin(), captures.end());
+    const double direct = directs[kRounds / 2], captured = captures[kRounds / 2];
+    std::printf("1 GiB in 64 KiB writes, medians of %d: straight %.2f s, captured %.2f s: capture / plain speed %.2f "
+                "(target at least 0.7)\n",
+                kRounds, direct, captured, direct / captured);
+    std::printf("service CPU per MiB captured (best round): %.3f ms\n", cpuPerMiB);
+    RunCommand(exe, "-u");
+
+    std::string body;
+    for (int n = 0; n < kIdleSlots; ++n)
+        body += "[Process" + std::to_string(n) + "]\nCommandLine=sleep 1000\nPauseStart=0\nPauseEnd=0\nOutputFile=" +
+                std::string(folder) + "/idle" + std::to_string(n) + ".log\n";
+    WriteIni(folder, body, kIdleSlots);
+    RunCommand(exe, "-i");
+    RunCommand(exe, "-r BenchCapture");
+    const std::string pid = PidOf(exe);
+    sleep(1);
+    const long before = ContextSwitches(pid);
+    sleep(3);
+    std::printf("%d captured programs idle: %ld context switches of the service in 3 s (target 0), PSS %ld KiB "
+                "(target under 4096)\n",
+                kIdleSlots, ContextSwitches(pid) - before, PssKiB(pid));
+    RunCommand(exe, "-k BenchCapture");
+    RunCommand(exe, "-u");
+    std::filesystem::remove_all(folder);
+    return 0;
+}
