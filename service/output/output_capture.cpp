@@ -40,7 +40,8 @@ PreparedOutput OutputCapture::Prepare(std::int32_t n, const OutputSettings& sett
 {
     PreparedOutput prepared;
     prepared.m_startsApart = KeepStartsApart();
-    if (!settings.Captures())
+    // Without the reader (a program that never ran the service), a pipe would only break.
+    if (!settings.Captures() || !m_reader.Accepting())
         return prepared;
     prepared.m_capture = this;
     prepared.m_slot = n;

@@ -196,6 +196,12 @@ bool PipeReader::Add(void* stream, PipeEnd readEnd)
     return true;
 }
 
+bool PipeReader::Accepting() const
+{
+    std::lock_guard<std::mutex> hold(m->lock);
+    return m->thread.Running() && !m->stopping;
+}
+
 void PipeReader::Stop()
 {
     {

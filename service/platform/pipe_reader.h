@@ -29,6 +29,8 @@ public:
     PipeReader& operator=(const PipeReader&) = delete;
 
     DWORD Start();
+    // Whether Add would take a pipe now.
+    bool Accepting() const;
     // Takes the read end over; the stream's events follow on the reader's thread, OnAdded first, OnEnd
     // last (at once when the pipe cannot be watched: its data is dropped). False, with no event, when
     // the reader is not running or stops.
