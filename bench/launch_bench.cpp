@@ -12,6 +12,8 @@
 #include <fstream>
 #include <string>
 
+#include "service_bench_support.h"
+
 #include "host.h"
 #include "platform/process.h"
 #include "supervisor.h"
@@ -57,52 +59,6 @@ double LaunchLoop()
             usleep(1000);
     }
     return elapsed;
-}
-
-long PssKiB(const std::string& pid = "self")
-{
-    std::ifstream smaps("/proc/" + pid + "/smaps_rollup");
-    std::string key;
-    long value = -1;
-    while (smaps >> key) {
-        if (key == "Pss:") {
-            smaps >> value;
-            return value;
-        }
-        smaps.ignore(4096, '\n');
-    }
-    return -1;
-}
-// Context switches of all the process's threads.
-long ContextSwitches(const std::string& pid)
-{
-    long total = 0;
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos)
-                total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
-}
-
-// The pid of the running program whose executable is exe, or "".
-std::string PidOf(const std::string& exe)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path() / "exe", ec) == exe)
-            return entry.path().filename();
-    }
-    return "";
-}
-
-void RunCommand(const std::string& exe, const std::string& args)
-{
-    if (std::system((exe + " " + args).c_str()) != 0)
-        std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
 }
 
 // The real program as a service supervising kProcesses processes, each with prompt restart: its memory,

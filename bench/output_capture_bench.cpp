@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "service_bench_support.h"
+
 extern char** environ;
 
 namespace {
@@ -48,22 +50,6 @@ long long SizeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
-void RunCommand(const std::string& exe, const std::string& args)
-{
-    if (std::system((exe + " " + args + " >/dev/null 2>&1").c_str()) != 0)
-        std::printf("'%s %s' failed\n", exe.c_str(), args.c_str());
-}
-
-std::string PidOf(const std::string& exe)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::error_code ec;
-        if (std::filesystem::read_symlink(entry.path() / "exe", ec) == exe)
-            return entry.path().filename();
-    }
-    return "";
-}
-
 // The process's user and system time in seconds.
 double CpuSeconds(const std::string& pid)
 {
@@ -78,35 +64,6 @@ double CpuSeconds(const std::string& pid)
     if (fields.size() < 13)
         return -1;
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-long PssKiB(const std::string& pid)
-{
-    std::ifstream smaps("/proc/" + pid + "/smaps_rollup");
-    std::string key;
-    while (smaps >> key) {
-        if (key == "Pss:") {
-            long value = -1;
-            smaps >> value;
-            return value;
-        }
-        smaps.ignore(4096, '\n');
-    }
-    return -1;
-}
-
-long ContextSwitches(const std::string& pid)
-{
-    long total = 0;
-    std::error_code ec;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + pid + "/task", ec)) {
-        std::ifstream status(task.path() / "status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.find("ctxt_switches:") != std::string::npos)
-                total += std::stol(line.substr(line.find(':') + 1));
-    }
-    return total;
 }
 
 double Direct(const std::string& folder, const std::string& file)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/log_watch.h"
 #include "support/processes.h"
 #include "support/service_fixture.h"
 #include "support/wait_until.h"
@@ -24,14 +25,6 @@ std::string Ini(const std::string& keys, const std::string& command, const std::
 {
     return "[Settings]\nServiceName=Capture\nProcCount=1\nCheckProcess=0\n" + settings +
            "[Process0]\nCommandLine=" + command + "\nWorkingDir=$ROOT\nPauseStart=0\nPauseEnd=500\n" + keys;
-}
-
-size_t Count(const std::vector<std::string>& messages, const std::string& part)
-{
-    size_t n = 0;
-    for (const std::string& m : messages)
-        n += m.find(part) != std::string::npos;
-    return n;
 }
 
 size_t Entries(const std::string& folder)
@@ -61,19 +54,13 @@ bool OpenAnywhere(const std::string& path)
 TEST(OutputCapture, AFullDeviceLosesTheOutputWithOneEntryAndTheProgramGoesOn)
 {
     ServiceFixture svc(Ini("OutputFile=/dev/full\n", "$LINES(0)"));
+    LogWatch log(svc);
     svc.Run({"-i"});
     svc.Run({"-r", "Capture"});
     ASSERT_TRUE(svc.WaitForStarts(1)) << "the program wrote its 2,000 lines and went on";
-    std::vector<std::string> messages;
-    EXPECT_TRUE(WaitUntil([&] {
-        for (const std::string& m : svc.NewMessages())
-            messages.push_back(m);
-        return Count(messages, "Output of process 0 lost: error code = 112") > 0;
-    }));
+    EXPECT_TRUE(log.WaitFor("Output of process 0 lost: error code = 112"));
     svc.Run({"-k", "Capture"});
-    for (const std::string& m : svc.NewMessages())
-        messages.push_back(m);
-    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 1u) << "one entry for the whole episode";
+    EXPECT_EQ(log.Count("Output of process 0 lost"), 1u) << "one entry for the whole episode";
     svc.Run({"-u"});
 }
 
@@ -84,21 +71,15 @@ TEST(OutputCapture, ARemovedFolderIsLoggedOnceAndWritingResumesWhenItIsBack)
     svc.Run({"-i"});
     svc.Run({"-r", "Capture"});
     ASSERT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }));
+    LogWatch log(svc);
     std::filesystem::remove_all(svc / "logs");
-    std::vector<std::string> messages;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const std::string& m : svc.NewMessages())
-            messages.push_back(m);
-        return Count(messages, "Output of process 0 lost") > 0;
-    }));
+    ASSERT_TRUE(log.WaitFor("Output of process 0 lost"));
     std::filesystem::create_directory(svc / "logs");
     EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }))
         << "writing resumed in the new folder";
     svc.Run({"-k", "Capture"});
-    for (const std::string& m : svc.NewMessages())
-        messages.push_back(m);
-    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 1u) << "one entry for the whole episode";
-    EXPECT_EQ(Count(messages, "Output of process 0 is written to"), 1u);
+    EXPECT_EQ(log.Count("Output of process 0 lost"), 1u) << "one entry for the whole episode";
+    EXPECT_EQ(log.Count("Output of process 0 is written to"), 1u);
     for (const std::string& line : SplitLines(ReadFile(svc / "logs/out.log")))
         EXPECT_EQ(line, "tick");
     svc.Run({"-u"});
@@ -125,14 +106,10 @@ TEST(OutputCapture, TheAccountCannotMakeTheServiceWriteThroughALinkItPlanted)
         } else {
             ASSERT_EQ(InChildAs(65534, [&] { return symlink(target.c_str(), (folder + "/out.log").c_str()); }), 0);
         }
+        LogWatch log(svc);
         svc.Run({"-i"});
         svc.Run({"-r", "Capture"});
-        std::vector<std::string> messages;
-        EXPECT_TRUE(WaitUntil([&] {
-            for (const std::string& m : svc.NewMessages())
-                messages.push_back(m);
-            return Count(messages, "Output of process 0 lost: error code = 5,") > 0;
-        }));
+        EXPECT_TRUE(log.WaitFor("Output of process 0 lost: error code = 5,"));
         svc.Run({"-k", "Capture"});
         EXPECT_EQ(ReadFile(target), "root's\n");
         svc.Run({"-u"});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/files.h"
+#include "support/log_watch.h"
 #include "support/service_fixture.h"
 #include "support/wait_until.h"
 
@@ -26,14 +27,6 @@ std::string Repeated(const std::string& text, int times)
     for (int i = 0; i < times; ++i)
         all += text;
     return all;
-}
-
-size_t Count(const std::vector<std::string>& messages, const std::string& part)
-{
-    size_t n = 0;
-    for (const std::string& m : messages)
-        n += m.find(part) != std::string::npos;
-    return n;
 }
 
 struct Expected {
@@ -65,6 +58,7 @@ TEST(OutputCapture, BothStreamsShareAFileInTheOrderWrittenOrEachHasItsOwnAndABou
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         ServiceFixture svc(Ini(c.keys));
+        LogWatch log(svc);
         svc.Run({"-i"});
         svc.Run({"-r", "Capture"});
         EXPECT_TRUE(WaitUntil([&] { return HoldsAll(svc, c.files, 1); })) << ReadFile(svc / c.files[0].file);
@@ -74,7 +68,7 @@ TEST(OutputCapture, BothStreamsShareAFileInTheOrderWrittenOrEachHasItsOwnAndABou
         EXPECT_TRUE(svc.NothingLeftRunning());
         for (const Expected& e : c.files)
             EXPECT_EQ(std::remove((svc / e.file).c_str()), 0) << "nothing holds " << e.file << " after the stop";
-        EXPECT_EQ(Count(svc.NewMessages(), "Output of process"), 0u);
+        EXPECT_EQ(log.Count("Output of process"), 0u);
         svc.Run({"-u"});
     }
 }
@@ -134,24 +128,19 @@ TEST(OutputCapture, RotationKeepsTheNewestFilesAndNeverSplitsALine)
 TEST(OutputCapture, AFileThatCannotBeOpenedIsLoggedOnceTheProcessRunsAndWritingResumesWhenItCan)
 {
     ServiceFixture svc(Ini("OutputFile=later/out.log\n"));
+    LogWatch log(svc);
     svc.Run({"-i"});
     svc.Run({"-r", "Capture"});
     ASSERT_TRUE(svc.WaitForStarts(1)) << "the process starts all the same";
-    std::vector<std::string> messages;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const std::string& m : svc.NewMessages())
-            messages.push_back(m);
-        return Count(messages, "Output of process 0 lost") > 0;
-    }));
-    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 1u);
-    EXPECT_EQ(Count(messages, "later"), 1u) << "the entry names the file";
+    ASSERT_TRUE(log.WaitFor("Output of process 0 lost"));
+    EXPECT_EQ(log.Count("Output of process 0 lost"), 1u);
+    EXPECT_EQ(log.Count("later"), 1u) << "the entry names the file";
 
     ASSERT_TRUE(std::filesystem::create_directory(svc / "later"));
     svc.Run({"-b", "0"});
     EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "later/out.log") && ReadFile(svc / "later/out.log") == kTalk; }));
     svc.Run({"-k", "Capture"});
-    messages = svc.NewMessages();
-    EXPECT_EQ(Count(messages, "Output of process 0 lost"), 0u);
-    EXPECT_EQ(Count(messages, "Output of process 0 is written to"), 1u);
+    EXPECT_EQ(log.Count("Output of process 0 lost"), 1u) << "no second entry for the same episode";
+    EXPECT_EQ(log.Count("Output of process 0 is written to"), 1u);
     svc.Run({"-u"});
 }
