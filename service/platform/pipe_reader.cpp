@@ -100,6 +100,8 @@ struct PipeReader::Impl {
     void Drain()
     {
         const auto deadline = std::chrono::steady_clock::now() + kStopDrainLimit;
+        std::uint64_t value;
+        (void)!read(wake.Get(), &value, sizeof value);  // else the waits below would return at once
         TakeAdded();
         epoll_event ready[64];
         for (;;) {
