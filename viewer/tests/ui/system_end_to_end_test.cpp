@@ -10,6 +10,7 @@
 
 #include <QPushButton>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/ui/support.h"
@@ -104,9 +106,16 @@ public:
     }
     ~SystemRoot()
     {
-        for (pid_t pid : LiveChildren())
-            kill(-pid, SIGKILL);
-        while (waitpid(-1, nullptr, 0) > 0) {
+        // Killing the service's process hands its processes (each in a group of its own) to this
+        // subreaper: kill again until none is left, rather than wait for one that nobody ends.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (std::vector<pid_t> live = LiveChildren(); !live.empty() && std::chrono::steady_clock::now() < deadline;
+             live = LiveChildren()) {
+            for (pid_t pid : live) {
+                kill(-pid, SIGKILL);
+                kill(pid, SIGKILL);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         unsetenv("ORVNT_ENGINE_PORT");
         fs::remove_all(m_root);
@@ -154,14 +163,24 @@ TEST(SystemEndToEnd, TheEnginesLogReachesTheViewerAcrossABounceAndTheStopLeavesN
     system.Run({"-b", "0"});
     EXPECT_TRUE(Has(system.Log(), "Bounced process 0.")) << system.Log();
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); })) << t.PaneText();
-    ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30)));
-    t->m_btnConnect->click();
-    ASSERT_TRUE(TickUntil(t, [&] { return EnginePids(t.PaneText()).size() == 2; })) << t.PaneText();
+    // The old engine closes its clients a moment before its listening socket: a connection made in
+    // between is reset. Such an attempt ends with an error, and the user connects again.
+    for (int attempt = 0; attempt < 10 && EnginePids(t.PaneText()).size() < 2; ++attempt) {
+        ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30)));
+        const size_t failed = Count(t.PaneText(), "ProcessEvent Error");
+        t->m_btnConnect->click();
+        ASSERT_TRUE(TickUntil(t, [&] {
+            return EnginePids(t.PaneText()).size() == 2 || Count(t.PaneText(), "ProcessEvent Error") > failed;
+        })) << t.PaneText();
+    }
+    ASSERT_EQ(EnginePids(t.PaneText()).size(), 2u) << t.PaneText();
     EXPECT_NE(EnginePids(t.PaneText()).back(), firstEngine) << "a new engine serves the new connection";
 
+    const size_t abandonedBeforeStop = Count(t.PaneText(), "Connection abandoned.");
     system.Run({"-k", "OrvandisSystem"});
     EXPECT_TRUE(Has(system.Log(), "Killed service OrvandisSystem.")) << system.Log();
-    ASSERT_TRUE(TickUntil(t, [&] { return Count(t.PaneText(), "Connection abandoned.") == 2; })) << t.PaneText();
+    ASSERT_TRUE(TickUntil(t, [&] { return Count(t.PaneText(), "Connection abandoned.") == abandonedBeforeStop + 1; }))
+        << t.PaneText();
     EXPECT_TRUE(WaitFor([] { return LiveChildren().empty(); }, std::chrono::seconds(30)))
         << "a process outlived the stop";
     EXPECT_FALSE(Accepting(system.port));
