@@ -24,9 +24,10 @@ DWORD OutputFile::Append(const char* data, size_t size)
     return m_file.Append(data, size);
 }
 
-DWORD OutputFile::Rotate()
+DWORD OutputFile::Rotate(bool& failed)
 {
     m_rotationFailure = m_file.CloseAndRotate(m_keep);
+    failed = m_rotationFailure != ERROR_SUCCESS;
     return m_file.Open(m_path);
 }
 
@@ -36,9 +37,12 @@ DWORD OutputFile::Write(const char* data, size_t size)
         if (DWORD rc = m_file.Open(m_path))
             return rc;
     const std::int64_t limit = m_maxBytes;
+    // Once a rotation has failed, the rest of this write is appended (nothing dropped, no retry in a
+    // loop); the next write tries again.
+    bool failed = false;
     while (size > 0) {
         const std::int64_t used = m_file.Size();
-        if (limit <= 0 || !m_file.Rotatable() || used + static_cast<std::int64_t>(size) <= limit)
+        if (limit <= 0 || failed || !m_file.Rotatable() || used + static_cast<std::int64_t>(size) <= limit)
             return Append(data, size);
         if (m_file.EndsMidLine() || used == 0) {
             // Within a line: it goes on here to its end, as far as the allowance reaches.
@@ -53,7 +57,7 @@ DWORD OutputFile::Write(const char* data, size_t size)
             data += piece;
             size -= piece;
             if (cut || (end && m_file.Size() >= limit))
-                if (DWORD rc = Rotate())
+                if (DWORD rc = Rotate(failed))
                     return rc;
             continue;
         }
@@ -69,7 +73,7 @@ DWORD OutputFile::Write(const char* data, size_t size)
             data += piece;
             size -= piece;
         }
-        if (DWORD rc = Rotate())
+        if (DWORD rc = Rotate(failed))
             return rc;
     }
     return ERROR_SUCCESS;

@@ -21,7 +21,8 @@ public:
     // replaced since). 0 or the failure's code.
     DWORD Ready();
     // Appends data, rotating as the limit asks. 0, or the code of the failure that dropped what was
-    // not written. A rotation that fails leaves the file growing (see RotationFailure).
+    // not written. A rotation that fails leaves the file growing (see RotationFailure)
+    // until a later write's rotation succeeds.
     DWORD Write(const char* data, size_t size);
     // 0, or the code of the last rotation's failure.
     DWORD RotationFailure() const { return m_rotationFailure; }
@@ -29,7 +30,7 @@ public:
 
 private:
     DWORD Append(const char* data, size_t size);
-    DWORD Rotate();
+    DWORD Rotate(bool& failed);
 
     std::string m_path;
     std::int64_t m_maxBytes;

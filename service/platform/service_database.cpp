@@ -143,9 +143,14 @@ ServiceInstance CurrentInstance(const std::string& folder)
     if (name.empty())
         return instance;
     instance.dir = folder + "/" + name;
-    bool reported = ReadStatusFile(instance.dir, instance.status);
-    instance.running = InstanceAlive(instance.dir) && reported &&
-                       instance.status.dwCurrentState != SERVICE_STOPPED;
+    const bool reported = ReadStatusFile(instance.dir, instance.status);
+    if (!InstanceAlive(instance.dir))
+        return instance;
+    // A live process that has not reported yet is starting, as the service manager shows a service
+    // between its start and its first report: removal and a second start must see it.
+    if (!reported)
+        instance.status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
+    instance.running = instance.status.dwCurrentState != SERVICE_STOPPED;
     return instance;
 }
 

@@ -30,6 +30,7 @@ struct ServiceRecord {
 struct ServiceInstance {
     std::string dir;  // empty when the service was never started
     bool running = false;  // its process holds the lock and has not reported the stopped state
+    // (a process that has not reported at all reads as SERVICE_START_PENDING)
     SERVICE_STATUS status{};
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,4 +131,25 @@ TEST(OutputFile, ALinkOrASecondNameAtTheFilesNameIsRefusedAndTheOtherFileKept)
         EXPECT_EQ(file.Write("x\n", 2), ERROR_ACCESS_DENIED);
         EXPECT_EQ(ReadFile(target), "other\n");
     }
+}
+
+TEST(OutputFile, ARotationThatFailsLeavesTheFileGrowingAndTheNextWriteTriesAgain)
+{
+    TempDir dir;
+    const std::string path = dir / "out.log", blocker = path + ".1";
+    // A folder with something in it, at the name the file would be rotated to.
+    ASSERT_TRUE(std::filesystem::create_directory(blocker));
+    WriteFile(blocker + "/kept", "");
+    OutputFile file(path, 4, 1);
+    ASSERT_EQ(file.Ready(), ERROR_SUCCESS);
+    EXPECT_EQ(file.Write("ab\n", 3), ERROR_SUCCESS);
+    EXPECT_EQ(file.Write("cd\nef\n", 6), ERROR_SUCCESS) << "nothing is dropped";
+    EXPECT_NE(file.RotationFailure(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(path), "ab\ncd\nef\n");
+
+    std::filesystem::remove_all(blocker);
+    EXPECT_EQ(file.Write("gh\n", 3), ERROR_SUCCESS);
+    EXPECT_EQ(file.RotationFailure(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(blocker), "ab\ncd\nef\n");
+    EXPECT_EQ(ReadFile(path), "gh\n");
 }

@@ -315,6 +315,38 @@ TEST(ServiceFaults, RemovalAndStartExcludeEachOther)
     }
 }
 
+// The moment between a start's return and the service's first report, held open: a live service
+// process that has not reported yet.
+TEST(ServiceFaults, AServiceThatHasNotReportedYetIsStartingToRemovalAndToASecondStart)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    const std::string folder = svc / "services/demo";
+    ASSERT_TRUE(std::filesystem::create_directory(folder + "/run-1"));
+    WriteFile(folder + "/current", "run-1\n");
+    const int alive = open((folder + "/run-1.alive").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(alive, 0);
+    ASSERT_EQ(flock(alive, LOCK_EX), 0);
+
+    svc.NewMessages();
+    svc.Run({"-r", "Demo"});
+    const std::vector<std::string> started = svc.NewMessages();
+    EXPECT_NE(std::find_if(started.begin(), started.end(),
+                           [](const std::string& m) { return m.find("1056") != std::string::npos; }),
+              started.end())
+        << "a second start is refused";
+    EXPECT_TRUE(svc.Starts(0).empty()) << "no second host";
+    svc.Run({"-u"});
+    EXPECT_TRUE(FileExists(folder + "/record")) << "the folder stays under the starting service";
+    EXPECT_TRUE(FileExists(folder + "/deleted")) << "and is marked";
+
+    close(alive);
+    svc.Run({"-k", "Demo"});
+    EXPECT_FALSE(FileExists(folder + "/record")) << "removed once the process is gone";
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
 TEST(ServiceFaults, ARelativeProgramPathIsFoundBesideTheServicesProgram)
 {
     ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n"
