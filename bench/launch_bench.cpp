@@ -15,9 +15,9 @@
 #include "service_bench_support.h"
 
 #include "host.h"
-#include "platform/process.h"
+#include "winapi/process/process.h"
 #include "supervisor.h"
-#include "platform/thread.h"
+#include "winapi/kernel/thread.h"
 
 extern char** environ;
 

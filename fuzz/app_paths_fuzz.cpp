@@ -10,8 +10,8 @@
 
 #include "engine_path.h"
 #include "fuzz_target.h"
-#include "platform/errors.h"
-#include "platform/registry.h"
+#include "winapi/errors/errors.h"
+#include "winapi/registry/registry.h"
 
 namespace {
 const std::string& KeyFile()

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "platform/windows_command_line.h"
+#include "winapi/process/command_line_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "platform/profile.h"
+#include "winapi/registry/profile.h"
 
 namespace {
 // One file for the whole run, removed when the run ends.

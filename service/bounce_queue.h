@@ -7,7 +7,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/thread.h"
+#include "winapi/kernel/thread.h"
 
 class BounceQueue {
 public:

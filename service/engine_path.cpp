@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
 #include "network_logging_flag.h"
-#include "platform/registry.h"
+#include "winapi/registry/registry.h"
 #include "text_format.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "process_table.h"
 #include "settings.h"
 #include "slot_status.h"
-#include "platform/win_types.h"
+#include "winapi/base/win_types.h"
 
 struct Host {
     HostPaths paths;

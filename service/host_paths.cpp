@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "ini_values.h"
-#include "platform/module_path.h"
+#include "winapi/process/module_path.h"
 
 HostPaths PathsFromModule(const char* modulePath, const char* firstWord)
 {

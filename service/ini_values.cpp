@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/profile.h"
+#include "winapi/registry/profile.h"
 #include "text_format.h"
 
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key, const char* defaultValue)

@@ -3,9 +3,9 @@
 #include <mutex>
 
 #include "host.h"
-#include "platform/critical_section.h"
-#include "platform/file_io.h"
-#include "platform/format_message.h"
+#include "winapi/kernel/critical_section.h"
+#include "winapi/files/file_io.h"
+#include "winapi/errors/format_message.h"
 #include "text_format.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // The service host's log: one time-stamped entry per call, appended whole.
 #include <string>
 
-#include "platform/local_time.h"
-#include "platform/win_types.h"
+#include "winapi/kernel/local_time.h"
+#include "winapi/base/win_types.h"
 
 // "MM/DD/YYYY hh:mm:ss", as entries are stamped.
 std::string FormatLogTime(const SYSTEMTIME& time);

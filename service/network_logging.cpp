@@ -3,9 +3,9 @@
 #include "host.h"
 #include "ini_encoding.h"
 #include "log.h"
-#include "platform/errors.h"
-#include "platform/opened_file.h"
-#include "platform/temp_path.h"
+#include "winapi/errors/errors.h"
+#include "winapi/files/opened_file.h"
+#include "winapi/files/temp_path.h"
 #include "text_format.h"
 
 namespace {

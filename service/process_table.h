@@ -5,7 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "platform/process.h"
+#include "winapi/process/process.h"
 
 class ProcessTable {
 public:

@@ -8,7 +8,7 @@
 // board up to date with every end; it waits on the processes themselves and has no wake-up of its own.
 #include <cstdint>
 
-#include "platform/win_types.h"
+#include "winapi/base/win_types.h"
 
 // Sets up the watcher's state for the table's slots; before the thread starts.
 bool StartPromptRestarts();

@@ -4,10 +4,10 @@
 #include <functional>
 #include <thread>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
-#include "platform/service_manager.h"
+#include "winapi/services/service_manager.h"
 #include "text_format.h"
 
 namespace {

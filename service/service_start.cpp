@@ -1,16 +1,16 @@
 #include "service_start.h"
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
-#include "platform/orphan_reaper.h"
-#include "platform/process.h"
+#include "winapi/process/orphan_reaper.h"
+#include "winapi/process/process.h"
 #include "prompt_restart.h"
 #include "service_main.h"
-#include "platform/service_dispatcher.h"
+#include "winapi/services/service_dispatcher.h"
 #include "supervisor.h"
 #include "text_format.h"
-#include "platform/thread.h"
+#include "winapi/kernel/thread.h"
 
 void RunServiceStartPath()
 {

@@ -3,8 +3,8 @@
 #include "ini_encoding.h"
 #include "ini_values.h"
 #include "log.h"
-#include "platform/errors.h"
-#include "platform/opened_file.h"
+#include "winapi/errors/errors.h"
+#include "winapi/files/opened_file.h"
 #include "text_format.h"
 
 Settings ReadSettings(const std::string& iniPath)

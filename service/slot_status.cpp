@@ -1,7 +1,7 @@
 #include "slot_status.h"
 
 #include "log.h"
-#include "platform/service_dispatcher.h"
+#include "winapi/services/service_dispatcher.h"
 #include "text_format.h"
 
 std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)

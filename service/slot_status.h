@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_time.h"
-#include "platform/win_types.h"
+#include "winapi/kernel/local_time.h"
+#include "winapi/base/win_types.h"
 
 // The file the running service publishes, one line per slot.
 constexpr const char* kSlotStatusFile = "processes";

@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "log.h"
-#include "platform/errors.h"
-#include "platform/service_manager.h"
+#include "winapi/errors/errors.h"
+#include "winapi/services/service_manager.h"
 #include "slot_status.h"
 #include "status_lines.h"
 

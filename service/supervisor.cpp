@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine_path.h"
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "host.h"
 #include "ini_values.h"
 #include "log.h"
 #include "network_logging_flag.h"
 #include "output/output_settings.h"
-#include "platform/process.h"
+#include "winapi/process/process.h"
 #include "prompt_restart.h"
 #include "stop_signal.h"
 #include "text_format.h"

@@ -1,7 +1,7 @@
 #include "output/output_capture.h"
 
 #include "log.h"
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "text_format.h"
 
 struct OutputCapture::Stream {

@@ -13,8 +13,8 @@
 
 #include "output/output_file.h"
 #include "output/output_settings.h"
-#include "platform/output_pipe.h"
-#include "platform/pipe_reader.h"
+#include "winapi/process/output_pipe.h"
+#include "winapi/process/pipe_reader.h"
 
 class OutputCapture;
 

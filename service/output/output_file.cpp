@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 
 OutputFile::OutputFile(std::string path, std::int64_t maxBytes, std::int32_t keep)
     : m_path(std::move(path)), m_maxBytes(maxBytes), m_keep(keep)

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/append_file.h"
-#include "platform/win_types.h"
+#include "winapi/files/append_file.h"
+#include "winapi/base/win_types.h"
 
 constexpr std::int64_t kLongLineAllowance = 64 * 1024;
 

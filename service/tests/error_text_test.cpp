@@ -4,9 +4,9 @@
 #include <set>
 #include <string.h>
 
-#include "platform/error_table.h"
-#include "platform/errors.h"
-#include "platform/format_message.h"
+#include "winapi/errors/error_table.h"
+#include "winapi/errors/errors.h"
+#include "winapi/errors/format_message.h"
 #include "log.h"
 
 TEST(ErrorTable, MapsErrnoToTheWindowsCodeForTheSameFailure)

@@ -6,7 +6,7 @@
 
 #include "support/files.h"
 #include "ini_values.h"
-#include "platform/profile.h"
+#include "winapi/registry/profile.h"
 #include "settings.h"
 #include "support/temp_dir.h"
 

@@ -12,7 +12,7 @@
 
 #include "output/output_file.h"
 #include "output/output_settings.h"
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
 #include "support/temp_dir.h"
 

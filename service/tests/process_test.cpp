@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
-#include "platform/process.h"
-#include "platform/process_tree.h"
+#include "winapi/process/process.h"
+#include "winapi/kernel/process_tree.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

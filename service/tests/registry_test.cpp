@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
-#include "platform/registry.h"
+#include "winapi/registry/registry.h"
 #include "support/system_root_fixture.h"
 
 namespace {

@@ -17,13 +17,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/process_tree.h"
+#include "winapi/kernel/process_tree.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/run_program.h"
 #include "support/service_fixture.h"
 #include "support/status_output.h"
-#include "platform/service_types.h"
+#include "winapi/services/service_types.h"
 #include "support/wait_until.h"
 
 namespace {

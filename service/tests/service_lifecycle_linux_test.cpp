@@ -10,9 +10,9 @@
 #include <thread>
 #include <atomic>
 
-#include "platform/errors.h"
-#include "platform/process_tree.h"
-#include "platform/service_types.h"
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/process_tree.h"
+#include "winapi/services/service_types.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/service_fixture.h"

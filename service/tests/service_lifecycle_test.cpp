@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "platform/errors.h"
-#include "platform/service_types.h"
+#include "winapi/errors/errors.h"
+#include "winapi/services/service_types.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/service_fixture.h"

@@ -9,9 +9,9 @@
 #include "log.h"
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"
-#include "platform/service_types.h"
+#include "winapi/services/service_types.h"
 #include "supervisor.h"
-#include "platform/thread.h"
+#include "winapi/kernel/thread.h"
 #include "support/wait_until.h"
 
 TEST(SupervisionInRealTime, AnEndedProcessIsRestartedAtTheNextCheckAndTheThreadStopsOnRequest)

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
 #include "host.h"
 #include "log.h"
 #include "support/host_fixture.h"
 #include "network_logging_flag.h"
-#include "platform/process.h"
+#include "winapi/process/process.h"
 #include "support/processes.h"
 #include "supervisor.h"
 #include "support/wait_until.h"

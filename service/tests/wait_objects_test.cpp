@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process.h"
-#include "platform/wait_objects.h"
+#include "winapi/process/process.h"
+#include "winapi/kernel/wait_objects.h"
 
 namespace {
 class Events {

@@ -3,7 +3,7 @@
 #include "support/files.h"
 #include "host.h"
 #include "log.h"
-#include "platform/process.h"
+#include "winapi/process/process.h"
 
 HostFixture::HostFixture(const std::string& ini)
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "platform/errors.h"
-#include "platform/service_manager.h"
+#include "winapi/errors/errors.h"
+#include "winapi/services/service_manager.h"
 #include "support/files.h"
 #include "support/wait_until.h"
 

@@ -12,7 +12,7 @@
 
 #include "support/run_program.h"
 #include "support/temp_dir.h"
-#include "platform/win_types.h"
+#include "winapi/base/win_types.h"
 
 struct ServiceEvent {
     std::string kind;

@@ -9,12 +9,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
-#include "platform/process_tree.h"
+#include "winapi/kernel/process_tree.h"
 #include "support/processes.h"
 #include "support/run_program.h"
-#include "platform/service_manager.h"
+#include "winapi/services/service_manager.h"
 #include "support/wait_until.h"
 
 namespace {

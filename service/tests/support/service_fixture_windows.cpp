@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "platform/errors.h"
+#include "winapi/errors/errors.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/run_program.h"

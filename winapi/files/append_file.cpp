@@ -1,0 +1,112 @@
+#include "winapi/files/append_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "winapi/errors/errors.h"
+
+namespace {
+std::string WithSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+}  // namespace
+
+DWORD AppendFile::Open(const std::string& path)
+{
+    Close();
+    const std::string full = WithSlashes(path);
+    const size_t slash = full.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
+    std::string name = full.substr(slash + 1);
+    UniqueFd dir(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.Valid())
+        return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+    // Not blocking: a FIFO without a reader fails at once instead of holding the capture up.
+    UniqueFd fd(openat(dir.Get(), name.c_str(),
+                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640));
+    if (!fd.Valid())
+        return errno == ELOOP ? ERROR_ACCESS_DENIED : WinErrorFromErrno(errno);
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    const bool file = S_ISREG(st.st_mode) && st.st_nlink == 1;
+    if (!file && !S_ISCHR(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    m_rotatable = file;
+    m_size = file ? st.st_size : 0;
+    m_endsMidLine = false;
+    char last = '\n';
+    if (m_size > 0 && pread(fd.Get(), &last, 1, m_size - 1) == 1)
+        m_endsMidLine = last != '\n';
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_folder = std::move(dir);
+    m_name = std::move(name);
+    m_fd = std::move(fd);
+    return ERROR_SUCCESS;
+}
+
+void AppendFile::Close()
+{
+    m_fd.Reset();
+    m_folder.Reset();
+}
+
+bool AppendFile::IsOpen() const { return m_fd.Valid(); }
+
+bool AppendFile::StillThere()
+{
+    if (!m_rotatable)
+        return true;
+    struct stat st {};
+    if (fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != m_device ||
+        st.st_ino != m_inode)
+        return false;
+    if (st.st_size != m_size) {
+        // Cut or written to by someone else: the size the rotation counts is the file's own.
+        m_size = st.st_size;
+        char last = '\n';
+        m_endsMidLine = m_size > 0 && pread(m_fd.Get(), &last, 1, m_size - 1) == 1 && last != '\n';
+    }
+    return true;
+}
+
+DWORD AppendFile::Append(const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = write(m_fd.Get(), data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? ERROR_HANDLE_DISK_FULL : WinErrorFromErrno(errno);
+        data += n;
+        size -= static_cast<size_t>(n);
+        m_size += n;
+        m_endsMidLine = data[-1] != '\n';
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD AppendFile::CloseAndRotate(std::int32_t keep)
+{
+    m_fd.Reset();
+    UniqueFd folder = std::move(m_folder);
+    const int dir = folder.Get();
+    const char* name = m_name.c_str();
+    if (keep <= 0)
+        return unlinkat(dir, name, 0) == 0 || errno == ENOENT ? ERROR_SUCCESS : WinErrorFromErrno(errno);
+    // A rename replaces a link at its target itself, never what the link points to.
+    for (std::int32_t i = keep - 1; i >= 1; --i) {
+        const std::string from = m_name + "." + std::to_string(i), to = m_name + "." + std::to_string(i + 1);
+        if (renameat(dir, from.c_str(), dir, to.c_str()) != 0 && errno != ENOENT)
+            return WinErrorFromErrno(errno);
+    }
+    if (renameat(dir, name, dir, (m_name + ".1").c_str()) != 0 && errno != ENOENT)
+        return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}

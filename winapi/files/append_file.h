@@ -1,0 +1,52 @@
+#pragma once
+// A file that captured output is appended to. The name is opened as it is, never through a link at
+// it: whoever controls the file's folder (the service's account, a supervised program) cannot make the
+// service write through a link planted there, nor through a second name of another file.
+#include <cstdint>
+#include <string>
+
+#include "winapi/base/win_types.h"
+#if defined(_WIN32)
+#include "winapi/base/handle.h"
+#else
+#include "winapi/base/unique_fd.h"
+#endif
+
+class AppendFile {
+public:
+    // Opens path (created, 0640 on Linux, when missing) for appending. ERROR_ACCESS_DENIED for a link,
+    // a file with a second name, or what is neither a file nor a device; else the failure's code.
+    DWORD Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    // Closes the file and moves it aside: its rotated files shift by one (name.1 to name.2, ..., up to
+    // name.keep) and it becomes name.1; with keep 0 it is removed. Missing files are skipped.
+    DWORD CloseAndRotate(std::int32_t keep);
+    // Whether the name still names the opened file (it was not removed, renamed or replaced since).
+    bool StillThere();
+    // Appends every byte, or fails with the code of what stopped it (a full disk, a removed device).
+    DWORD Append(const char* data, size_t size);
+
+    // Rotation is for files only, not for devices.
+    bool Rotatable() const { return m_rotatable; }
+    std::int64_t Size() const { return m_size; }
+    // Whether the last byte in the file is not a line end.
+    bool EndsMidLine() const { return m_endsMidLine; }
+
+private:
+#if defined(_WIN32)
+    // Opened without sharing its removal: nobody renames or removes it while it is open.
+    UniqueHandle m_file;
+    std::string m_path;
+#else
+    // Everything after the open is done relative to the folder the file was opened in, by its name.
+    UniqueFd m_folder;
+    std::string m_name;
+    UniqueFd m_fd;
+    unsigned long m_device = 0, m_inode = 0;
+#endif
+    bool m_rotatable = false;
+    std::int64_t m_size = 0;
+    bool m_endsMidLine = false;
+};
+

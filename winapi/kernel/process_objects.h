@@ -1,0 +1,24 @@
+#pragma once
+// The started processes the layer tracks, by handle and by pid.
+#include <sys/types.h>
+
+#include "winapi/base/unique_fd.h"
+#include "winapi/base/win_types.h"
+
+#include <memory>
+#include <mutex>
+
+// Held from the fork of a child until it is tracked, so that the reaper never takes a child that is not
+// yet registered.
+std::mutex& ReaperLock();
+
+// Registers a freshly started child (pinned by pidfd) and returns its handle.
+HANDLE TrackProcess(pid_t pid, UniqueFd pidfd);
+
+// The descriptor that becomes readable when the process ends, and an owner that keeps it open while
+// the caller waits on it; null for a handle that is not an open process handle.
+std::shared_ptr<const void> ProcessPollFd(HANDLE process, int& fd);
+
+// Makes the calling process a child subreaper, once, so that descendants of its children that lose
+// their parent come back to it.
+void BecomeChildSubreaper();

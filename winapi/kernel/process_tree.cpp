@@ -1,0 +1,142 @@
+#include "winapi/kernel/process_tree.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include "winapi/kernel/pidfd.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <cstring>
+#include <map>
+
+namespace {
+// pid -> parent for every process in /proc.
+std::map<pid_t, pid_t> ParentMap()
+{
+    std::map<pid_t, pid_t> parents;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return parents;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0')
+            continue;
+        pid_t parent = ParentOf(static_cast<pid_t>(pid));
+        if (parent >= 0)
+            parents[static_cast<pid_t>(pid)] = parent;
+    }
+    closedir(proc);
+    return parents;
+}
+}  // namespace
+
+pid_t ParentOf(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return -1;
+    char buffer[1024];
+    ssize_t n = read(fd.Get(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return -1;
+    buffer[n] = '\0';
+    // The name in parentheses may hold anything; the fields after its last ')' are "state ppid ...".
+    const char* close = std::strrchr(buffer, ')');
+    if (close == nullptr)
+        return -1;
+    char state = 0;
+    int parent = -1;
+    if (std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
+        return -1;
+    return static_cast<pid_t>(parent);
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& [pid, ppid] : ParentMap())
+        if (ppid == parent)
+            children.push_back(pid);
+    return children;
+}
+
+std::vector<UniqueFd> PinDescendants(pid_t root)
+{
+    std::map<pid_t, pid_t> parents = ParentMap();
+    std::multimap<pid_t, pid_t> children;
+    for (const auto& [pid, ppid] : parents)
+        children.emplace(ppid, pid);
+    std::vector<UniqueFd> pinned;
+    std::vector<pid_t> todo{root};
+    while (!todo.empty()) {
+        pid_t p = todo.back();
+        todo.pop_back();
+        auto range = children.equal_range(p);
+        for (auto it = range.first; it != range.second; ++it) {
+            pid_t child = it->second;
+            UniqueFd fd(PidfdOpen(child));
+            // Still the same process below p once pinned: a pid reused meanwhile is not ours.
+            if (fd.Valid() && ParentOf(child) == p)
+                pinned.push_back(std::move(fd));
+            todo.push_back(child);
+        }
+    }
+    return pinned;
+}
+
+void KillPinned(const std::vector<UniqueFd>& pinned, int timeoutMs)
+{
+    for (const UniqueFd& fd : pinned)
+        PidfdSendSignal(fd.Get(), SIGKILL);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (const UniqueFd& fd : pinned) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{fd.Get(), POLLIN, 0};
+        poll(&p, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    }
+}
+
+namespace {
+// Whether the process's environment holds the entry; read through /proc, bounded.
+bool EnvironmentHolds(pid_t pid, const std::string& entry)
+{
+    UniqueFd fd(open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.Valid())
+        return false;
+    std::string env(1 << 20, '\0');
+    size_t got = 0;
+    ssize_t n;
+    while (got < env.size() && (n = read(fd.Get(), env.data() + got, env.size() - got)) > 0)
+        got += static_cast<size_t>(n);
+    env.resize(got);
+    const std::string whole = entry + '\0';
+    return env.rfind(whole, 0) == 0 || env.find('\0' + whole) != std::string::npos;
+}
+
+}  // namespace
+
+void KillMarkedProcesses(const char* variable, const std::string& value)
+{
+    const std::string entry = std::string(variable) + "=" + value;
+    const pid_t self = getpid();
+    for (int pass = 0; pass < 20; ++pass) {
+        std::vector<UniqueFd> marked;
+        for (const auto& [pid, parent] : ParentMap()) {
+            if (pid == self)
+                continue;
+            // Pinned first, so that the signal can never reach a process that took over a reused pid.
+            UniqueFd pidfd(PidfdOpen(pid));
+            if (pidfd.Valid() && EnvironmentHolds(pid, entry))
+                marked.push_back(std::move(pidfd));
+        }
+        if (marked.empty())
+            return;
+        KillPinned(marked, 5000);
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The process tree as /proc shows it.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "winapi/base/unique_fd.h"
+
+// The processes whose parent is parent.
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
+// Every descendant of root (children, their children, ...), each pinned by a pidfd that was opened
+// while it was still below root.
+std::vector<UniqueFd> PinDescendants(pid_t root);
+
+// The parent of pid, or -1.
+pid_t ParentOf(pid_t pid);
+
+// Kills every process (that this user may signal) whose environment holds variable=value, again
+// until none is left, so that those forked meanwhile go too.
+void KillMarkedProcesses(const char* variable, const std::string& value);
+
+// Sends SIGKILL to each pinned process and waits (up to timeoutMs in all) until each has ended.
+void KillPinned(const std::vector<UniqueFd>& pinned, int timeoutMs);

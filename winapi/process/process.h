@@ -1,0 +1,94 @@
+#pragma once
+#if defined(_WIN32)
+#include <string>
+
+#include "winapi/base/win_types.h"
+
+// What the Linux layer needs to keep a process tree in hand has nothing to do on Windows: a process
+// that is ended leaves no zombie, and descriptors are not limited per process.
+inline void TerminateOrphans() {}
+inline void RaiseDescriptorLimit() {}
+inline void ReapEndedChildren() {}
+
+// The name of the calling thread's desktop (at most 259 characters), or empty when it cannot be read.
+std::string CurrentDesktopName();
+#else
+// Processes started from Windows-style command lines, each in its own process group, tracked by
+// pidfd so that a reused pid is never signalled. The quit request is SIGTERM to the process group;
+// termination is SIGKILL to the group and to every descendant, also those that left the group.
+#include <cstdint>
+#include <string>
+
+#include "winapi/base/win_types.h"
+
+struct PROCESS_INFORMATION {
+    HANDLE hProcess;
+    HANDLE hThread;  // no separate thread object: always null
+    DWORD dwProcessId;
+    DWORD dwThreadId;  // the primary thread, whose id is the process id
+};
+
+struct STARTUPINFOA {
+    DWORD cb;
+    const char* lpDesktop;
+    DWORD dwFlags;
+    unsigned short wShowWindow;
+    // With STARTF_USESTDHANDLES, descriptors the program gets as its standard output and error in
+    // place of what it would get otherwise; -1: what it would get otherwise.
+    int stdOutputFd = -1;
+    int stdErrorFd = -1;
+};
+
+constexpr DWORD STARTF_USESHOWWINDOW = 1;
+constexpr DWORD STARTF_USESTDHANDLES = 0x100;
+constexpr unsigned short SW_HIDE = 0;
+constexpr unsigned short SW_SHOW = 5;
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x20;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr unsigned WM_QUIT = 0x12;
+constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
+
+// Starts the program named by the command line's first token (a backslash reads as '/', a bare name
+// is searched on PATH) with the arguments split by the Windows rules, in currentDirectory when not
+// null (ERROR_DIRECTORY when it is not a folder). SW_HIDE gives the process no terminal and no
+// display, with its standard streams on /dev/null; otherwise it shares the caller's. The standard
+// output and error given in startupInfo replace those. No descriptor of the caller is inherited beyond
+// the standard streams. Fails with the Windows code of the failure.
+BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
+                    void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
+                    const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);
+
+// STILL_ACTIVE while the process runs, then its exit status. ERROR_INVALID_HANDLE for a null or closed
+// handle.
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
+
+// Waits up to timeoutMs for the process to end: WAIT_OBJECT_0 once it has (whatever its exit code),
+// WAIT_TIMEOUT while it runs, WAIT_FAILED (ERROR_INVALID_HANDLE) for a null or closed handle.
+DWORD WaitForSingleObject(HANDLE process, DWORD timeoutMs);
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
+
+// Kills the process, its group and its descendants, and returns once the process has ended.
+BOOL TerminateProcess(HANDLE process, unsigned exitCode);
+
+// WM_QUIT becomes SIGTERM to the process group of the process whose primary thread is threadId.
+BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+BOOL CloseHandle(HANDLE handle);
+
+// Kills every child of the caller that no open handle refers to (descendants of its processes that
+// came back to it as a child subreaper, processes whose handle was closed), with their descendants,
+// and reaps them.
+void TerminateOrphans();
+
+// Raises this process's soft limit of open descriptors to the hard limit (a pidfd per started process
+// and per pinned descendant adds up); the processes it starts still get the limit it had before.
+void RaiseDescriptorLimit();
+
+// Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
+void ReapEndedChildren();
+
+// Linux has no desktops: a hidden process is one without a display, whatever the name.
+inline std::string CurrentDesktopName() { return {}; }
+#endif

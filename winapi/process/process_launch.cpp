@@ -1,0 +1,224 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "winapi/process/child_environment.h"
+#include "winapi/errors/errors.h"
+#include "winapi/process/module_path.h"
+#include "winapi/kernel/pidfd.h"
+#include "winapi/process/process.h"
+#include "winapi/kernel/process_objects.h"
+#include "winapi/base/unique_fd.h"
+#include "winapi/process/command_line_words.h"
+
+namespace {
+// The soft limit of open descriptors this process was started with, once it has raised its own.
+std::atomic<bool> g_limitRaised{false};
+rlimit g_startLimit{};
+
+// A started program gets the limit the host was started with, not the host's raised one.
+void RestoreDescriptorLimit(pid_t pid)
+{
+    if (g_limitRaised.load())
+        prlimit(pid, RLIMIT_NOFILE, &g_startLimit, nullptr);
+}
+}  // namespace
+
+void RaiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return;
+    g_startLimit = limit;
+    limit.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &limit) == 0)
+        g_limitRaised = true;
+}
+
+namespace {
+std::string WithSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The folder of the running program, with no slash at the end; empty when it cannot be had.
+std::string OwnFolder()
+{
+    char self[4096];
+    DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+    if (n == 0 || n >= sizeof self)
+        return "";
+    std::string path(self, n);
+    return path.substr(0, path.rfind('/'));
+}
+
+// An absolute name is used as it is. A relative one with a folder is looked for first beside this
+// program, where Windows looks first, else taken from the new process's working directory. A bare name
+// is searched on PATH as execvp does.
+DWORD ResolveProgram(const std::string& program, std::string& resolved)
+{
+    if (program.empty())
+        return ERROR_FILE_NOT_FOUND;
+    if (program.find('/') != std::string::npos) {
+        resolved = program;
+        if (program[0] != '/') {
+            const std::string beside = OwnFolder() + "/" + program;
+            if (!beside.empty() && beside[0] == '/' && IsExecutableFile(beside))
+                resolved = beside;
+        }
+        return ERROR_SUCCESS;
+    }
+    const char* pathVar = std::getenv("PATH");
+    std::string path = pathVar ? pathVar : "/bin:/usr/bin";
+    bool sawDenied = false;
+    size_t start = 0;
+    for (;;) {
+        size_t colon = path.find(':', start);
+        std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        if (IsExecutableFile(candidate)) {
+            resolved = candidate;
+            return ERROR_SUCCESS;
+        }
+        if (access(candidate.c_str(), F_OK) == 0)
+            sawDenied = true;
+        if (colon == std::string::npos)
+            break;
+        start = colon + 1;
+    }
+    return sawDenied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
+}
+
+DWORD CodeForSpawnErrno(int err)
+{
+    if (err == ENOEXEC)
+        return ERROR_BAD_EXE_FORMAT;
+    return WinErrorFromErrno(err);
+}
+
+// The child's set-up, done by posix_spawn between its clone and exec: default signal handling, its
+// own process group (and, hidden, its own session without a terminal, on /dev/null), the working
+// directory, and no descriptor beyond the standard streams.
+class SpawnSetup {
+public:
+    SpawnSetup(bool hidden, const std::string& dir, int stdOutput, int stdError)
+    {
+        posix_spawnattr_init(&m_attr);
+        posix_spawn_file_actions_init(&m_actions);
+        sigset_t all, none;
+        sigfillset(&all);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&m_attr, &all);
+        posix_spawnattr_setsigmask(&m_attr, &none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (hidden) {
+            flags |= POSIX_SPAWN_SETSID;
+            for (int fd = 0; fd < 3; ++fd)
+                posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
+        } else {
+            flags |= POSIX_SPAWN_SETPGROUP;
+            posix_spawnattr_setpgroup(&m_attr, 0);
+        }
+        if (stdOutput >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, stdOutput, 1);
+        if (stdError >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, stdError, 2);
+        posix_spawnattr_setflags(&m_attr, flags);
+        if (!dir.empty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, dir.c_str());
+        posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&m_actions);
+        posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    const posix_spawnattr_t* Attributes() const { return &m_attr; }
+    const posix_spawn_file_actions_t* Actions() const { return &m_actions; }
+
+private:
+    posix_spawnattr_t m_attr;
+    posix_spawn_file_actions_t m_actions;
+};
+
+BOOL Fail(DWORD code)
+{
+    SetLastError(code);
+    return 0;
+}
+}  // namespace
+
+BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL, DWORD, void*,
+                    const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info)
+{
+    if (info == nullptr || (applicationName == nullptr && commandLine == nullptr))
+        return Fail(ERROR_INVALID_PARAMETER);
+    SplitCommand split = SplitWindowsCommandLine(commandLine ? commandLine : "");
+    std::string program = WithSlashes(applicationName ? applicationName : split.program);
+    std::string resolved;
+    if (DWORD rc = ResolveProgram(program, resolved))
+        return Fail(rc);
+
+    std::string dir;
+    if (currentDirectory != nullptr && *currentDirectory != '\0') {
+        dir = WithSlashes(currentDirectory);
+        struct stat st {};
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return Fail(ERROR_DIRECTORY);
+    }
+    bool hidden = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) &&
+                  startupInfo->wShowWindow == SW_HIDE;
+
+    std::vector<std::string> argStrings;
+    argStrings.push_back(split.program);
+    argStrings.insert(argStrings.end(), split.args.begin(), split.args.end());
+    std::vector<char*> argv = NullTerminated(argStrings);
+    std::vector<std::string> envStrings = InheritedEnvironment(hidden);
+    if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
+        envStrings.push_back(std::string(kInstanceVariable) + "=" + instance);
+    std::vector<char*> envp = NullTerminated(envStrings);
+
+    BecomeChildSubreaper();
+    const bool streamsGiven = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESTDHANDLES);
+    SpawnSetup setup(hidden, dir, streamsGiven ? startupInfo->stdOutputFd : -1,
+                     streamsGiven ? startupInfo->stdErrorFd : -1);
+    std::lock_guard<std::mutex> noReaping(ReaperLock());
+    pid_t pid = 0;
+    if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))
+        return Fail(CodeForSpawnErrno(err));
+    RestoreDescriptorLimit(pid);
+    UniqueFd pidfd(PidfdOpen(pid));
+    if (!pidfd.Valid()) {
+        DWORD failure = WinErrorFromErrno(errno);
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return Fail(failure);
+    }
+    info->hProcess = TrackProcess(pid, std::move(pidfd));
+    info->hThread = nullptr;
+    info->dwProcessId = static_cast<DWORD>(pid);
+    info->dwThreadId = static_cast<DWORD>(pid);
+    return 1;
+}

@@ -1,0 +1,168 @@
+#include "winapi/registry/profile.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "winapi/errors/errors.h"
+#include "winapi/registry/system_root.h"
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view Unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+std::string ResolvePath(const char* fileName)
+{
+    if (std::strchr(fileName, '/') == nullptr)
+        return WindowsDirectory() + "/" + fileName;
+    return fileName;
+}
+
+// Every value of a file, walked line by line: only the first section of each name counts, and the first
+// key of each name in it wins; names in lower case.
+using ProfileIndex = std::map<std::string, std::map<std::string, std::string>>;
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+ProfileIndex IndexValues(const std::string& content)
+{
+    ProfileIndex index;
+    std::map<std::string, std::string>* section = nullptr;  // null outside a section or in a repeated one
+    // A UTF-8 byte order mark (Notepad writes one) is no part of the first line.
+    size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    while (pos < content.size()) {
+        size_t end = content.find_first_of("\r\n", pos);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string_view line = Trim(std::string_view(content).substr(pos, end - pos));
+        pos = end + 1;
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            size_t close = line.find(']');
+            const std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+            section = index.count(name) ? nullptr : &index[name];
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (section == nullptr || eq == std::string_view::npos)
+            continue;
+        section->emplace(Lower(Trim(line.substr(0, eq))), std::string(Unquote(Trim(line.substr(eq + 1)))));
+    }
+    return index;
+}
+
+std::optional<std::string> Lookup(const ProfileIndex& index, std::string_view section, std::string_view key)
+{
+    const auto inSection = index.find(Lower(section));
+    if (inSection == index.end())
+        return std::nullopt;
+    const auto value = inSection->second.find(Lower(key));
+    if (value == inSection->second.end())
+        return std::nullopt;
+    return value->second;
+}
+
+// The last file read, indexed, for as long as it is unchanged: a service with many slots reads every
+// slot's keys on each pass, and parsing the whole file for each of them made a pass cost the square of
+// the slots. Unchanged means the same file (device, inode), size and change times; a file written less
+// than two seconds ago is read afresh every time, because a change within the file system's clock tick
+// could keep its times ("racy" timestamps).
+class ParsedFile {
+public:
+    std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        if (!m_valid || path != m_path || !Same(st, m_stat)) {
+            m_valid = false;
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return std::nullopt;
+            std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (Recent(st))
+                return Lookup(IndexValues(content), section, key);
+            m_index = IndexValues(content);
+            m_path = path;
+            m_stat = st;
+            m_valid = true;
+        }
+        return Lookup(m_index, section, key);
+    }
+
+private:
+    static bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+    static bool Same(const struct stat& a, const struct stat& b)
+    {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
+               SameTime(a.st_ctim, b.st_ctim);
+    }
+    static bool Recent(const struct stat& st)
+    {
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        return now.tv_sec - st.st_mtim.tv_sec < 2;
+    }
+
+    std::mutex m_lock;
+    bool m_valid = false;
+    std::string m_path;
+    struct stat m_stat {};
+    ProfileIndex m_index;
+};
+
+ParsedFile& LastFile()
+{
+    static ParsedFile file;
+    return file;
+}
+}  // namespace
+
+DWORD GetPrivateProfileStringA(const char* section, const char* key, const char* defaultValue, char* buffer,
+                               DWORD size, const char* fileName)
+{
+    if (buffer == nullptr || size == 0)
+        return 0;
+    std::optional<std::string> value;
+    if (section && key && fileName)
+        value = LastFile().Find(ResolvePath(fileName), section, key);
+    std::string_view result = value ? std::string_view(*value) : std::string_view(defaultValue ? defaultValue : "");
+    size_t n = std::min<size_t>(result.size(), size - 1);
+    std::memcpy(buffer, result.data(), n);
+    buffer[n] = '\0';
+    SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    return static_cast<DWORD>(n);
+}

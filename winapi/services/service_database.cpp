@@ -1,0 +1,218 @@
+#include "winapi/services/service_database.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <strings.h>
+#include <filesystem>
+#include <sstream>
+
+#include "winapi/process/child_environment.h"
+#include "winapi/errors/errors.h"
+#include "winapi/files/file_io.h"
+#include "winapi/kernel/process_tree.h"
+#include "winapi/registry/system_root.h"
+#include "winapi/base/unique_fd.h"
+
+namespace {
+// A record's number: decimal digits within 32 bits; false for anything else (a damaged record).
+bool ParseNumber(const std::string& text, DWORD& number)
+{
+    if (text.empty())
+        return true;  // an empty value reads as 0
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > 0xFFFFFFFFu)
+            return false;
+    }
+    number = static_cast<DWORD>(value);
+    return true;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+enum class Lock { kHeld, kFree, kNotOurs };
+
+Lock LockState(const std::string& lockPath)
+{
+    // The instance folder belongs to the service's account: a link, a FIFO or a device there is a
+    // stale instance, never something to follow or wait on.
+    UniqueFd fd(open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
+        return errno == EACCES || errno == ENOENT ? Lock::kNotOurs : Lock::kFree;
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Lock::kFree;
+    if (flock(fd.Get(), LOCK_SH | LOCK_NB) == 0) {
+        flock(fd.Get(), LOCK_UN);
+        return Lock::kFree;
+    }
+    return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kFree;
+}
+
+// Whether the instance's service process lives. The starter's liveness lock answers for whoever can
+// open it (root); the account, which cannot, and an instance started before that lock existed, go by
+// the lock in the instance folder, which the account could hold itself.
+bool InstanceAlive(const std::string& instanceDir)
+{
+    const Lock alive = LockState(InstanceAlivePath(instanceDir));
+    if (alive != Lock::kNotOurs)
+        return alive == Lock::kHeld;
+    return LockState(InstanceLockPath(instanceDir)) == Lock::kHeld;
+}
+
+std::string ReadCurrentName(const std::string& folder)
+{
+    std::string name;
+    if (ReadSmallFile(folder + "/current", name) != ERROR_SUCCESS)
+        return "";
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
+        name.pop_back();
+    return name.find('/') == std::string::npos ? name : "";
+}
+}  // namespace
+
+std::string ServicesFolder() { return SystemRoot() + "/services"; }
+
+bool ValidServiceName(const std::string& name)
+{
+    return !name.empty() && name.size() <= 256 && name.find_first_of("/\\") == std::string::npos && name != "." &&
+           name != "..";
+}
+
+std::string ServiceFolder(const std::string& name) { return ServicesFolder() + "/" + Lower(name); }
+
+DWORD WriteServiceRecord(const std::string& folder, const ServiceRecord& r)
+{
+    std::ostringstream out;
+    out << "Name=" << r.name << "\nDisplayName=" << r.displayName << "\nImagePath=" << r.imagePath
+        << "\nType=" << r.type << "\nStartType=" << r.startType << "\nErrorControl=" << r.errorControl
+        << "\nAccount=" << r.account << "\n";
+    return ReplaceFileContent(folder + "/record", out.str());
+}
+
+DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& r)
+{
+    std::string text;
+    if (DWORD rc = ReadWholeFile(folder + "/record", text))
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_SERVICE_DOES_NOT_EXIST : rc;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Name")
+            r.name = value;
+        else if (key == "DisplayName")
+            r.displayName = value;
+        else if (key == "ImagePath")
+            r.imagePath = value;
+        else if (key == "Type" || key == "StartType" || key == "ErrorControl") {
+            DWORD number = 0;
+            if (!ParseNumber(value, number))
+                return ERROR_FILE_CORRUPT;  // a damaged record
+            (key == "Type" ? r.type : key == "StartType" ? r.startType : r.errorControl) = number;
+        }
+        else if (key == "Account")
+            r.account = value;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool MarkedForDeletion(const std::string& folder) { return access((folder + "/deleted").c_str(), F_OK) == 0; }
+
+ServiceInstance CurrentInstance(const std::string& folder)
+{
+    ServiceInstance instance;
+    std::string name = ReadCurrentName(folder);
+    if (name.empty())
+        return instance;
+    instance.dir = folder + "/" + name;
+    const bool reported = ReadStatusFile(instance.dir, instance.status);
+    if (!InstanceAlive(instance.dir))
+        return instance;
+    // A live process that has not reported yet is starting, as the service manager shows a service
+    // between its start and its first report: removal and a second start must see it.
+    if (!reported)
+        instance.status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
+    instance.running = instance.status.dwCurrentState != SERVICE_STOPPED;
+    return instance;
+}
+
+void RemoveEndedInstances(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> ended;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.rfind("run-", 0) == 0 && name.find('.') == std::string::npos && !InstanceAlive(folder + "/" + name))
+            ended.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    std::error_code ec;
+    for (const std::string& path : ended) {
+        // An instance whose program died (killed, or crashed) may have left its processes running:
+        // they go before a new instance starts its own.
+        KillMarkedProcesses(kInstanceVariable, path);
+        std::filesystem::remove_all(path, ec);
+        std::filesystem::remove(InstanceAlivePath(path), ec);
+    }
+}
+
+DWORD RemoveServiceFolder(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return ec ? WinErrorFromErrno(ec.value()) : ERROR_SUCCESS;
+}
+
+DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& s)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%u %u %u %u %u %u %u\n", s.dwServiceType, s.dwCurrentState,
+                  s.dwControlsAccepted, s.dwWin32ExitCode, s.dwServiceSpecificExitCode, s.dwCheckPoint, s.dwWaitHint);
+    return ReplaceFileContent(instanceDir + "/status", text);
+}
+
+bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
+{
+    std::string text;
+    if (ReadSmallFile(instanceDir + "/status", text) != ERROR_SUCCESS)
+        return false;
+    return std::sscanf(text.c_str(), "%u %u %u %u %u %u %u", &s.dwServiceType, &s.dwCurrentState,
+                       &s.dwControlsAccepted, &s.dwWin32ExitCode, &s.dwServiceSpecificExitCode, &s.dwCheckPoint,
+                       &s.dwWaitHint) == 7;
+}
+
+std::string InstanceLockPath(const std::string& dir) { return dir + "/lock"; }
+std::string InstanceAlivePath(const std::string& dir) { return dir + ".alive"; }
+std::string InstanceSocketPath(const std::string& dir) { return dir + "/control.sock"; }
+std::string InstanceArgsPath(const std::string& dir) { return dir + "/args"; }
+
+bool NamesAUser(const std::string& account)
+{
+    return !account.empty() && strcasecmp(account.c_str(), "LocalSystem") != 0;
+}
+
+std::string AccountUserName(const std::string& account)
+{
+    const size_t slash = account.rfind('\\');
+    return account.substr(slash == std::string::npos ? 0 : slash + 1);
+}

@@ -1,0 +1,258 @@
+#include "winapi/services/service_manager.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "winapi/errors/errors.h"
+#include "winapi/files/file_io.h"
+#include "winapi/services/service_control_channel.h"
+#include "winapi/services/service_database.h"
+#include "winapi/services/service_start_detached.h"
+#include "winapi/registry/system_root.h"
+#include "winapi/base/unique_fd.h"
+
+struct ServiceHandle {
+    bool isManager;
+    std::string name;
+    std::string folder;
+};
+
+namespace {
+template <typename T>
+T Fail(DWORD code, T result)
+{
+    SetLastError(code);
+    return result;
+}
+
+// Whether the caller has the right to change the database: write permission on its folder. A folder
+// on a read-only file system is not a lack of right (a write that comes fails with its own code), and
+// a missing database is an empty one, which the first install creates.
+DWORD CheckChangeRights()
+{
+    const std::string services = ServicesFolder();
+    if (access(services.c_str(), F_OK) != 0)
+        return ERROR_SUCCESS;
+    if (faccessat(AT_FDCWD, services.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno == EROFS)
+        return ERROR_SUCCESS;
+    return ERROR_ACCESS_DENIED;
+}
+
+// The system root and the database folder, made where they are missing.
+DWORD CreateDatabaseFolders()
+{
+    for (const std::string& folder : {SystemRoot(), ServicesFolder()})
+        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+            return errno == ENOENT ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+bool IsManager(SC_HANDLE h) { return h != nullptr && h->isManager; }
+bool IsService(SC_HANDLE h) { return h != nullptr && !h->isManager; }
+
+// A service marked for deletion is gone once it no longer runs.
+bool RemovedIfDeletedAndStopped(const std::string& folder)
+{
+    if (!MarkedForDeletion(folder) || CurrentInstance(folder).running)
+        return false;
+    RemoveServiceFolder(folder);
+    return true;
+}
+
+bool Installed(const std::string& folder) { return access((folder + "/record").c_str(), F_OK) == 0; }
+}  // namespace
+
+SC_HANDLE OpenSCManagerA(const char* machineName, const char*, DWORD desiredAccess)
+{
+    if (machineName != nullptr && *machineName != '\0')
+        return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
+    constexpr DWORD kChangesDatabase = SC_MANAGER_CREATE_SERVICE | 0x10000 /* DELETE */ | 0x40000 /* WRITE_DAC */;
+    if (desiredAccess & kChangesDatabase) {
+        if (DWORD rc = CheckChangeRights())
+            return Fail<SC_HANDLE>(rc, nullptr);
+    }
+    return new ServiceHandle{true, "", ServicesFolder()};
+}
+
+SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char* displayName, DWORD,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, const char* binaryPathName,
+                         const char*, DWORD*, const char*, const char* serviceStartName, const char*)
+{
+    if (!IsManager(manager) || binaryPathName == nullptr)
+        return Fail<SC_HANDLE>(ERROR_INVALID_PARAMETER, nullptr);
+    std::string name = serviceName ? serviceName : "";
+    if (!ValidServiceName(name))
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME, nullptr);
+    std::string folder = ServiceFolder(name);
+    if (Installed(folder) && !RemovedIfDeletedAndStopped(folder))
+        return Fail<SC_HANDLE>(MarkedForDeletion(folder) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS,
+                               nullptr);
+    if (DWORD rc = CreateDatabaseFolders())
+        return Fail<SC_HANDLE>(rc, nullptr);
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+        return Fail<SC_HANDLE>(WinErrorFromErrno(errno), nullptr);
+    ServiceRecord record{name, displayName ? displayName : name, binaryPathName, serviceType, startType,
+                         errorControl, serviceStartName ? serviceStartName : ""};
+    if (DWORD rc = WriteServiceRecord(folder, record)) {
+        RemoveServiceFolder(folder);
+        return Fail<SC_HANDLE>(rc, nullptr);
+    }
+    return new ServiceHandle{false, name, folder};
+}
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD)
+{
+    if (!IsManager(manager))
+        return Fail<SC_HANDLE>(ERROR_INVALID_HANDLE, nullptr);
+    std::string name = serviceName ? serviceName : "";
+    if (!ValidServiceName(name))
+        return Fail<SC_HANDLE>(ERROR_INVALID_NAME, nullptr);
+    std::string folder = ServiceFolder(name);
+    if (!Installed(folder) || RemovedIfDeletedAndStopped(folder))
+        return Fail<SC_HANDLE>(ERROR_SERVICE_DOES_NOT_EXIST, nullptr);
+    ServiceRecord record;
+    ReadServiceRecord(folder, record);
+    return new ServiceHandle{false, record.name.empty() ? name : record.name, folder};
+}
+
+BOOL DeleteService(SC_HANDLE service)
+{
+    if (!IsService(service))
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    if (!Installed(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
+    // A start under way holds this lock until the service serves: removal waits for it, so that it
+    // never takes the folder away from a service that is just starting.
+    UniqueFd startLock(open((service->folder + "/start.lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!startLock.Valid() || flock(startLock.Get(), LOCK_EX) != 0)
+        return Fail<BOOL>(WinErrorFromErrno(errno), 0);
+    if (!Installed(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_DOES_NOT_EXIST, 0);
+    if (MarkedForDeletion(service->folder))
+        return Fail<BOOL>(ERROR_SERVICE_MARKED_FOR_DELETE, 0);
+    if (!CurrentInstance(service->folder).running) {
+        if (DWORD rc = RemoveServiceFolder(service->folder))
+            return Fail<BOOL>(rc, 0);
+        return 1;
+    }
+    int fd = open((service->folder + "/deleted").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Fail<BOOL>(WinErrorFromErrno(errno), 0);
+    close(fd);
+    return 1;
+}
+
+BOOL StartServiceA(SC_HANDLE service, DWORD numArgs, const char** args)
+{
+    if (!IsService(service))
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    if (DWORD rc = StartServiceDetached(service->folder, numArgs, args))
+        return Fail<BOOL>(rc, 0);
+    return 1;
+}
+
+namespace {
+// The codes a caller may send, as Windows has them: shutdown and the device, power and session events
+// come from the system alone; 128 to 255 are the service's own.
+bool CallerMaySend(DWORD control)
+{
+    return (control >= SERVICE_CONTROL_STOP && control <= SERVICE_CONTROL_NETBINDDISABLE &&
+            control != SERVICE_CONTROL_SHUTDOWN) ||
+           (control >= 128 && control <= 255);
+}
+}  // namespace
+
+BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
+{
+    if (!IsService(service) || status == nullptr || !CallerMaySend(control))
+        return Fail<BOOL>(ERROR_INVALID_PARAMETER, 0);
+    ServiceInstance instance = CurrentInstance(service->folder);
+    if (!instance.running) {
+        *status = instance.status;
+        if (instance.dir.empty() || status->dwCurrentState == 0)
+            *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+        return Fail<BOOL>(ERROR_SERVICE_NOT_ACTIVE, 0);
+    }
+    if (DWORD rc = SendServiceControl(instance.dir, control, *status))
+        return Fail<BOOL>(rc, 0);
+    return 1;
+}
+
+namespace {
+// The running instance's folder, when the caller may look into it.
+DWORD RunningInstance(SC_HANDLE service, ServiceInstance& instance)
+{
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    // The database's files are private to root and the service's account: anyone else cannot tell
+    // whether it runs, and is told so rather than that it is stopped.
+    if (access((service->folder + "/current").c_str(), R_OK) != 0 && errno == EACCES)
+        return ERROR_ACCESS_DENIED;
+    instance = CurrentInstance(service->folder);
+    if (!instance.dir.empty() && access(instance.dir.c_str(), R_OK | X_OK) != 0 && errno == EACCES)
+        return ERROR_ACCESS_DENIED;
+    return instance.running ? ERROR_SUCCESS : ERROR_SERVICE_NOT_ACTIVE;
+}
+}  // namespace
+
+BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status)
+{
+    if (status == nullptr)
+        return Fail<BOOL>(ERROR_INVALID_PARAMETER, 0);
+    ServiceInstance instance;
+    DWORD rc = RunningInstance(service, instance);
+    if (rc == ERROR_SERVICE_NOT_ACTIVE) {
+        *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
+        return 1;
+    }
+    if (rc != ERROR_SUCCESS)
+        return Fail<BOOL>(rc, 0);
+    *status = instance.status;
+    return 1;
+}
+
+DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& content, size_t limit)
+{
+    content.clear();
+    ServiceInstance instance;
+    if (DWORD rc = RunningInstance(service, instance))
+        return rc;
+    if (name == nullptr || std::strchr(name, '/') != nullptr)
+        return ERROR_INVALID_PARAMETER;
+    return ReadSmallFile(instance.dir + "/" + name, content, limit);
+}
+
+BOOL CloseServiceHandle(SC_HANDLE handle)
+{
+    if (handle == nullptr)
+        return Fail<BOOL>(ERROR_INVALID_HANDLE, 0);
+    delete handle;
+    return 1;
+}
+
+DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path)
+{
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    ServiceRecord record;
+    if (geteuid() != 0 || ReadServiceRecord(service->folder, record) != ERROR_SUCCESS || !NamesAUser(record.account))
+        return ERROR_SUCCESS;
+    const passwd* pw = getpwnam(AccountUserName(record.account).c_str());
+    if (pw == nullptr)
+        return ERROR_SERVICE_LOGON_FAILED;
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    if (fchown(fd.Get(), pw->pw_uid, pw->pw_gid) != 0)
+        return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
