@@ -5,7 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
+#include "winapi/kernel/sync_objects.h"
 #include "winapi/kernel/wait_objects.h"
 
 namespace {
@@ -80,5 +82,36 @@ TEST(WaitForAnyObject, EverySignalOfAnAutoResetEventIsReportedInTurn)
         std::vector<DWORD> expected(set.begin(), set.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(reported, expected) << count << " objects";
+    }
+}
+
+TEST(WaitForMultipleObjects, TakesAtMost64ObjectsAndFailsOnAHandleThatIsNotOpen)
+{
+    Events events(65);
+    SetLastError(0);
+    EXPECT_EQ(WaitForMultipleObjects(65, events.handles().data(), FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << "past the limit";
+    EXPECT_EQ(WaitForMultipleObjects(64, events.handles().data(), FALSE, 0), WAIT_TIMEOUT);
+
+    HANDLE closed = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    ASSERT_NE(closed, nullptr);
+    ASSERT_TRUE(CloseHandle(closed));
+#if !defined(_WIN32)
+    // The layer never gives a closed handle's value out again (Windows may).
+    Events later(3, 1);
+    for (HANDLE h : later.handles())
+        EXPECT_NE(h, closed);
+#endif
+    std::vector<HANDLE> refused = {nullptr, closed};
+#if !defined(_WIN32)
+    refused.push_back(INVALID_HANDLE_VALUE);  // on Windows the calling process's own handle
+#endif
+    for (HANDLE h : refused) {
+        const HANDLE pair[] = {events.handles()[0], h};
+        SetLastError(0);
+        EXPECT_EQ(WaitForMultipleObjects(2, pair, FALSE, 0), WAIT_FAILED) << h;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE)) << h;
+        EXPECT_FALSE(SetEvent(h)) << h;
+        EXPECT_FALSE(CloseHandle(h)) << h;
     }
 }

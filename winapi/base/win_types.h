@@ -9,9 +9,26 @@
 
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
+using LONGLONG = std::int64_t;
 using BOOL = int;
 using HANDLE = void*;
+struct LARGE_INTEGER {
+    LONGLONG QuadPart;
+};
+
+constexpr BOOL FALSE = 0;
+constexpr BOOL TRUE = 1;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+
+constexpr DWORD INFINITE = 0xFFFFFFFF;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED_0 = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// Every kind of handle is closed by this one call (the kernel library's).
+BOOL CloseHandle(HANDLE handle);
 #endif

@@ -17,12 +17,12 @@
 #include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
 #include "winapi/kernel/process_tree.h"
-#include "winapi/kernel/wait_objects.h"
+#include "winapi/kernel/kernel_object.h"
 
 namespace {
 constexpr int kEndWaitMs = 5000;
 
-struct ProcessObject {
+struct ProcessState {
     pid_t pid = 0;
     UniqueFd pidfd;
     std::mutex lock;  // guards the fields below and every signal to the process or its group
@@ -36,21 +36,39 @@ struct ProcessObject {
     int openHandles = 0;  // guarded by g_registryLock
 };
 
-struct ProcessHandle {
-    std::shared_ptr<ProcessObject> object;
+std::mutex g_registryLock;
+std::map<pid_t, std::shared_ptr<ProcessState>> g_unreaped;  // started processes not yet reaped
+
+// What a process handle refers to: signalled once the process has ended, reaped or not.
+class ProcessObject : public KernelObject {
+public:
+    explicit ProcessObject(std::shared_ptr<ProcessState> state) : m_state(std::move(state))
+    {
+        std::lock_guard<std::mutex> hold(g_registryLock);
+        ++m_state->openHandles;
+    }
+    ~ProcessObject() override
+    {
+        std::lock_guard<std::mutex> hold(g_registryLock);
+        --m_state->openHandles;
+    }
+    const std::shared_ptr<ProcessState>& State() const { return m_state; }
+
+    Acquisition TryAcquire() override
+    {
+        pollfd p{m_state->pidfd.Get(), POLLIN, 0};
+        return poll(&p, 1, 0) > 0 ? Acquisition::kAcquired : Acquisition::kNone;
+    }
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_state->pidfd.Get(), POLLIN, 0}); }
+
+private:
+    std::shared_ptr<ProcessState> m_state;
 };
 
-std::mutex g_registryLock;
-std::map<pid_t, std::shared_ptr<ProcessObject>> g_unreaped;  // started processes not yet reaped
-std::set<ProcessHandle*> g_handles;
-
-std::shared_ptr<ProcessObject> ObjectOf(HANDLE handle)
+std::shared_ptr<ProcessState> StateOf(HANDLE handle)
 {
-    std::lock_guard<std::mutex> hold(g_registryLock);
-    auto* h = static_cast<ProcessHandle*>(handle);
-    if (h == nullptr || !g_handles.count(h))
-        return nullptr;
-    return h->object;
+    std::shared_ptr<ProcessObject> object = ObjectOf<ProcessObject>(handle);
+    return object ? object->State() : nullptr;
 }
 
 // A started process that some handle still refers to.
@@ -61,7 +79,7 @@ bool Held(pid_t pid)
     return it != g_unreaped.end() && it->second->openHandles > 0;
 }
 
-std::shared_ptr<ProcessObject> UnreapedByPid(pid_t pid)
+std::shared_ptr<ProcessState> UnreapedByPid(pid_t pid)
 {
     std::lock_guard<std::mutex> hold(g_registryLock);
     auto it = g_unreaped.find(pid);
@@ -69,7 +87,7 @@ std::shared_ptr<ProcessObject> UnreapedByPid(pid_t pid)
 }
 
 // With obj.lock held. Reaps the process if it has ended; blocking waits until it has.
-void TryReap(ProcessObject& obj, bool blocking)
+void TryReap(ProcessState& obj, bool blocking)
 {
     if (obj.reaped)
         return;
@@ -108,14 +126,18 @@ void BecomeChildSubreaper()
 
 HANDLE TrackProcess(pid_t pid, UniqueFd pidfd)
 {
-    auto obj = std::make_shared<ProcessObject>();
-    obj->pid = pid;
-    obj->pidfd = std::move(pidfd);
-    auto* handle = new ProcessHandle{obj};
+    auto state = std::make_shared<ProcessState>();
+    state->pid = pid;
+    state->pidfd = std::move(pidfd);
+    HANDLE handle = OpenHandle(std::make_shared<ProcessObject>(state));
+    if (handle == nullptr) {
+        // Nothing could refer to it: it goes at once rather than run unseen.
+        PidfdSendSignal(state->pidfd.Get(), SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return nullptr;
+    }
     std::lock_guard<std::mutex> hold(g_registryLock);
-    obj->openHandles = 1;
-    g_unreaped[pid] = obj;
-    g_handles.insert(handle);
+    g_unreaped[pid] = state;
     return handle;
 }
 
@@ -137,7 +159,7 @@ void ReapEndedChildren()
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
 {
-    auto obj = ObjectOf(process);
+    auto obj = StateOf(process);
     if (!obj || exitCode == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -151,24 +173,9 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
     return 1;
 }
 
-DWORD WaitForSingleObject(HANDLE process, DWORD timeoutMs)
-{
-    auto obj = ObjectOf(process);
-    if (!obj) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-    }
-    // The pidfd becomes readable when the process ends, whether or not it has been reaped yet.
-    pollfd p{obj->pidfd.Get(), POLLIN, 0};
-    int rc;
-    while ((rc = poll(&p, 1, static_cast<int>(std::min<DWORD>(timeoutMs, 0x7FFFFFFF)))) < 0 && errno == EINTR) {
-    }
-    return rc > 0 ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
-}
-
 BOOL TerminateProcess(HANDLE process, unsigned exitCode)
 {
-    auto obj = ObjectOf(process);
+    auto obj = StateOf(process);
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -211,28 +218,6 @@ BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t, std::i
     // The group id is the leader's pid, which stays reserved while the leader is unreaped.
     if (kill(-obj->pid, SIGTERM) != 0)
         PidfdSendSignal(obj->pidfd.Get(), SIGTERM);
-    return 1;
-}
-
-std::shared_ptr<const void> ProcessPollFd(HANDLE process, int& fd)
-{
-    std::shared_ptr<ProcessObject> obj = ObjectOf(process);
-    fd = obj ? obj->pidfd.Get() : -1;
-    return obj;
-}
-
-BOOL CloseHandle(HANDLE handle)
-{
-    if (CloseEventHandle(handle))
-        return 1;
-    std::lock_guard<std::mutex> hold(g_registryLock);
-    auto* h = static_cast<ProcessHandle*>(handle);
-    if (h == nullptr || g_handles.erase(h) == 0) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    --h->object->openHandles;
-    delete h;
     return 1;
 }
 

@@ -12,12 +12,9 @@
 // yet registered.
 std::mutex& ReaperLock();
 
-// Registers a freshly started child (pinned by pidfd) and returns its handle.
+// Registers a freshly started child (pinned by pidfd) and returns its handle; null (the child killed
+// and reaped, the last error set) when no handle can be made.
 HANDLE TrackProcess(pid_t pid, UniqueFd pidfd);
-
-// The descriptor that becomes readable when the process ends, and an owner that keeps it open while
-// the caller waits on it; null for a handle that is not an open process handle.
-std::shared_ptr<const void> ProcessPollFd(HANDLE process, int& fd);
 
 // Makes the calling process a child subreaper, once, so that descendants of its children that lose
 // their parent come back to it.

@@ -20,6 +20,7 @@ std::string CurrentDesktopName();
 #include <string>
 
 #include "winapi/base/win_types.h"
+#include "winapi/kernel/wait_objects.h"
 
 struct PROCESS_INFORMATION {
     HANDLE hProcess;
@@ -58,24 +59,16 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* 
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
                     const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);
 
+// A process handle is signalled once the process has ended (WaitForSingleObject and the other waits).
 // STILL_ACTIVE while the process runs, then its exit status. ERROR_INVALID_HANDLE for a null or closed
 // handle.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
-
-// Waits up to timeoutMs for the process to end: WAIT_OBJECT_0 once it has (whatever its exit code),
-// WAIT_TIMEOUT while it runs, WAIT_FAILED (ERROR_INVALID_HANDLE) for a null or closed handle.
-DWORD WaitForSingleObject(HANDLE process, DWORD timeoutMs);
-constexpr DWORD WAIT_OBJECT_0 = 0;
-constexpr DWORD WAIT_TIMEOUT = 258;
-constexpr DWORD WAIT_FAILED = 0xFFFFFFFF;
 
 // Kills the process, its group and its descendants, and returns once the process has ended.
 BOOL TerminateProcess(HANDLE process, unsigned exitCode);
 
 // WM_QUIT becomes SIGTERM to the process group of the process whose primary thread is threadId.
 BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
-
-BOOL CloseHandle(HANDLE handle);
 
 // Kills every child of the caller that no open handle refers to (descendants of its processes that
 // came back to it as a child subreaper, processes whose handle was closed), with their descendants,

@@ -217,6 +217,8 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
         return Fail(failure);
     }
     info->hProcess = TrackProcess(pid, std::move(pidfd));
+    if (info->hProcess == nullptr)
+        return Fail(GetLastError());
     info->hThread = nullptr;
     info->dwProcessId = static_cast<DWORD>(pid);
     info->dwThreadId = static_cast<DWORD>(pid);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "winapi/base/handle.h"
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/sync_objects.h"
 
 namespace {
 // Each group thread waits on its handles and the shared cancel event, which takes one of the 64 places.

@@ -1,0 +1,47 @@
+#pragma once
+// A Windows event: manual or automatic reset, pollable through an eventfd so that it can be waited on
+// together with other objects. The eventfd is written only while a wait polls it: an event set and reset
+// with nobody blocked (a busy connection's every receive) costs no system call.
+#include <atomic>
+#include <mutex>
+
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/kernel_object.h"
+
+class EventObject : public KernelObject {
+public:
+    EventObject(bool manualReset, bool initialState);
+    ~EventObject() override;
+    EventObject(const EventObject&) = delete;
+    EventObject& operator=(const EventObject&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    void Set();
+    void Reset();
+    bool IsSet() const { return m_set.load(); }
+
+    Acquisition TryAcquire() override;
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override;
+    void EndWake() override;
+
+private:
+    const bool m_manualReset;
+    std::atomic<bool> m_set;
+    int m_fd = -1;
+    std::mutex m_lock;
+    int m_waiters = 0;            // blocking waits that poll m_fd now
+    bool m_fdSignalled = false;   // m_fd's counter is not zero
+};
+
+// Opens a handle to a new event (of the given kind, for the Winsock layer's own); null with the last
+// error set when the event cannot be made.
+template <class Event, class... Args>
+HANDLE OpenEventHandle(Args&&... args)
+{
+    auto event = std::make_shared<Event>(std::forward<Args>(args)...);
+    if (!event->Valid()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return OpenHandle(std::move(event));
+}

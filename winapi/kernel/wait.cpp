@@ -1,0 +1,54 @@
+#include <cerrno>
+#include <chrono>
+
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/kernel_object.h"
+#include "winapi/kernel/wait_objects.h"
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) { return WaitForMultipleObjects(1, &handle, 0, timeoutMs); }
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)
+{
+    if (waitAll || count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<KernelObject>> objects;
+    if (!ObjectsOf(count, handles, objects)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    using Clock = std::chrono::steady_clock;
+    const bool forever = timeoutMs == INFINITE;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+    std::vector<pollfd> fds;
+    for (;;) {
+        for (DWORD i = 0; i < count; ++i)
+            switch (objects[i]->TryAcquire()) {
+            case KernelObject::Acquisition::kAcquired:
+                return WAIT_OBJECT_0 + i;
+            case KernelObject::Acquisition::kAbandoned:
+                return WAIT_ABANDONED_0 + i;
+            case KernelObject::Acquisition::kNone:
+                break;
+            }
+        int waitMs = -1;
+        if (!forever) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return WAIT_TIMEOUT;
+            waitMs = static_cast<int>(left);
+        }
+        fds.clear();
+        for (DWORD i = 0; i < count; ++i)
+            objects[i]->AddWakeDescriptors(fds);
+        const int polled = poll(fds.data(), fds.size(), waitMs);
+        const int pollErrno = errno;
+        for (DWORD i = 0; i < count; ++i)
+            objects[i]->EndWake();
+        if (polled < 0 && pollErrno != EINTR) {
+            SetLastError(WinErrorFromErrno(pollErrno));
+            return WAIT_FAILED;
+        }
+    }
+}
