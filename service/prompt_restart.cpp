@@ -10,7 +10,7 @@
 #include "ini_values.h"
 #include "log.h"
 #include "winapi/process/process.h"
-#include "winapi/kernel/sync_objects.h"
+#include "winapi/kernel/synchronization.h"
 #include "winapi/kernel/wait_objects.h"
 #include "stop_signal.h"
 #include "supervisor.h"

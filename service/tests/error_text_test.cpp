@@ -28,7 +28,10 @@ TEST(ErrorTable, EveryErrnoAppearsOnceAndEveryCodeHasATextFromItsFirstRow)
     std::set<int> errnos;
     for (const ErrnoMapping& m : ErrnoTable()) {
         EXPECT_TRUE(errnos.insert(m.err).second) << "errno listed twice: " << m.err;
-        EXPECT_EQ(SystemMessageText(m.code), std::string(strerrordesc_np(ErrnoForWinError(m.code))) + "\r\n");
+        EXPECT_TRUE(m.code != 0 || m.wsaCode != 0) << "a row without a code: " << m.err;
+        for (DWORD code : {m.code, static_cast<DWORD>(m.wsaCode)})
+            if (code != 0)
+                EXPECT_EQ(SystemMessageText(code), std::string(strerrordesc_np(ErrnoForWinError(code))) + "\r\n");
     }
 }
 

@@ -7,7 +7,7 @@
 
 #include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
-#include "winapi/kernel/sync_objects.h"
+#include "winapi/kernel/synchronization.h"
 #include "winapi/kernel/wait_objects.h"
 
 namespace {

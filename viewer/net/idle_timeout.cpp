@@ -1,6 +1,6 @@
 // Shutting down connections that have been quiet for longer than the idle time-out.
 #include "net/socket_engine.h"
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/synchronization.h"
 
 DWORD CSocketEngine::CheckIdleTime()
 {

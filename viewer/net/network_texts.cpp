@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/format_message.h"
+#include "winapi/errors/format_message.h"
 #include "net/socket_table.h"
 
 namespace {

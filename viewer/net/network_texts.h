@@ -4,7 +4,7 @@
 #include <string>
 
 #include "net/socket_address_list.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 
 // "<name>: <system text>", or "<name>: Windows has no explanation for this error"; the name is the
 // code's Winsock name, or "Code <n>" for a code without one. No trailing white space. Any thread.

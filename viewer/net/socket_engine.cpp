@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/synchronization.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/recv_memory.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 
 constexpr std::uint32_t ENGINE_CONNECTED = 1;
 constexpr std::uint32_t ENGINE_SERVER = 2;

@@ -1,6 +1,7 @@
 #include "net/sync_objects.h"
 
-#include "platform/sync_primitives.h"
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/synchronization.h"
 
 DWORD SyncObjects::EnsureCreated()
 {

@@ -3,8 +3,8 @@
 // worker's network wait and take the mutex from it within one pass.
 #include <mutex>
 
-#include "platform/kernel_object.h"
-#include "platform/win_types.h"
+#include "winapi/kernel/wait_objects.h"
+#include "winapi/base/win_types.h"
 
 struct SyncObjects {
     HANDLE mutex = nullptr;

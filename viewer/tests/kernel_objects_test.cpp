@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/loopback.h"
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/synchronization.h"
 
 TEST(KernelObjects, OneSignalOfAnAutoResetEventReleasesOneWaiter)
 {

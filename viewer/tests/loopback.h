@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 #include "tests/peer_sockets.h"
 
 // A POSIX listening socket on an ephemeral loopback port.

@@ -24,7 +24,7 @@ TEST(NetworkTexts, ErrorTextsNameTheCodeAndAddTheSystemsExplanation)
         const char* expected;
     };
     for (Case c : {Case{10061, "WSAECONNREFUSED: Connection refused"}, Case{1460, "Code 1460: Connection timed out"},
-                   Case{0, "Code 0: Success"}, Case{10035, "WSAEWOULDBLOCK: Resource temporarily unavailable"},
+                   Case{0, "Code 0: The operation completed successfully"}, Case{10035, "WSAEWOULDBLOCK: Resource temporarily unavailable"},
                    Case{997, "WSA_IO_PENDING: Operation now in progress"},
                    Case{11001, "WSAHOST_NOT_FOUND: Windows has no explanation for this error"},
                    Case{10112, "WSAEREFUSED: Windows has no explanation for this error"},

@@ -7,7 +7,7 @@
 #include "tests/loopback.h"
 #include "net/socket_engine.h"
 #include "net/sync_objects.h"
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/synchronization.h"
 
 TEST(WaitableTimer, FiresOnceAndIsReplacedWhenSetAgain)
 {

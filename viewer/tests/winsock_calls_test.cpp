@@ -5,7 +5,7 @@
 #include <set>
 
 #include "tests/loopback.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 
 namespace {
 using namespace ws;

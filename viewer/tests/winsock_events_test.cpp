@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/loopback.h"
-#include "platform/sync_primitives.h"
-#include "platform/winsock.h"
+#include "winapi/kernel/synchronization.h"
+#include "winapi/winsock/winsock.h"
 
 namespace {
 using namespace ws;

@@ -1,6 +1,6 @@
 #include "ui/viewer_app.h"
 
-#include "platform/skin/skin_manager.h"
+#include "ui/skin/skin_manager.h"
 #include "ui/viewer_dlg.h"
 
 bool CViewerApp::InitInstance(const std::optional<ServerArgument>& server)

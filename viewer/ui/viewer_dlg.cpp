@@ -13,7 +13,7 @@
 #include <cstdarg>
 
 #include "net/network_texts.h"
-#include "platform/skin/skin_manager.h"
+#include "ui/skin/skin_manager.h"
 #include "ui/dialog_template.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"

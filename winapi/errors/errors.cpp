@@ -7,7 +7,7 @@
 DWORD WinErrorFromErrno(int err)
 {
     for (const ErrnoMapping& m : ErrnoTable())
-        if (m.err == err)
+        if (m.err == err && m.code != 0)
             return m.code;
     return ERROR_INVALID_PARAMETER;
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "winapi/errors/errors.h"
-#include "winapi/kernel/sync_objects.h"
+#include "winapi/kernel/synchronization.h"
 
 EventObject::EventObject(bool manualReset, bool initialState)
     : m_manualReset(manualReset), m_set(initialState), m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
@@ -87,7 +87,7 @@ void EventObject::EndWake()
 
 HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*)
 {
-    return OpenEventHandle<EventObject>(manualReset != 0, initialState != 0);
+    return OpenNewObject<EventObject>(manualReset != 0, initialState != 0);
 }
 
 BOOL SetEvent(HANDLE event)

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <mutex>
 
-#include "winapi/errors/errors.h"
 #include "winapi/kernel/kernel_object.h"
 
 class EventObject : public KernelObject {
@@ -32,16 +31,3 @@ private:
     int m_waiters = 0;            // blocking waits that poll m_fd now
     bool m_fdSignalled = false;   // m_fd's counter is not zero
 };
-
-// Opens a handle to a new event (of the given kind, for the Winsock layer's own); null with the last
-// error set when the event cannot be made.
-template <class Event, class... Args>
-HANDLE OpenEventHandle(Args&&... args)
-{
-    auto event = std::make_shared<Event>(std::forward<Args>(args)...);
-    if (!event->Valid()) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return OpenHandle(std::move(event));
-}

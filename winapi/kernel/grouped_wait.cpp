@@ -6,7 +6,7 @@
 
 #include "winapi/base/handle.h"
 #include "winapi/errors/errors.h"
-#include "winapi/kernel/sync_objects.h"
+#include "winapi/kernel/synchronization.h"
 
 namespace {
 // Each group thread waits on its handles and the shared cancel event, which takes one of the 64 places.

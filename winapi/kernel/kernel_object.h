@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "winapi/base/win_types.h"
+#include "winapi/errors/errors.h"
 
 class KernelObject {
 public:
@@ -26,6 +27,19 @@ public:
 
 // A new handle to the object; null with ERROR_NOT_ENOUGH_MEMORY when none can be made.
 HANDLE OpenHandle(std::shared_ptr<KernelObject> object);
+
+// A handle to a new T made from args; null with ERROR_NOT_ENOUGH_MEMORY when its descriptors could not
+// be made (T::Valid() false).
+template <class T, class... Args>
+HANDLE OpenNewObject(Args&&... args)
+{
+    auto object = std::make_shared<T>(std::forward<Args>(args)...);
+    if (!object->Valid()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    return OpenHandle(std::move(object));
+}
 
 // The object behind an open handle, or null. The object lives as long as the pointer, even when the
 // handle is closed meanwhile.

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/start_counter.h"
+#include "ui/start_counter.h"
 #include "ui/window_placement.h"
 
 TEST(WindowPlacement, TheOffsetFollowsThePreviousCountInTurn)

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 #include "tests/local_addresses.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"

@@ -1,7 +1,7 @@
 // The tests' main on Windows: Winsock is started once for the whole run, as the Linux layer needs not.
 #include <gtest/gtest.h>
 
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 
 int main(int argc, char** argv)
 {

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/kernel_object.h"
+#include "winapi/kernel/synchronization.h"
 
 namespace {
 class TimerObject : public KernelObject {
@@ -63,20 +64,14 @@ private:
 
 HANDLE CreateWaitableTimerA(void*, BOOL manualReset, const char*)
 {
-    auto* timer = new TimerObject(manualReset != 0);
-    if (!timer->Valid()) {
-        delete timer;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return timer;
+    return OpenNewObject<TimerObject>(manualReset != 0);
 }
 
 BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG, void*, void*, BOOL)
 {
-    auto* t = dynamic_cast<TimerObject*>(timer);
-    if (t == nullptr || dueTime == nullptr) {
-        SetLastError(t == nullptr ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+    std::shared_ptr<TimerObject> t = ObjectOf<TimerObject>(timer);
+    if (!t || dueTime == nullptr) {
+        SetLastError(!t ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
         return 0;
     }
     if (!t->Set(dueTime->QuadPart)) {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_entry.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/host_entry.h"
+#include "winapi/winsock/winsock.h"
 
 namespace ws {
 namespace {

@@ -7,7 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/kernel_object.h"
+#include "winapi/kernel/synchronization.h"
 
 namespace {
 // The shared part of a Windows mutex, kept alive by the handle and by its owner's thread record.
@@ -122,19 +123,13 @@ private:
 
 HANDLE CreateMutexA(void*, BOOL initialOwner, const char*)
 {
-    auto* mutex = new MutexObject(initialOwner != 0);
-    if (!mutex->Valid()) {
-        delete mutex;
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    return mutex;
+    return OpenNewObject<MutexObject>(initialOwner != 0);
 }
 
 BOOL ReleaseMutex(HANDLE mutex)
 {
-    auto* m = dynamic_cast<MutexObject*>(mutex);
-    if (m == nullptr) {
+    std::shared_ptr<MutexObject> m = ObjectOf<MutexObject>(mutex);
+    if (!m) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }

@@ -1,11 +1,10 @@
-#include "platform/socket_state.h"
+#include "winapi/winsock/socket_state.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
-#include <set>
 
 namespace ws::detail {
 namespace {
@@ -13,12 +12,6 @@ std::map<SOCKET, std::shared_ptr<SocketState>>& Sockets()
 {
     static std::map<SOCKET, std::shared_ptr<SocketState>> sockets;
     return sockets;
-}
-
-std::set<SocketEvent*>& Events()
-{
-    static std::set<SocketEvent*> events;
-    return events;
 }
 
 SOCKET g_nextHandle = 0x100;
@@ -79,16 +72,13 @@ std::shared_ptr<SocketState> Find(SOCKET s)
 
 void Unregister(SOCKET s) { Sockets().erase(s); }
 
-void TrackEvent(SocketEvent* event) { Events().insert(event); }
-
-bool IsSocketEvent(WSAEVENT event) { return Events().count(dynamic_cast<SocketEvent*>(event)) > 0; }
-
-void ForgetEvent(SocketEvent* event)
+SocketEvent::~SocketEvent()
 {
-    for (SOCKET s : event->sockets)
-        if (auto state = Find(s); state && state->event == event)
+    // Closed by any call (WSACloseEvent or CloseHandle): no socket records on it any longer.
+    std::lock_guard<std::mutex> hold(LayerLock());
+    for (SOCKET s : sockets)
+        if (auto state = Find(s); state && state->event == this)
             state->event = nullptr;
-    Events().erase(event);
 }
 
 void Record(SocketState& s, int bit, int error)

@@ -1,4 +1,4 @@
-#include "platform/skin/skin_manager.h"
+#include "ui/skin/skin_manager.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/socket_state.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/socket_state.h"
+#include "winapi/kernel/kernel_object.h"
+#include "winapi/winsock/winsock.h"
 
 namespace ws {
 namespace {
@@ -20,67 +21,59 @@ int Fail(int code)
 
 WSAEVENT WSACreateEvent()
 {
-    auto* event = new SocketEvent();
-    if (!event->Valid()) {
-        delete event;
+    WSAEVENT event = OpenNewObject<SocketEvent>();
+    if (event == nullptr)
         WSASetLastError(WSA_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> hold(LayerLock());
-    detail::TrackEvent(event);
     return event;
 }
 
 BOOL WSACloseEvent(WSAEVENT event)
 {
-    {
-        std::lock_guard<std::mutex> hold(LayerLock());
-        if (!detail::IsSocketEvent(event)) {
-            WSASetLastError(WSA_INVALID_HANDLE);
-            return 0;
-        }
-        detail::ForgetEvent(static_cast<SocketEvent*>(event));
+    if (!CloseHandleOf<SocketEvent>(event)) {
+        WSASetLastError(WSA_INVALID_HANDLE);
+        return 0;
     }
-    delete event;
     return 1;
 }
 
 BOOL WSASetEvent(WSAEVENT event)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
-    if (!detail::IsSocketEvent(event)) {
+    std::shared_ptr<SocketEvent> e = ObjectOf<SocketEvent>(event);
+    if (!e) {
         WSASetLastError(WSA_INVALID_HANDLE);
         return 0;
     }
-    static_cast<SocketEvent*>(event)->Set();
+    e->Set();
     return 1;
 }
 
 BOOL WSAResetEvent(WSAEVENT event)
 {
-    std::lock_guard<std::mutex> hold(LayerLock());
-    if (!detail::IsSocketEvent(event)) {
+    std::shared_ptr<SocketEvent> e = ObjectOf<SocketEvent>(event);
+    if (!e) {
         WSASetLastError(WSA_INVALID_HANDLE);
         return 0;
     }
-    static_cast<SocketEvent*>(event)->Reset();
+    e->Reset();
     return 1;
 }
 
 int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
 {
+    // Taken before the layer's lock, which the event's end takes.
+    const std::shared_ptr<SocketEvent> e = event != nullptr ? ObjectOf<SocketEvent>(event) : nullptr;
     std::lock_guard<std::mutex> hold(LayerLock());
     auto state = detail::Find(s);
     if (!state)
         return Fail(WSAENOTSOCK);
-    if (event != nullptr && !detail::IsSocketEvent(event))
+    if (event != nullptr && !e)
         return Fail(WSA_INVALID_HANDLE);
     state->nonBlocking = true;  // stays so even when the selection is cleared
     if (state->event) {
         auto& list = state->event->sockets;
         list.erase(std::remove(list.begin(), list.end(), s), list.end());
     }
-    state->event = networkEvents != 0 ? static_cast<SocketEvent*>(event) : nullptr;
+    state->event = networkEvents != 0 ? e.get() : nullptr;
     if (state->event)
         state->event->sockets.push_back(s);
     state->selected = state->event ? networkEvents : 0;
@@ -97,13 +90,14 @@ int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
 
 int WSAEnumNetworkEvents(SOCKET s, WSAEVENT event, WSANETWORKEVENTS* networkEvents)
 {
+    const std::shared_ptr<SocketEvent> e = event != nullptr ? ObjectOf<SocketEvent>(event) : nullptr;
     std::lock_guard<std::mutex> hold(LayerLock());
     auto state = detail::Find(s);
     if (!state)
         return Fail(WSAENOTSOCK);
     if (networkEvents == nullptr)
         return Fail(WSAEFAULT);
-    if (event != nullptr && !detail::IsSocketEvent(event))
+    if (event != nullptr && !e)
         return Fail(WSA_INVALID_HANDLE);
     detail::UpdateEvents(*state);
     networkEvents->lNetworkEvents = state->recorded;
@@ -111,8 +105,8 @@ int WSAEnumNetworkEvents(SOCKET s, WSAEVENT event, WSANETWORKEVENTS* networkEven
         networkEvents->iErrorCode[bit] = (state->recorded & (1L << bit)) ? state->errors[bit] : 0;
     state->recorded = 0;
     std::memset(state->errors, 0, sizeof state->errors);
-    if (event != nullptr)
-        static_cast<SocketEvent*>(event)->Reset();
+    if (e)
+        e->Reset();
     return 0;
 }
 
@@ -122,7 +116,7 @@ DWORD WSAWaitForMultipleEvents(DWORD count, const WSAEVENT* events, BOOL waitAll
         WSASetLastError(WSA_INVALID_PARAMETER);
         return WSA_WAIT_FAILED;
     }
-    DWORD rc = WaitForAnyObject(count, events, timeoutMs);
+    DWORD rc = WaitForMultipleObjects(count, events, FALSE, timeoutMs);
     if (rc == WAIT_FAILED)
         WSASetLastError(static_cast<int>(::GetLastError()));
     return rc;

@@ -1,7 +1,7 @@
 #include <atomic>
 #include <ctime>
 
-#include "platform/sync_primitives.h"
+#include "winapi/kernel/synchronization.h"
 
 namespace {
 std::atomic<TickSource> g_source{nullptr};

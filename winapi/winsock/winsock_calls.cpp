@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 
-#include "platform/socket_state.h"
-#include "platform/winsock.h"
+#include "winapi/winsock/socket_state.h"
+#include "winapi/winsock/winsock.h"
 
 namespace ws {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/winsock.h"
+#include "winapi/winsock/winsock.h"
 
 namespace ws {
 struct HostEntry {

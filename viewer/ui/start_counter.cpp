@@ -1,4 +1,4 @@
-#include "platform/start_counter.h"
+#include "ui/start_counter.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/kernel_object.h"
+#include "winapi/kernel/wait_objects.h"
 
 namespace ws {
 using ::hostent;
@@ -55,8 +55,9 @@ void SetLocalAddressSource(LocalAddressSource source);  // null restores the sys
 
 #include <cstdint>
 
-#include "platform/kernel_object.h"
-#include "platform/win_types.h"
+#include "winapi/base/win_types.h"
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/wait_objects.h"
 
 // Winsock's types, constants and codes are global names, as <winsock2.h> gives them (where most are
 // macros and cannot be qualified); the calls live in namespace ws, beside the POSIX functions of the
@@ -87,19 +88,7 @@ constexpr DWORD WSA_INFINITE = 0xFFFFFFFF;
 
 constexpr int CF_ACCEPT = 0, CF_REJECT = 1;
 
-constexpr int WSA_INVALID_HANDLE = 6, WSA_NOT_ENOUGH_MEMORY = 8, WSA_INVALID_PARAMETER = 87,
-              WSA_IO_PENDING = 997;
-constexpr int WSAEINTR = 10004, WSAEBADF = 10009, WSAEACCES = 10013, WSAEFAULT = 10014, WSAEINVAL = 10022,
-              WSAEMFILE = 10024, WSAEWOULDBLOCK = 10035, WSAEINPROGRESS = 10036, WSAEALREADY = 10037,
-              WSAENOTSOCK = 10038, WSAEDESTADDRREQ = 10039, WSAEMSGSIZE = 10040, WSAEPROTOTYPE = 10041,
-              WSAENOPROTOOPT = 10042, WSAEPROTONOSUPPORT = 10043, WSAESOCKTNOSUPPORT = 10044,
-              WSAEOPNOTSUPP = 10045, WSAEPFNOSUPPORT = 10046, WSAEAFNOSUPPORT = 10047, WSAEADDRINUSE = 10048,
-              WSAEADDRNOTAVAIL = 10049, WSAENETDOWN = 10050, WSAENETUNREACH = 10051, WSAENETRESET = 10052,
-              WSAECONNABORTED = 10053, WSAECONNRESET = 10054, WSAENOBUFS = 10055, WSAEISCONN = 10056,
-              WSAENOTCONN = 10057, WSAESHUTDOWN = 10058, WSAETIMEDOUT = 10060, WSAECONNREFUSED = 10061,
-              WSAELOOP = 10062, WSAENAMETOOLONG = 10063, WSAEHOSTDOWN = 10064, WSAEHOSTUNREACH = 10065,
-              WSASYSNOTREADY = 10091, WSAVERNOTSUPPORTED = 10092, WSANOTINITIALISED = 10093,
-              WSAHOST_NOT_FOUND = 11001, WSATRY_AGAIN = 11002, WSANO_RECOVERY = 11003, WSANO_DATA = 11004;
+// The Winsock error codes are in the one list of codes (winapi/errors/errors.h).
 
 struct WSADATA {
     std::uint16_t wVersion;

@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/event_object.h"
-#include "platform/winsock.h"
+#include "winapi/kernel/event_object.h"
+#include "winapi/winsock/winsock.h"
 
 namespace ws::detail {
 
@@ -42,6 +42,7 @@ struct SocketState {
 class SocketEvent : public EventObject {
 public:
     SocketEvent() : EventObject(true, false) {}
+    ~SocketEvent() override;  // takes LayerLock: the last reference is never dropped with it held
     Acquisition TryAcquire() override;
     void AddWakeDescriptors(std::vector<pollfd>& fds) override;
     std::vector<SOCKET> sockets;
@@ -52,9 +53,6 @@ SOCKET Register(int fd);
 SOCKET RegisterLocked(int fd);                 // with LayerLock held
 std::shared_ptr<SocketState> Find(SOCKET s);  // with LayerLock held
 void Unregister(SOCKET s);                     // with LayerLock held
-void TrackEvent(SocketEvent* event);           // with LayerLock held
-bool IsSocketEvent(WSAEVENT event);            // with LayerLock held
-void ForgetEvent(SocketEvent* event);          // with LayerLock held
 
 // Records what the socket's current state calls for, by the re-enabling rules (LayerLock held).
 void UpdateEvents(SocketState& s);
