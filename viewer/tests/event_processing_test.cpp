@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "net/socket_engine.h"
 
 namespace {

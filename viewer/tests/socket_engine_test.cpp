@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/local_addresses.h"
-#include "tests/loopback.h"
+#include "winapi/tests/support/local_addresses.h"
+#include "winapi/tests/support/loopback.h"
 #include "net/socket_engine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "net/socket_engine.h"
 #include "net/sync_objects.h"
 #include "winapi/kernel/synchronization.h"

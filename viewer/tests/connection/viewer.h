@@ -9,7 +9,7 @@
 
 #include "connection/connection_control.h"
 #include "tests/connection/recording_window.h"
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 
 struct Viewer {
     CSocketEngine engine;

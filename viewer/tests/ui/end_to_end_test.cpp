@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
 #include "connection/receive_framing.h"

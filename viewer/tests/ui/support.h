@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "ui/log_pane.h"
 #include "ui/resource.h"
 #include "ui/viewer_dlg.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "winapi/winsock/winsock.h"
-#include "tests/local_addresses.h"
+#include "winapi/tests/support/local_addresses.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
 #include "ui/resource.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "winapi/winsock/winsock.h"
-#include "tests/peer_sockets.h"
+#include "winapi/tests/support/peer_sockets.h"
 
 // A POSIX listening socket on an ephemeral loopback port.
 class PosixListener {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "winapi/kernel/synchronization.h"
 
 TEST(KernelObjects, OneSignalOfAnAutoResetEventReleasesOneWaiter)

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for the machine's interfaces: sources of local addresses for ws::SetLocalAddressSource.
-#include "tests/peer_sockets.h"
+#include "winapi/tests/support/peer_sockets.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "winapi/winsock/winsock.h"
 
 namespace {

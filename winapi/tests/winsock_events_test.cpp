@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 #include "winapi/kernel/synchronization.h"
 #include "winapi/winsock/winsock.h"
 

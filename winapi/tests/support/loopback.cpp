@@ -1,8 +1,8 @@
-#include "tests/loopback.h"
+#include "winapi/tests/support/loopback.h"
 
 #include <cstdlib>
 
-#include "tests/peer_sockets.h"
+#include "winapi/tests/support/peer_sockets.h"
 
 PosixListener::PosixListener()
 {
