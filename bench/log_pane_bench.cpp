@@ -41,7 +41,7 @@ double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
         AppendTick(dlg, t * kTickLines);
         const auto start = Now();
         dlg.FlushLog();
-        dlg.m_editLog->viewport()->repaint();
+        dlg.LogControl()->viewport()->repaint();
         times.push_back(SecondsSince(start));
     }
     std::sort(times.begin(), times.end());
@@ -51,7 +51,7 @@ double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
 std::unique_ptr<CViewerDlg> NewDialog()
 {
     auto dlg = std::make_unique<CViewerDlg>();
-    dlg->m_showMessage = [](const QString&) {};
+    dlg->SetMessageShower([](const QString&) {});
     dlg->Create();
     dlg->show();
     QCoreApplication::processEvents();
@@ -91,9 +91,9 @@ int main(int argc, char** argv)
         AppendTick(*full, line, static_cast<int>(std::min<long>(20000, paneLines - line)));
         full->FlushLog();
     }
-    const double paneBytes = static_cast<double>(full->m_editLog->Store().Size());
+    const double paneBytes = static_cast<double>(full->LogControl()->Store().Size());
     std::printf("filled the pane with %zu lines (%.0f MB) in %.1f s; RSS growth %.0f MB, ratio %.2f (target <= 1.3)\n",
-                full->m_editLog->Store().LineCount() - 1, paneBytes / 1e6, SecondsSince(fillStart),
+                full->LogControl()->Store().LineCount() - 1, paneBytes / 1e6, SecondsSince(fillStart),
                 (ResidentBytes() - rssBefore) / 1e6, (ResidentBytes() - rssBefore) / paneBytes);
     const double fullTick = TickSeconds(*full, false);
     std::printf("tick of %d lines: empty pane %.3f ms, pane of %ld lines %.3f ms, ratio %.2f (target <= 1.2)\n",
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     full->AppendLog("the needle at the end");
     full->FlushLog();
     static_cast<QLineEdit*>(full->GetDlgItem(IDC_SEARCH_TEXT))->setText("needle");
-    const std::string bytes = full->m_editLog->Store().Text();
+    const std::string bytes = full->LogControl()->Store().Text();
     auto start = Now();
     const void* at = memmem(bytes.data(), bytes.size(), "needle", 6);
     const double plainFind = SecondsSince(start);
@@ -111,15 +111,15 @@ int main(int argc, char** argv)
     full->OnFind();
     const double find = SecondsSince(start);
     std::printf("Find over the full pane: %.3f s, memmem of the same bytes %.3f s, ratio %.2f (target <= 2); match at %lld %s\n",
-                find, plainFind, find / plainFind, static_cast<long long>(full->m_nFoundPos),
-                at != nullptr && static_cast<const char*>(at) - bytes.data() == full->m_nFoundPos ? "(same)" : "(DIFFERENT)");
+                find, plainFind, find / plainFind, static_cast<long long>(full->FoundPosition()),
+                at != nullptr && static_cast<const char*>(at) - bytes.data() == full->FoundPosition() ? "(same)" : "(DIFFERENT)");
 
     // Alternating rounds, the best of each: the first write into a folder also pays for the file system's
     // own memory.
     const auto folder = std::filesystem::temp_directory_path();
     const auto path = folder / "orvnt-pane-bench.txt";
     const auto plainPath = folder / "orvnt-pane-bench-plain.txt";
-    full->m_chooseSaveFile = [&] { return QString::fromStdString(path.string()); };
+    full->SetSaveFileChooser([&] { return QString::fromStdString(path.string()); });
     double plainWrite = 1e9, save = 1e9;
     for (int round = 0; round < 3; ++round) {
         plainWrite = std::min(plainWrite, WritePlain(plainPath, bytes));

@@ -100,13 +100,13 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
 {
     Listener listener;
     CViewerDlg dlg;
-    dlg.m_showMessage = [](const QString&) {};
+    dlg.SetMessageShower([](const QString&) {});
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
     dlg.OnClear();
-    dlg.m_nDemoMode = demoMode;
-    dlg.m_ipServer->setText("127.0.0.1");
+    dlg.SetDemoMode(demoMode);
+    dlg.ServerControl()->setText("127.0.0.1");
     static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_PORT))->setText(QString::number(listener.port));
     const double rssBefore = ResidentBytes();
     std::thread server = Serve(stream, listener);
@@ -114,14 +114,14 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
     dlg.OnConnect();
     app.longest = 0;
     // The window's own 50 ms timer does the ticks, as in use.
-    while (dlg.m_hNetworkThread.Running())
+    while (dlg.Worker().Running())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     dlg.OnTimer(kRefreshTimerId);
     const double seconds = SecondsSince(start);
     const double longest = app.longest;
     server.join();
-    const double paneBytes = static_cast<double>(dlg.m_editLog->Store().Size());
-    return {seconds, longest, dlg.m_editLog->Store().LineCount(), ResidentBytes() - rssBefore, paneBytes};
+    const double paneBytes = static_cast<double>(dlg.LogControl()->Store().Size());
+    return {seconds, longest, dlg.LogControl()->Store().LineCount(), ResidentBytes() - rssBefore, paneBytes};
 }
 }  // namespace
 

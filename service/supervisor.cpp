@@ -26,7 +26,6 @@ constexpr DWORD kTerminationWaitMs = 5000;
 
 bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
-std::string Key(std::int32_t n, const char* key, const char* def) { return ProcessKey(n, key, def); }
 }  // namespace
 
 std::string ProcessKey(std::int32_t n, const char* key, const char* def)
@@ -39,7 +38,7 @@ bool LaunchLocked(std::int32_t n)
 {
     if (StopRequested())
         return false;
-    std::string commandLine = Key(n, "CommandLine", "");
+    std::string commandLine = ProcessKey(n, "CommandLine", "");
     if (BeginsWith(commandLine, "REGISTRYLOG"))
         SetNetworkLoggingFlag();
     if (BeginsWith(commandLine, "REGISTRY"))
@@ -52,7 +51,7 @@ bool LaunchLocked(std::int32_t n)
     startup.cb = 68;  // the size the structure has on 32-bit Windows, whatever it is here: kept as it always was
 #endif
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    const bool visible = IniYes(Key(n, "UserInterface", "N"));
+    const bool visible = IniYes(ProcessKey(n, "UserInterface", "N"));
     startup.wShowWindow = visible ? SW_SHOW : SW_HIDE;
     // A hidden process goes to the service's own desktop; a visible one inherits the service's. When the
     // name cannot be read, the hidden process inherits it too.
@@ -66,7 +65,7 @@ bool LaunchLocked(std::int32_t n)
         }
     }
 
-    std::string workingDir = Key(n, "WorkingDir", "");
+    std::string workingDir = ProcessKey(n, "WorkingDir", "");
     if (BeginsWith(workingDir, "REGISTRY"))
         workingDir = GetEnginePath(EnginePathMode::Folder);
 
@@ -112,7 +111,7 @@ namespace {
 void WaitPauseStart(std::int32_t n)
 {
     // A stop cuts the wait short: nothing is started after it anyway.
-    WaitForStop(IniNumber(Key(n, "PauseStart", "100")));
+    WaitForStop(IniNumber(ProcessKey(n, "PauseStart", "100")));
 }
 }  // namespace
 
@@ -148,6 +147,8 @@ void EndLocked(std::int32_t n, std::int64_t wait)
         return;
     ForgetProcess(n);  // an end on purpose: no prompt restart follows it
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
+    // The process's grace to quit on its own. A stop does not cut it short: a stop is the end that
+    // most needs it (the engine writes out what it holds), and the stop's own bound counts it in.
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     TerminateProcess(slot.hProcess, 0);
     // The termination is carried out after the call returns: until the process is gone its exit code
@@ -161,7 +162,7 @@ void EndLocked(std::int32_t n, std::int64_t wait)
 
 void EndSlot(std::int32_t n)
 {
-    std::int64_t wait = EndWaitMilliseconds(Key(n, "PauseEnd", "100"));
+    std::int64_t wait = EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
     ProcessTable& table = TheHost().table;
     if (!table.Has(n))
         return;
@@ -196,7 +197,7 @@ bool SlotHasProcess(std::int32_t n)
 std::int64_t EndDurationBoundMs(std::int32_t n)
 {
     constexpr std::int64_t kBusyMachineMarginMs = 5000;
-    return EndWaitMilliseconds(Key(n, "PauseEnd", "100")) + kTerminationWaitMs + kBusyMachineMarginMs;
+    return EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100")) + kTerminationWaitMs + kBusyMachineMarginMs;
 }
 
 void BounceProcessSlot(std::int32_t n)
@@ -205,7 +206,7 @@ void BounceProcessSlot(std::int32_t n)
     if (!table.Has(n))
         return;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
-    std::int64_t wait = EndWaitMilliseconds(Key(n, "PauseEnd", "100"));
+    std::int64_t wait = EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
     bool started;
     {
         // The end and the start are one step: supervision cannot start the slot in between.
@@ -232,7 +233,7 @@ void CheckProcessesOnce()
     ProcessTable& table = TheHost().table;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
     for (std::int32_t n = 0; n < table.Count() && !StopRequested(); ++n) {
-        if (!IniYes(Key(n, "Restart", "No")) || PromptRestartPending(n))
+        if (!IniYes(ProcessKey(n, "Restart", "No")) || PromptRestartPending(n))
             continue;  // a slot with a prompt restart pending is left to it
         bool restarted = false;
         {

@@ -37,11 +37,11 @@ int main(int argc, char** argv)
 
     CViewerDlg dlg;
     bool savedOk = false;
-    dlg.m_chooseSaveFile = [&] { return saved; };
-    dlg.m_showMessage = [&](const QString& text) {
+    dlg.SetSaveFileChooser([&] { return saved; });
+    dlg.SetMessageShower([&](const QString& text) {
         savedOk = savedOk || text == "Saved. ok";
         std::fprintf(stderr, "viewer: %s\n", text.toLocal8Bit().constData());
-    };
+    });
     dlg.Create();
     dlg.ConnectWhenShown(server.address, server.port);
     dlg.show();
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     bool seen = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        seen = Count(dlg.m_editLog->SystemText(), mark) >= 10;
+        seen = Count(dlg.LogControl()->SystemText(), mark) >= 10;
         if (!seen && std::chrono::steady_clock::now() < deadline)
             return;
         poll.stop();

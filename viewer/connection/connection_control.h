@@ -7,6 +7,7 @@
 
 #include "connection/connection_window.h"
 #include "connection/network_thread.h"
+#include "connection/viewer_title.h"
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 
@@ -20,8 +21,6 @@ struct ConnectionContext {
     NetworkThread& thread;
     ConnectionWindow& window;
 };
-
-extern const char* const kViewerTitle;
 
 class ConnectionControl {
 public:

@@ -105,3 +105,17 @@ FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window)
         at += p + 1;
     }
 }
+
+FramingVerdict ShowReceived(int demoMode, RecvMemory& memory, ConnectionWindow& window)
+{
+    switch (demoMode) {
+    case kNormal:
+        return ShowReceivedData(memory, window);
+    case kPrefixed:
+        return ShowReceivedBlocks(memory, window);
+    case kTelnet:
+        return ShowReceivedLines(memory, window);
+    default:
+        return FramingVerdict::kKeep;
+    }
+}

@@ -20,3 +20,5 @@ enum DemoMode { kNormal = 0, kPrefixed = 1, kTelnet = 2 };
 FramingVerdict ShowReceivedData(RecvMemory& memory, ConnectionWindow& window);
 FramingVerdict ShowReceivedBlocks(RecvMemory& memory, ConnectionWindow& window);
 FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window);
+// By the framing the window's choice names; with no such choice the bytes stay where they are.
+FramingVerdict ShowReceived(int demoMode, RecvMemory& memory, ConnectionWindow& window);

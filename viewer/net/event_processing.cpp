@@ -4,8 +4,9 @@
 #include "net/socket_engine.h"
 
 namespace {
+// One receive's length, and the memory a connection starts with, so that its first receive needs no
+// growth.
 constexpr std::uint32_t kRecvBufferSize = 65536;
-constexpr std::uint32_t kRecvMemoryCapacity = 65536;
 
 DWORD LastWsaError() { return static_cast<DWORD>(ws::WSAGetLastError()); }
 }  // namespace
@@ -141,7 +142,7 @@ DWORD CSocketEngine::Receive(std::uint32_t index, RecvMemory** recvMemory, std::
     SocketRecord& r = m_table.records[index];
     if (!r.recvMemory) {
         r.recvMemory.reset(new (std::nothrow) RecvMemory());
-        if (!r.recvMemory || !r.recvMemory->Init(kRecvMemoryCapacity)) {
+        if (!r.recvMemory || !r.recvMemory->Init(kRecvBufferSize)) {
             r.recvMemory.reset();
             return ERROR_NOT_ENOUGH_MEMORY;
         }

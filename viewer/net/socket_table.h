@@ -26,20 +26,20 @@ struct SocketRecord {
     std::unique_ptr<RecvMemory> recvMemory;
 };
 
-// A 32-bit field written under the engine lock and read without it by the other thread, which may
-// see a value that is out of date at once but never a torn or undefined one.
-class RelaxedU32 {
+// A 32-bit field written only by the engine lock's holder and read anywhere without the lock: a
+// reader may see a value that is out of date at once, never a torn or undefined one.
+class LockWrittenU32 {
 public:
-    RelaxedU32(std::uint32_t v = 0) : m_v(v) {}
+    LockWrittenU32(std::uint32_t v = 0) : m_v(v) {}
     operator std::uint32_t() const { return m_v.load(std::memory_order_relaxed); }
-    RelaxedU32& operator=(std::uint32_t v)
+    LockWrittenU32& operator=(std::uint32_t v)
     {
         m_v.store(v, std::memory_order_relaxed);
         return *this;
     }
     // Only the lock holder writes, so a load and a store are enough.
-    RelaxedU32& operator++() { return *this = *this + 1; }
-    RelaxedU32& operator--() { return *this = *this - 1; }
+    LockWrittenU32& operator++() { return *this = *this + 1; }
+    LockWrittenU32& operator--() { return *this = *this - 1; }
 
 private:
     std::atomic<std::uint32_t> m_v;
@@ -48,8 +48,8 @@ private:
 struct SocketTable {
     static constexpr std::uint32_t kMaxSockets = 63;
 
-    RelaxedU32 count;
-    RelaxedU32 state;
+    LockWrittenU32 count;
+    LockWrittenU32 state;
     HANDLE handles[kMaxSockets + 1] = {};
     SocketRecord records[kMaxSockets];
 

@@ -51,12 +51,12 @@ TEST(RecvMemory, RefusesToGrowPastThirtyTwoBits)
     EXPECT_EQ(m.GetSize(), 3u);
 }
 
-TEST(SocketAddressList, CountsWholeEntriesOnly)
+TEST(SocketAddressList, KeepsEachSocketWithItsAddress)
 {
     SocketAddressList list;
-    list.sockets.Append("1234567", 7);
-    EXPECT_EQ(list.Count(), 1u);
+    list.Add(0x1A0, 0x0400000A);
     list.Clear();
+    EXPECT_EQ(list.Count(), 0u);
     list.Add(0x1A4, 0x0500000A);
     list.Add(0x1A8, 0x0600000A);
     ASSERT_EQ(list.Count(), 2u);

@@ -9,7 +9,6 @@ bool CViewerApp::InitInstance(const std::optional<ServerArgument>& server)
         CXTPWinDwmWrapper dwm;
         dwm.SetProcessDPIAware();
     }
-    // The framework's 3D control look has no counterpart to switch on here.
     CViewerDlg dlg;  // loads the skin as its last step of construction
     if (server)
         dlg.ConnectWhenShown(server->address, server->port);

@@ -50,7 +50,7 @@ CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
 
 CViewerDlg::~CViewerDlg()
 {
-    m_bQuit = 1;
+    m_quit = 1;
     m_pendingLog.Release();
     m_engine.CloseAll();
     WaitForNetworkThread();
@@ -284,9 +284,9 @@ void CViewerDlg::WaitForNetworkThread()
 {
     // The worker may be waiting for a window update it asked for: carry those out until its loop has
     // ended, then join it.
-    while (m_hNetworkThread.Running()) {
+    while (m_networkThread.Running()) {
         m_uiCalls.RunPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_hNetworkThread.Join();
+    m_networkThread.Join();
 }

@@ -77,33 +77,28 @@ public:
     QWidget* GetDlgItem(int id) const;
 
     // What the user is shown and asked, replaceable so that tests need no one to click.
-    std::function<void(const QString& text)> m_showMessage;
-    std::function<QString()> m_chooseSaveFile;  // empty when cancelled
+    void SetMessageShower(std::function<void(const QString& text)> show) { m_showMessage = std::move(show); }
+    void SetSaveFileChooser(std::function<QString()> choose) { m_chooseSaveFile = std::move(choose); }
 
-    std::int64_t m_nFoundPos = -1;  // a byte position: the log may pass 2 GiB
-    QPushButton* m_btnNext = nullptr;
-    QPushButton* m_btnCloseConnection = nullptr;
-    QPushButton* m_btnClear = nullptr;
-    QPushButton* m_btnConnect = nullptr;
-    QComboBox* m_cbDemoMode = nullptr;
-    QComboBox* m_cbBindTo = nullptr;
-    LogPane* m_editLog = nullptr;
-    QComboBox* m_cbSendTo = nullptr;
-    IpAddressEdit* m_ipServer = nullptr;
-    std::string m_strSendText = "Hello World";
-    int m_nPort = 2000;
-    std::string m_strSearch;
-    CSocketEngine m_engine;
-    std::atomic<int> m_bQuit{0};
-    std::atomic<int> m_bClientsChanged{0};
-    PendingLog m_pendingLog;  // the pending text with its own lock
-    std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
-    NetworkThread m_hNetworkThread;
-    std::atomic<int> m_nDemoMode{0};
-    SocketAddressList m_localAddresses{40};
-    SocketAddressList m_connectedSockets{256};
-    ConnectionControl m_connection{{m_engine, m_bQuit, m_bClientsChanged, m_nDemoMode, m_connectedSockets,
-                                    m_localAddresses, m_hNetworkThread, *this}};
+    // What tests and benchmarks look at or drive.
+    LogPane* LogControl() const { return m_editLog; }
+    QComboBox* SendToControl() const { return m_cbSendTo; }
+    QComboBox* DemoModeControl() const { return m_cbDemoMode; }
+    QComboBox* BindToControl() const { return m_cbBindTo; }
+    IpAddressEdit* ServerControl() const { return m_ipServer; }
+    QPushButton* ConnectButton() const { return m_btnConnect; }
+    QPushButton* CloseConnectionButton() const { return m_btnCloseConnection; }
+    QPushButton* ClearButton() const { return m_btnClear; }
+    QPushButton* NextButton() const { return m_btnNext; }
+    std::int64_t FoundPosition() const { return m_nFoundPos; }
+    const std::string& SearchText() const { return m_strSearch; }
+    int Port() const { return m_nPort; }
+    std::size_t PendingLogBytes() { return m_pendingLog.Size(); }
+    int DemoMode() const { return m_nDemoMode.load(); }
+    void SetDemoMode(int mode) { m_nDemoMode = mode; }
+    bool Quitting() const { return m_quit.load() != 0; }
+    CSocketEngine& Engine() { return m_engine; }
+    NetworkThread& Worker() { return m_networkThread; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -122,6 +117,33 @@ private:
     // Waits for a running network worker, serving the calls it queues to this window meanwhile.
     void WaitForNetworkThread();
 
+    std::function<void(const QString& text)> m_showMessage;
+    std::function<QString()> m_chooseSaveFile;  // empty when cancelled
+
+    std::int64_t m_nFoundPos = -1;  // a byte position: the log may pass 2 GiB
+    QPushButton* m_btnNext = nullptr;
+    QPushButton* m_btnCloseConnection = nullptr;
+    QPushButton* m_btnClear = nullptr;
+    QPushButton* m_btnConnect = nullptr;
+    QComboBox* m_cbDemoMode = nullptr;
+    QComboBox* m_cbBindTo = nullptr;
+    LogPane* m_editLog = nullptr;
+    QComboBox* m_cbSendTo = nullptr;
+    IpAddressEdit* m_ipServer = nullptr;
+    std::string m_strSendText = "Hello World";
+    int m_nPort = 2000;
+    std::string m_strSearch;
+    CSocketEngine m_engine;
+    std::atomic<int> m_quit{0};  // the window is closing: the worker touches nothing of it
+    std::atomic<int> m_clientsChanged{0};
+    PendingLog m_pendingLog;  // the pending text with its own lock
+    std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
+    NetworkThread m_networkThread;
+    std::atomic<int> m_nDemoMode{0};
+    SocketAddressList m_localAddresses{40};
+    SocketAddressList m_connectedSockets{256};
+    ConnectionControl m_connection{{m_engine, m_quit, m_clientsChanged, m_nDemoMode, m_connectedSockets,
+                                    m_localAddresses, m_networkThread, *this}};
     QWidget* m_client = nullptr;   // the client area below the menu bar
     QLineEdit* m_editPort = nullptr;
     QLineEdit* m_editSendText = nullptr;

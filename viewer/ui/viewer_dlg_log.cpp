@@ -110,7 +110,7 @@ void CViewerDlg::OnSaveLog()
 
 void CViewerDlg::OnClose()
 {
-    m_bQuit = 1;
+    m_quit = 1;
     m_pendingLog.Release();  // a worker waiting for the log to have room sees the quit at once
     m_engine.CloseAll();  // nothing open gives an error, which does not matter here
     done(1);              // IDOK

@@ -25,9 +25,9 @@
 namespace {
 void ConnectTo(TestDialog& t, std::uint16_t port)
 {
-    t->m_ipServer->setText("127.0.0.1");
+    t->ServerControl()->setText("127.0.0.1");
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
-    t->m_btnConnect->click();
+    t->ConnectButton()->click();
 }
 }  // namespace
 
@@ -41,17 +41,17 @@ TEST(ViewerEndToEnd, TheServersLinesAppearAndCloseConnectionEndsTheWorker)
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line two"); }));
     EXPECT_EQ(t.PaneText(), "Connecting to Server (127.0.0.1) on Port " + std::to_string(server.Port()) +
                                 ".... (waiting for FD_CONNECT)\r\nline one\r\nline two\r\n");
-    ASSERT_TRUE(TickUntil(t, [&] { return t->m_cbSendTo->count() == 1; }));
-    EXPECT_EQ(t->m_cbSendTo->itemText(0), "Server (127.0.0.1)");
+    ASSERT_TRUE(TickUntil(t, [&] { return t->SendToControl()->count() == 1; }));
+    EXPECT_EQ(t->SendToControl()->itemText(0), "Server (127.0.0.1)");
 
     t->setWindowTitle("changed");
-    t->m_btnConnect->click();
-    t->m_btnCloseConnection->click();
+    t->ConnectButton()->click();
+    t->CloseConnectionButton()->click();
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
     EXPECT_TRUE(Has(t.PaneText(), "Socket already in use!\r\nSocket(s) closed.\r\nConnection abandoned.\r\n"));
     EXPECT_EQ(t->windowTitle(), "Orvandis Pro Viewer 1.01  -= Corvalen Software =-");
-    EXPECT_EQ(t->m_cbSendTo->count(), 0);
-    t->m_btnCloseConnection->click();
+    EXPECT_EQ(t->SendToControl()->count(), 0);
+    t->CloseConnectionButton()->click();
     t->OnTimer(kRefreshTimerId);
     EXPECT_TRUE(Has(t.PaneText(), "No Socket open!\r\n"));
     ::close(peer);
@@ -69,7 +69,7 @@ TEST(ViewerEndToEnd, ClosingTheWindowWhileConnectedWritesNothingMore)
     t->close();
     char byte;
     EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the server sees the close";
-    ASSERT_TRUE(WaitFor([&] { return !t->m_hNetworkThread.Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return !t->Worker().Running(); }));
     for (int i = 0; i < 3; ++i)
         t->OnTimer(kRefreshTimerId);
     EXPECT_FALSE(Has(t.PaneText(), "Connection abandoned.")) << t.PaneText();
@@ -84,12 +84,12 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
     t->OnListen();  // the hidden "Server: Listen"
     int a = PosixConnect(port), b = PosixConnect(port);
-    ASSERT_TRUE(TickUntil(t, [&] { return t->m_cbSendTo->count() == 3; }));
-    EXPECT_EQ(t->m_cbSendTo->itemText(0), "All Clients");
-    EXPECT_TRUE(t->m_cbSendTo->itemText(1).startsWith("Client ")) << t->m_cbSendTo->itemText(1).toStdString();
-    EXPECT_TRUE(t->m_cbSendTo->itemText(2).endsWith(" (127.0.0.1)"));
+    ASSERT_TRUE(TickUntil(t, [&] { return t->SendToControl()->count() == 3; }));
+    EXPECT_EQ(t->SendToControl()->itemText(0), "All Clients");
+    EXPECT_TRUE(t->SendToControl()->itemText(1).startsWith("Client ")) << t->SendToControl()->itemText(1).toStdString();
+    EXPECT_TRUE(t->SendToControl()->itemText(2).endsWith(" (127.0.0.1)"));
 
-    t->m_cbSendTo->setCurrentIndex(0);
+    t->SendToControl()->setCurrentIndex(0);
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEND_TEXT))->setText("to all\\n");
     t->OnSend();
     char buffer[8] = {};
@@ -100,7 +100,7 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
 
     ResetClose(a);
     ASSERT_TRUE(TickUntil(t, [&] {
-        return Has(t.PaneText(), "ProcessEvent Error WSAECONNRESET") && t->m_cbSendTo->count() == 2;
+        return Has(t.PaneText(), "ProcessEvent Error WSAECONNRESET") && t->SendToControl()->count() == 2;
     })) << t.PaneText();
     SendAll(b, "still served\n");
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "still served\r\n"); }));
@@ -171,9 +171,9 @@ TEST(ViewerEndToEnd, EveryLineOfAFastServerIsInThePaneAndTheSavedFile)
         SCOPED_TRACE(mode);
         FastServer server(kLines);
         TestDialog t;
-        t->m_nDemoMode = mode;
+        t->SetDemoMode(mode);
         ConnectTo(t, server.listener.Port());
-        ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }, std::chrono::seconds(120)));
+        ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
         t->OnTimer(kRefreshTimerId);
         EXPECT_FALSE(server.failed);
         const std::string pane = t.PaneText();
@@ -194,7 +194,7 @@ TEST(ViewerEndToEnd, EveryLineOfAFastServerIsInThePaneAndTheSavedFile)
             }
             EXPECT_EQ(i, kLines);
         }
-        EXPECT_EQ(t->m_editLog->Store().LineCount(), static_cast<std::size_t>(std::count(pane.begin(), pane.end(), '\n')) + 1);
+        EXPECT_EQ(t->LogControl()->Store().LineCount(), static_cast<std::size_t>(std::count(pane.begin(), pane.end(), '\n')) + 1);
         EXPECT_TRUE(SaveThroughTheMenu(t, "fast-server") == pane + "\r\n") << "saved byte for byte";
     }
 }
@@ -206,14 +206,14 @@ TEST(ViewerEndToEnd, AServerThatOutrunsTheWindowIsSlowedAndLosesNothing)
     TestDialog t;
     ConnectTo(t, server.listener.Port());
     // No ticks: the window shows nothing, so the worker must stop at the bound.
-    ASSERT_TRUE(WaitFor([&] { return t->m_pendingLog.Size() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return t->PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
     const std::size_t slack = 2u << 20;  // what one receive's entries may add past the bound
     for (int i = 0; i < 50; ++i) {
-        EXPECT_LE(t->m_pendingLog.Size(), PendingLog::kBound + slack);
+        EXPECT_LE(t->PendingLogBytes(), PendingLog::kBound + slack);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_LT(server.sent.load(), static_cast<std::uint64_t>(kLines) * 60) << "the server is held back";
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
     t->OnTimer(kRefreshTimerId);
     EXPECT_FALSE(server.failed);
     std::string all;
@@ -236,7 +236,7 @@ TEST(ViewerEndToEnd, ClosingTheWindowWhileAServerFloodsItEndsAtOnce)
     auto t = std::make_unique<TestDialog>();
     (*t)->show();
     ConnectTo(*t, listener.Port());
-    ASSERT_TRUE(WaitFor([&] { return (*t)->m_pendingLog.Size() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return (*t)->PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
     for (int i = 0; i < 5; ++i)
         (*t)->OnTimer(kRefreshTimerId);
     const auto start = std::chrono::steady_clock::now();
@@ -254,8 +254,8 @@ TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)
     TestDialog t;
     ConnectTo(t, server.Port());  // the previous port is one where a server listens
     int first = server.Accept();
-    t->m_btnCloseConnection->click();
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->m_hNetworkThread.Running(); }));
+    t->CloseConnectionButton()->click();
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }));
     ::close(first);
     t->OnTimer(kRefreshTimerId);  // the worker's last lines, which may have come after the last tick
     t->OnClear();
@@ -263,12 +263,12 @@ TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)
 
     for (const char* port : {"12ab", ""}) {
         static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(port);
-        t->m_btnConnect->click();
+        t->ConnectButton()->click();
         t->OnListen();
         t->OnTimer(kRefreshTimerId);
         EXPECT_EQ(t.messages.size(), 2u) << port;
-        EXPECT_EQ(t->m_engine.GetSocketCount(), 0u) << port;
-        EXPECT_FALSE(t->m_hNetworkThread.Running());
+        EXPECT_EQ(t->Engine().GetSocketCount(), 0u) << port;
+        EXPECT_FALSE(t->Worker().Running());
         EXPECT_EQ(t.PaneText(), "") << "nothing was opened";
         t.messages.clear();
     }
@@ -285,7 +285,7 @@ TEST(ViewerEndToEnd, AServerGivenAtStartIsConnectedOnceTheWindowShows)
     // The connect is queued behind the show: it runs once the event loop turns.
     ASSERT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
-        return t->m_engine.GetSocketCount() > 0;
+        return t->Engine().GetSocketCount() > 0;
     }));
     int peer = server.Accept();
     SendAll(peer, "hello from the engine\n");

@@ -43,7 +43,7 @@ TEST(LogPane, MessagesReachThePaneOnTheTickInTheirOrderAndClearKeepsWhatIsPendin
     t->OnClear();
     t->FlushLog();
     EXPECT_EQ(t.PaneText(), "after clear\r\n");
-    EXPECT_EQ(t->m_editLog->Caret(), t->m_editLog->Store().Size()) << "the caret ends at the end";
+    EXPECT_EQ(t->LogControl()->Caret(), t->LogControl()->Store().Size()) << "the caret ends at the end";
 }
 
 TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
@@ -53,15 +53,15 @@ TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
     SetSearch(t, "aa");
     t->OnFind();
     EXPECT_EQ(t.Selection(), Range(0, 2));
-    EXPECT_TRUE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    EXPECT_TRUE(t->NextButton()->isVisibleTo(t.dlg.get()));
     t->OnNext();
     EXPECT_EQ(t.Selection(), Range(1, 3));
     t->OnNext();
     EXPECT_EQ(t.Selection(), Range(2, 4));
     t->OnNext();
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing selected";
-    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
-    EXPECT_EQ(t->m_nFoundPos, 2) << "the last match's position stays";
+    EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
+    EXPECT_EQ(t->FoundPosition(), 2) << "the last match's position stays";
 }
 
 TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
@@ -70,12 +70,12 @@ TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
     t.ShowInPane("an Error\nand an error");
     SetSearch(t, "error");
     t->OnFind();
-    EXPECT_EQ(t->m_nFoundPos, 17) << "\"Error\" does not match; CR and LF count";
+    EXPECT_EQ(t->FoundPosition(), 17) << "\"Error\" does not match; CR and LF count";
     EXPECT_EQ(t.Selection(), Range(17, 22)) << "the selection is the match's bytes";
     SetSearch(t, "ERROR");
     t->OnFind();
-    EXPECT_EQ(t->m_nFoundPos, -1);
-    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    EXPECT_EQ(t->FoundPosition(), -1);
+    EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
 }
 
 TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterClear)
@@ -87,15 +87,15 @@ TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterCle
     t.ShowInPane("x3");
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "new text took the selection away";
     t->OnNext();
-    EXPECT_EQ(t->m_nFoundPos, 3);
+    EXPECT_EQ(t->FoundPosition(), 3);
     t->OnNext();
-    EXPECT_EQ(t->m_nFoundPos, 7) << "the new line, after x1 x2 CR LF";
+    EXPECT_EQ(t->FoundPosition(), 7) << "the new line, after x1 x2 CR LF";
 
     t->OnClear();
     t.ShowInPane("x");
     t->OnNext();
     EXPECT_EQ(t.Selection().first, t.Selection().second);
-    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
+    EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
 }
 
 TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
@@ -146,13 +146,13 @@ TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
     TestDialog t;
     t.ShowInPane(bytes.c_str());
     EXPECT_EQ(t.PaneText(), bytes + "\r\n");
-    EXPECT_EQ(t->m_editLog->Store().LineCount(), 2u);
+    EXPECT_EQ(t->LogControl()->Store().LineCount(), 2u);
 
     SetSearch(t, "target");
     t->OnFind();
     const std::size_t at = bytes.find("target");
-    EXPECT_EQ(t->m_nFoundPos, static_cast<int>(at));
-    EXPECT_EQ(t->m_editLog->SelectedBytes(), "target");
+    EXPECT_EQ(t->FoundPosition(), static_cast<int>(at));
+    EXPECT_EQ(t->LogControl()->SelectedBytes(), "target");
 
     t.saveTo = QString::fromStdString((folder.path / "bytes.txt").string());
     t->OnSaveLog();
@@ -185,7 +185,7 @@ void Key(LogPane* pane, int key, Qt::KeyboardModifiers mods = {})
 TEST(LogPane, TheViewFollowsTheEndOnlyWhileItIsAtTheEnd)
 {
     TestDialog t;
-    LogPane* pane = t->m_editLog;
+    LogPane* pane = t->LogControl();
     QScrollBar* bar = pane->verticalScrollBar();
     Fill(t, 0, 1000);
     ASSERT_GT(bar->maximum(), 0);
@@ -210,7 +210,7 @@ TEST(LogPane, TheViewFollowsTheEndOnlyWhileItIsAtTheEnd)
 TEST(LogPane, TheMouseAndTheKeyboardSelectBytesThatCopyGives)
 {
     TestDialog t;
-    LogPane* pane = t->m_editLog;
+    LogPane* pane = t->LogControl();
     t.ShowInPane("first line\nsecond \xC3\xA4 \xFF line");
     const int lineHeight = pane->fontMetrics().height();
 

@@ -21,15 +21,15 @@ struct TestDialog {
 
     TestDialog()
     {
-        dlg->m_showMessage = [this](const QString& text) { messages.push_back(text); };
-        dlg->m_chooseSaveFile = [this] { return saveTo; };
+        dlg->SetMessageShower([this](const QString& text) { messages.push_back(text); });
+        dlg->SetSaveFileChooser([this] { return saveTo; });
         dlg->Create();
         dlg->FlushLog();
         startUpText = PaneText();
         dlg->OnClear();
     }
     CViewerDlg* operator->() { return dlg.get(); }
-    std::string PaneText() { return dlg->m_editLog->SystemText(); }
+    std::string PaneText() { return dlg->LogControl()->SystemText(); }
     // Puts text into the pane as a tick would, and nothing else.
     void ShowInPane(const char* message)
     {
@@ -37,7 +37,7 @@ struct TestDialog {
         dlg->FlushLog();
     }
     // The selection in the pane as positions of the system's text.
-    Range Selection() { return dlg->m_editLog->Selection(); }
+    Range Selection() { return dlg->LogControl()->Selection(); }
 };
 
 // Runs the window's ticks (and Qt's queued events) until the condition holds.

@@ -168,7 +168,7 @@ TEST(SystemEndToEnd, TheEnginesLogReachesTheViewerAcrossABounceAndTheStopLeavesN
     for (int attempt = 0; attempt < 10 && EnginePids(t.PaneText()).size() < 2; ++attempt) {
         ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30)));
         const size_t failed = Count(t.PaneText(), "ProcessEvent Error");
-        t->m_btnConnect->click();
+        t->ConnectButton()->click();
         ASSERT_TRUE(TickUntil(t, [&] {
             return EnginePids(t.PaneText()).size() == 2 || Count(t.PaneText(), "ProcessEvent Error") > failed;
         })) << t.PaneText();

@@ -32,12 +32,12 @@ TEST(ViewerDialog, StartsWithTitleFieldsAndTheTemplatesControls)
     EXPECT_EQ(t->windowTitle(), "Orvandis Pro Viewer 1.01  -= Corvalen Software =-");
     EXPECT_EQ(Edit(t, IDC_PORT)->text(), "2000");
     EXPECT_EQ(Edit(t, IDC_SEND_TEXT)->text(), "Hello World");
-    EXPECT_FALSE(t->m_btnNext->isVisibleTo(t.dlg.get()));
-    EXPECT_TRUE(t->m_btnConnect->isVisibleTo(t.dlg.get()));
+    EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
+    EXPECT_TRUE(t->ConnectButton()->isVisibleTo(t.dlg.get()));
     EXPECT_FALSE(t->GetDlgItem(IDC_LISTEN)->isVisibleTo(t.dlg.get())) << "hidden, but there";
-    EXPECT_EQ(Items(t->m_cbDemoMode), QStringList({"Normal", "Prefixed", "Telnet"}));
-    EXPECT_EQ(t->m_cbDemoMode->currentIndex(), 0);
-    EXPECT_EQ(t->m_nDemoMode.load(), 0);
+    EXPECT_EQ(Items(t->DemoModeControl()), QStringList({"Normal", "Prefixed", "Telnet"}));
+    EXPECT_EQ(t->DemoModeControl()->currentIndex(), 0);
+    EXPECT_EQ(t->DemoMode(), 0);
     for (int id : {IDC_CONNECT, IDC_SERVER_IP, IDC_PORT, IDC_CLEAR, IDC_CLOSE_CONNECTION, IDC_LISTEN, IDC_SEND_TEXT,
                    IDC_SEND, IDC_SEND_TO, IDC_LOG, IDC_BIND_TO, IDC_DEMO_MODE, IDC_SEARCH_TEXT, IDC_FIND, IDC_NEXT})
         EXPECT_NE(t->GetDlgItem(id), nullptr) << id;
@@ -61,9 +61,9 @@ TEST(ViewerDialog, LocalAddressesGoToTheLogTheAddressBoxAndTheBindList)
         TestDialog t;
         ws::SetLocalAddressSource(nullptr);
         EXPECT_EQ(t.startUpText, c.line);
-        EXPECT_EQ(Items(t->m_cbBindTo), c.bindTo);
-        EXPECT_EQ(t->m_cbBindTo->currentIndex(), c.bindTo.isEmpty() ? -1 : 0);
-        EXPECT_EQ(t->m_ipServer->text(), c.server);
+        EXPECT_EQ(Items(t->BindToControl()), c.bindTo);
+        EXPECT_EQ(t->BindToControl()->currentIndex(), c.bindTo.isEmpty() ? -1 : 0);
+        EXPECT_EQ(t->ServerControl()->text(), c.server);
     }
 }
 
@@ -72,13 +72,13 @@ TEST(ViewerDialog, APortThatIsNotANumberStopsTheReadingWithAMessage)
     TestDialog t;
     Edit(t, IDC_SEARCH_TEXT)->setText("first");
     EXPECT_TRUE(t->UpdateData(true));
-    EXPECT_EQ(t->m_strSearch, "first");
+    EXPECT_EQ(t->SearchText(), "first");
     Edit(t, IDC_PORT)->setText("");
     Edit(t, IDC_SEARCH_TEXT)->setText("second");
     EXPECT_FALSE(t->UpdateData(true));
     EXPECT_EQ(t.messages, std::vector<QString>{"Please enter an integer."});
-    EXPECT_EQ(t->m_strSearch, "first") << "the field after the port keeps its value";
-    EXPECT_EQ(t->m_nPort, 2000);
+    EXPECT_EQ(t->SearchText(), "first") << "the field after the port keeps its value";
+    EXPECT_EQ(t->Port(), 2000);
 }
 
 TEST(ViewerDialog, EnterAndEscapeDoNothing)
@@ -86,10 +86,10 @@ TEST(ViewerDialog, EnterAndEscapeDoNothing)
     TestDialog t;
     t->show();
     bool connected = false;
-    QObject::connect(t->m_btnConnect, &QPushButton::clicked, [&] { connected = true; });
+    QObject::connect(t->ConnectButton(), &QPushButton::clicked, [&] { connected = true; });
     t.ShowInPane("findme");
     Edit(t, IDC_SEARCH_TEXT)->setText("findme");
-    for (QWidget* target : {t->GetDlgItem(IDC_SEARCH_TEXT), static_cast<QWidget*>(t->m_editLog),
+    for (QWidget* target : {t->GetDlgItem(IDC_SEARCH_TEXT), static_cast<QWidget*>(t->LogControl()),
                             static_cast<QWidget*>(t.dlg.get())})
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -98,7 +98,7 @@ TEST(ViewerDialog, EnterAndEscapeDoNothing)
     EXPECT_FALSE(connected) << "Enter pressed no default button";
     EXPECT_TRUE(t->isVisible()) << "Escape did not close the window";
     EXPECT_EQ(t.PaneText(), "findme\r\n") << "no new line in the pane";
-    EXPECT_EQ(t->m_nFoundPos, -1) << "Enter in the search box did not search";
+    EXPECT_EQ(t->FoundPosition(), -1) << "Enter in the search box did not search";
     t->hide();
 }
 
@@ -106,12 +106,12 @@ TEST(ViewerDialog, ResizingMovesOnlyThePaneAndClear)
 {
     TestDialog t;
     t->show();
-    const QRect pane = t->m_editLog->geometry();
-    const QRect clear = t->m_btnClear->geometry();
+    const QRect pane = t->LogControl()->geometry();
+    const QRect clear = t->ClearButton()->geometry();
     const QRect find = t->GetDlgItem(IDC_FIND)->geometry();
     t->resize(t->size() + QSize(100, 100));
-    EXPECT_EQ(t->m_editLog->geometry(), pane.adjusted(0, 0, 100, 100));
-    EXPECT_EQ(t->m_btnClear->geometry(), clear.translated(100, 100));
+    EXPECT_EQ(t->LogControl()->geometry(), pane.adjusted(0, 0, 100, 100));
+    EXPECT_EQ(t->ClearButton()->geometry(), clear.translated(100, 100));
     EXPECT_EQ(t->GetDlgItem(IDC_FIND)->geometry(), find);
     t->hide();
 }
@@ -120,10 +120,10 @@ TEST(ViewerDialog, ClosingSetsTheQuitFlagAndEndsTheDialog)
 {
     TestDialog t;
     t->show();
-    ASSERT_EQ(t->m_engine.Listen(htonl(INADDR_LOOPBACK), 0, INFINITE, 300), 0u);
+    ASSERT_EQ(t->Engine().Listen(htonl(INADDR_LOOPBACK), 0, INFINITE, 300), 0u);
     t->close();
-    EXPECT_EQ(t->m_bQuit.load(), 1);
-    EXPECT_EQ(t->m_engine.GetSocketCount(), 0u) << "every socket closed";
+    EXPECT_EQ(t->Quitting(), 1);
+    EXPECT_EQ(t->Engine().GetSocketCount(), 0u) << "every socket closed";
     EXPECT_EQ(t->result(), 1);
 }
 
@@ -132,8 +132,8 @@ TEST(ViewerDialog, DestructionWaitsForAWorkerThatIsWaitingOnTheWindow)
     auto t = std::make_unique<TestDialog>();
     CViewerDlg* dlg = t->dlg.get();
     std::atomic<bool> titled{false};
-    ASSERT_TRUE(dlg->m_hNetworkThread.Start([dlg, &titled] {
-        while (!dlg->m_bQuit.load())
+    ASSERT_TRUE(dlg->Worker().Start([dlg, &titled] {
+        while (!dlg->Quitting())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A window update the worker makes at its end, waiting for the UI thread to carry it out.
         dlg->SetTitle("ended");
