@@ -90,24 +90,6 @@ HANDLE CreateEventA(void*, BOOL manualReset, BOOL initialState, const char*)
     return OpenNewObject<EventObject>(manualReset != 0, initialState != 0);
 }
 
-BOOL SetEvent(HANDLE event)
-{
-    std::shared_ptr<EventObject> e = ObjectOf<EventObject>(event);
-    if (!e) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    e->Set();
-    return 1;
-}
+BOOL SetEvent(HANDLE event) { return ChangeEvent(event, true); }
 
-BOOL ResetEvent(HANDLE event)
-{
-    std::shared_ptr<EventObject> e = ObjectOf<EventObject>(event);
-    if (!e) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
-    e->Reset();
-    return 1;
-}
+BOOL ResetEvent(HANDLE event) { return ChangeEvent(event, false); }

@@ -31,3 +31,20 @@ private:
     int m_waiters = 0;            // blocking waits that poll m_fd now
     bool m_fdSignalled = false;   // m_fd's counter is not zero
 };
+
+// Sets (or resets) the event behind the handle when it is a T; false with ERROR_INVALID_HANDLE
+// otherwise.
+template <class T = EventObject>
+BOOL ChangeEvent(HANDLE handle, bool set)
+{
+    std::shared_ptr<T> event = ObjectOf<T>(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (set)
+        event->Set();
+    else
+        event->Reset();
+    return 1;
+}

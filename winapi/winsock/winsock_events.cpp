@@ -36,27 +36,10 @@ BOOL WSACloseEvent(WSAEVENT event)
     return 1;
 }
 
-BOOL WSASetEvent(WSAEVENT event)
-{
-    std::shared_ptr<SocketEvent> e = ObjectOf<SocketEvent>(event);
-    if (!e) {
-        WSASetLastError(WSA_INVALID_HANDLE);
-        return 0;
-    }
-    e->Set();
-    return 1;
-}
+// Winsock's last error is the thread's last error, and WSA_INVALID_HANDLE is ERROR_INVALID_HANDLE.
+BOOL WSASetEvent(WSAEVENT event) { return ChangeEvent<SocketEvent>(event, true); }
 
-BOOL WSAResetEvent(WSAEVENT event)
-{
-    std::shared_ptr<SocketEvent> e = ObjectOf<SocketEvent>(event);
-    if (!e) {
-        WSASetLastError(WSA_INVALID_HANDLE);
-        return 0;
-    }
-    e->Reset();
-    return 1;
-}
+BOOL WSAResetEvent(WSAEVENT event) { return ChangeEvent<SocketEvent>(event, false); }
 
 int WSAEventSelect(SOCKET s, WSAEVENT event, long networkEvents)
 {
