@@ -35,20 +35,24 @@ ini() {  # ini FILE SERVICE SECONDS [ACCOUNT]
     "$2" "${4:-}" "$3" > "$1"
 }
 running() { pgrep -c -f "^sleep $1$" || true; }
+# A started service reads its INI file until its process runs: the file is rewritten only after that.
+started() {
+  for _ in $(seq 200); do [ "$(running "$1")" = 1 ] && return; sleep 0.05; done
+  fail "the service running sleep $1 did not start"
+}
 
 # Two services of the package's program, the first under an earlier ServiceName, and one of another copy.
 ini "$dir/ORVNTService.ini" PkgOne 601
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgOne)
+started 601
 ini "$dir/ORVNTService.ini" PkgTwo 602 nobody
 chgrp nogroup "$dir/ORVNTService.ini" && chmod 0640 "$dir/ORVNTService.ini"  # the account reads it
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgTwo)
+started 602
 cp "$dir/ORVNTService" "$other/"
 ini "$other/ORVNTService.ini" OtherCopy 603
 (cd "$other" && ./ORVNTService -i && ./ORVNTService -r OtherCopy)
-for s in 601 602 603; do
-  for _ in $(seq 100); do [ "$(running $s)" = 1 ] && break; sleep 0.05; done
-  [ "$(running $s)" = 1 ] || fail "the service running sleep $s did not start"
-done
+started 603
 
 # The shipped rotation: the new log keeps the old one's owner, so the service under nobody writes on.
 chown nobody: "$dir/ORVNTService.log"
