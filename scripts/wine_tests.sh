@@ -11,4 +11,7 @@ WINEPREFIX=$(mktemp -d /tmp/orvnt-wine-XXXXXX)
 export WINEDEBUG=-all
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true   # creates the prefix once
-ctest --preset windows -j2 "$@"
+# A case that times out runs once more: Wine itself now and then hangs a process that does nothing of
+# ours (seen on a FormatMessageA call alone). The first timeout stays in the output; a real hang hangs
+# twice and fails.
+ctest --preset windows -j2 --repeat after-timeout:2 "$@"
