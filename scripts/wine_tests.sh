@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows version (mingw-w64) and runs its tests under Wine in a fresh, temporary Wine
-# prefix: the service host against the real service manager, and the viewer's engine against the real Winsock.
+# prefix: the service host against the real service manager, and the viewer's engine against the real
+# Winsock. Then builds the Windows product (preset windows-release) and checks what it ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset windows >/dev/null
 cmake --build --preset windows
+cmake --preset windows-release >/dev/null
+cmake --build --preset windows-release
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d /tmp/orvnt-wine-XXXXXX)
 export WINEDEBUG=-all
@@ -15,3 +18,4 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXI
 # ours (seen on a FormatMessageA call alone). The first timeout stays in the output; a real hang hangs
 # twice and fails.
 ctest --preset windows -j2 --repeat after-timeout:2 "$@"
+bash packaging/windows/check_release.sh build/windows-release/bin ORVNTService.exe

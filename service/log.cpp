@@ -1,5 +1,6 @@
 #include "log.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "host.h"
@@ -38,7 +39,21 @@ void WriteLogLine(const std::string& logPath, const std::string& message)
     std::lock_guard<CriticalSection> hold(LogLock());
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    AppendEntry(logPath, FormatLogEntry(now, message));
+    std::string entry = FormatLogEntry(now, message);
+    DWORD code = AppendEntry(logPath, entry);
+    if (code == 0)
+        return;
+    // An administrator without the right to write the log (a prompt that is not elevated, an account that
+    // is not root) would otherwise learn nothing, not even that the command was refused: the entry goes
+    // to the console instead, where there is one.
+    static bool told = false;
+    if (!told) {
+        std::fprintf(stderr, "The log file %s cannot be written, error code = %d, %s", logPath.c_str(),
+                     static_cast<int>(code), SystemMessageText(code).c_str());
+        told = true;
+    }
+    std::fwrite(entry.data(), 1, entry.size(), stderr);
+    std::fflush(stderr);
 }
 
 std::string SystemMessageText(DWORD code)

@@ -2,6 +2,7 @@
 // real supervised processes. The same cases run on Linux and on Windows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "winapi/errors/errors.h"
@@ -125,6 +126,19 @@ TEST(ServiceLifecycle, CommandsForAServiceThatIsNotInstalledWriteOnlyTheirOwnFai
     svc.Run({"-b", "128"});
     EXPECT_EQ(svc.NewMessages(), (Messages{"Failed to kill service Nobody - might not be running anyway!.",
                                            "Failed to run service Nobody.", "Failed to bounce process 128."}));
+}
+
+TEST(ServiceLifecycle, WithALogThatCannotBeWrittenTheEntriesGoToTheConsole)
+{
+    ServiceFixture svc(kThreeSlots);
+    std::filesystem::create_directory(svc / "ORVNTService.log");
+    ProgramOutput output;
+    svc.RunCapturing({"-k", "Nobody"}, output);
+    EXPECT_NE(output.err.find("The log file "), std::string::npos) << output.err;
+    EXPECT_NE(output.err.find("ORVNTService.log cannot be written, error code = "), std::string::npos) << output.err;
+    EXPECT_NE(output.err.find(" - Failed to kill service Nobody - might not be running anyway!."), std::string::npos)
+        << output.err;
+    EXPECT_EQ(output.out, "");
 }
 
 TEST(ServiceLifecycle, RemovingARunningServiceMarksItAndItGoesWhenItStops)

@@ -41,9 +41,11 @@ TEST(ErrorTable, EveryErrnoAppearsOnceAndEveryCodeHasATextFromItsFirstRow)
     for (const ErrnoMapping& m : ErrnoTable()) {
         EXPECT_TRUE(errnos.insert(m.err).second) << "errno listed twice: " << m.err;
         EXPECT_TRUE(m.code != 0 || m.wsaCode != 0) << "a row without a code: " << m.err;
-        for (DWORD code : {m.code, static_cast<DWORD>(m.wsaCode)})
-            if (code != 0)
+        for (DWORD code : {m.code, static_cast<DWORD>(m.wsaCode)}) {
+            if (code != 0) {
                 EXPECT_EQ(SystemMessageText(code), std::string(strerrordesc_np(ErrnoForWinError(code))) + "\r\n");
+            }
+        }
     }
 }
 

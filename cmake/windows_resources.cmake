@@ -1,0 +1,11 @@
+# Gives a Windows program its version information and its application manifest.
+function(orvnt_windows_resources target description)
+  set(ORVNT_RC_NAME ${target})
+  set(ORVNT_RC_FILE ${target}.exe)
+  set(ORVNT_RC_DESCRIPTION "${description}")
+  set(ORVNT_RC_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/${target}.manifest)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+  set_property(SOURCE ${rc} APPEND PROPERTY OBJECT_DEPENDS ${ORVNT_RC_MANIFEST})
+endfunction()
