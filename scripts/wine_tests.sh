@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows version (mingw-w64) and runs its tests under Wine in a fresh, temporary Wine
 # prefix: the service host against the real service manager, and the viewer's engine against the real
-# Winsock. Then builds the Windows product (preset windows-release) and checks what it ships.
+# Winsock. Then builds the Windows product (preset windows-release), checks what it ships, packs the
+# installer and the zip, and installs, runs and removes the installer in a Wine prefix of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -19,3 +20,5 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXI
 # twice and fails.
 ctest --preset windows -j2 --repeat after-timeout:2 "$@"
 bash packaging/windows/check_release.sh build/windows-release/bin ORVNTService.exe
+bash packaging/windows/make_packages.sh build/windows-release
+bash packaging/windows/check_msi_lifecycle.sh build/windows-release/Orvandis-1.01-x64.msi build/windows/bin/standin_process.exe

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs the Windows Installer package in a fresh Wine prefix as an administrator would, runs the
+# service with a stand-in engine through it, removes the package, and checks that nothing is left
+# running and nothing is left on disk but the administrator's INI file and the log.
+# Usage: check_msi_lifecycle.sh PACKAGE.msi STANDIN.exe
+set -euo pipefail
+msi=$(realpath "$1") standin=$(realpath "$2")
+wine=/usr/lib/wine/wine64
+export WINEPREFIX WINEDEBUG=-all
+WINEPREFIX=$(mktemp -d /tmp/orvnt-msi-XXXXXX)
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+fail() {
+  echo "installer check: $*" >&2
+  [ -f "$folder/ORVNTService.log" ] && sed 's/^/  log: /' "$folder/ORVNTService.log" >&2
+  exit 1
+}
+wait_for() {  # wait_for WHAT FILE TEXT: up to 60 s for FILE to hold TEXT
+  for _ in $(seq 600); do grep -qs -- "$3" "$2" && return 0; sleep 0.1; done
+  fail "$1 (no '$3' in $2)"
+}
+running() { ps -eo stat=,args= | grep -v '^Z' | grep -v grep | grep -ciE "$1" || true; }
+
+$wine cmd /c exit >/dev/null 2>&1 || true
+folder="$WINEPREFIX/drive_c/Program Files/Orvandis"
+service='C:\Program Files\Orvandis\ORVNTService.exe'
+
+$wine msiexec /i "$($wine winepath -w "$msi" 2>/dev/null)" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
+for file in ORVNTService.exe ORVNTService.ini "Operators guide.txt"; do
+  [ -f "$folder/$file" ] || fail "the package did not install $file"
+done
+grep -q $'\r$' "$folder/ORVNTService.ini" || fail "the sample INI file has no CR LF line ends"
+
+# The engine where its App Paths key says, and a second process added to the sample INI file.
+engine="$WINEPREFIX/drive_c/Engine"
+mkdir -p "$engine" && cp "$standin" "$engine/Orvandis.exe"
+$wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\Orvandis.exe' /ve /d 'C:\Engine' /f >/dev/null 2>&1
+sed -i 's/^ProcCount=1\r$/ProcCount=2\r/' "$folder/ORVNTService.ini"
+printf '[Process1]\r\nCommandLine=C:\\Engine\\Orvandis.exe C:\\Engine\\events 1\r\nPauseEnd=2000\r\n' >> "$folder/ORVNTService.ini"
+
+$wine "$service" -i >/dev/null 2>&1
+$wine "$service" -r ORVNTService >/dev/null 2>&1
+wait_for "the engine did not start" "$engine/events" "start 0 "
+wait_for "the second process did not start" "$engine/events" "start 1 "
+grep -qx -- $'-FS' <(tr -d '\r' < "$engine/engine-args") || fail "the engine did not get -FS"
+wait_for "the service's start was not logged" "$folder/ORVNTService.log" "Ran service ORVNTService."
+
+$wine msiexec /x "$($wine winepath -w "$msi" 2>/dev/null)" /qn >/dev/null 2>&1 || fail "msiexec /x failed"
+
+grep -q "quit 0 " "$engine/events" && grep -q "quit 1 " "$engine/events" || fail "the processes were not asked to quit"
+[ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] || fail "something is still running"
+! $wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\ORVNTService' >/dev/null 2>&1 || fail "the service is still installed"
+left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
+[ "$left" = "ORVNTService.ini ORVNTService.log " ] || fail "removing the package left: $left"
+echo "installer check: installed, ran the engine and a second process as a service, removed; kept $left"
