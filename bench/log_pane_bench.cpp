@@ -17,7 +17,7 @@
 
 #include "bench/bench_support.h"
 #include "ui/log_pane.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 #include "ui/viewer_dlg.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "connection/receive_framing.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 #include "ui/viewer_dlg.h"
 
 namespace {

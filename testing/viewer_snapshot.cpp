@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ui/log_pane.h"
-#include "ui/server_argument.h"
+#include "shell/server_argument.h"
 #include "ui/viewer_dlg.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ui/log_text.h"
+#include "shell/log_text.h"
 
 namespace {
 // The largest piece of a chunk that stays below the log's cut, ending after its last line feed where it

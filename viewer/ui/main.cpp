@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "ui/server_argument.h"
+#include "shell/server_argument.h"
 #include "ui/viewer_app.h"
 
 int main(int argc, char** argv)

@@ -2,7 +2,7 @@
 // The viewer program: DPI awareness, the skinned main dialog run modally, then the end.
 #include <optional>
 
-#include "ui/server_argument.h"
+#include "shell/server_argument.h"
 
 class CViewerApp {
 public:

@@ -14,11 +14,11 @@
 
 #include "net/network_texts.h"
 #include "ui/skin/skin_manager.h"
-#include "ui/dialog_template.h"
+#include "shell/dialog_template.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
-#include "ui/log_text.h"
-#include "ui/resource.h"
+#include "shell/log_text.h"
+#include "shell/resource.h"
 
 namespace {
 // Dialog units to pixels by the dialog font's base units, rounded as Windows rounds them.

@@ -16,7 +16,7 @@
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 #include "pane/pending_log.h"
-#include "ui/ui_call_queue.h"
+#include "shell/ui_call_queue.h"
 
 class QComboBox;
 class QLineEdit;

@@ -3,10 +3,9 @@
 #include <QFileDialog>
 #include <QPushButton>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "shell/save_log.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
@@ -23,21 +22,6 @@ QString ChooseSaveFile()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().first();
-}
-
-// Writes the pane's bytes and one CR LF; false with errno set when any step failed.
-bool WriteLogFile(const QString& path, const PaneStore& text)
-{
-    std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = text.WriteTo(file) && std::fwrite("\r\n", 1, 2, file) == 2;
-    ok = std::fflush(file) == 0 && ok;
-    const int writeErrno = errno;
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok && errno == 0)
-        errno = writeErrno;
-    return ok;
 }
 }  // namespace
 
@@ -100,9 +84,8 @@ void CViewerDlg::OnSaveLog()
     const QString path = m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile();
     if (path.isEmpty())
         return;
-    errno = 0;
-    if (!WriteLogFile(path, m_editLog->Store())) {
-        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (const int error = SaveLogFile(QFile::encodeName(path).toStdString(), m_editLog->Store()); error != 0) {
+        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
         return;
     }
     m_showMessage("Saved. ok");

@@ -4,11 +4,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "ui/start_counter.h"
+#include "shell/start_counter.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
-#include "ui/window_placement.h"
+#include "shell/window_placement.h"
 
 bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
 {

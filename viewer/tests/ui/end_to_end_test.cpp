@@ -20,7 +20,7 @@
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
 #include "connection/receive_framing.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 
 namespace {
 void ConnectTo(TestDialog& t, std::uint16_t port)

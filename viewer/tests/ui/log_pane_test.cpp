@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "tests/ui/support.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 
 namespace {
 void SetSearch(TestDialog& t, const char* text) { static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText(text); }

@@ -8,7 +8,7 @@
 
 #include "winapi/tests/support/loopback.h"
 #include "ui/log_pane.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 #include "ui/viewer_dlg.h"
 
 using Range = std::pair<std::uint64_t, std::uint64_t>;

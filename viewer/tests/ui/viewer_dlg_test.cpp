@@ -11,7 +11,7 @@
 #include "winapi/tests/support/local_addresses.h"
 #include "tests/ui/support.h"
 #include "ui/ip_address_edit.h"
-#include "ui/resource.h"
+#include "shell/resource.h"
 
 namespace {
 

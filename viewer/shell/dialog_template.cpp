@@ -1,6 +1,6 @@
-#include "ui/dialog_template.h"
+#include "shell/dialog_template.h"
 
-#include "ui/resource.h"
+#include "shell/resource.h"
 
 namespace {
 using K = ControlKind;

@@ -1,14 +1,18 @@
 #pragma once
-// The viewers' shared start counter, in place of a system-wide named semaphore: per user, shared by
-// every running viewer, raised atomically, and back at 0 when no viewer runs. Two files in a folder:
+// The viewers' shared start counter: on Windows the system-wide named semaphore. Elsewhere, in its
+// place: per user, shared by every running viewer, raised atomically, and back at 0 when no viewer
+// runs, kept in two files in a folder:
 // the count, under an exclusive lock while it is raised, and a file that every running viewer holds a
 // shared lock on, so that the first viewer can tell that none other runs.
 #include <cstdint>
 #include <string>
 
+inline constexpr std::uint32_t kViewerStartCounterMaximum = 100;
+
+#if !defined(_WIN32)
 class StartCounter {
 public:
-    static constexpr std::uint32_t kMaximum = 100;
+    static constexpr std::uint32_t kMaximum = kViewerStartCounterMaximum;
 
     explicit StartCounter(std::string folder);
     ~StartCounter();
@@ -26,6 +30,9 @@ private:
     int m_runningFd = -1;  // held with a shared lock while this viewer runs
 };
 
-// The counter of this user's viewers ($XDG_RUNTIME_DIR, else a private folder in /tmp); opened on first
-// use and held until the process ends.
+#endif
+
+// Raises the counter of the viewers (on Windows, of the session; elsewhere of this user, in
+// $XDG_RUNTIME_DIR, else a private folder in /tmp) and gives its previous value; opened on first use
+// and held until the process ends. False when it cannot be had or is at its maximum.
 bool RaiseViewerStartCounter(std::uint32_t* previous);

@@ -1,4 +1,4 @@
-#include "ui/window_placement.h"
+#include "shell/window_placement.h"
 
 PlacementOffset PlacementFor(std::uint32_t previousCount)
 {

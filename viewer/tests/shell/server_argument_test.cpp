@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/server_argument.h"
+#include "shell/server_argument.h"
 
 TEST(ServerArgument, HostAndOptionalPort)
 {

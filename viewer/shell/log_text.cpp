@@ -1,4 +1,4 @@
-#include "ui/log_text.h"
+#include "shell/log_text.h"
 
 #include <algorithm>
 #include <cstdio>

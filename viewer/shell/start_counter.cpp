@@ -1,4 +1,4 @@
-#include "ui/start_counter.h"
+#include "shell/start_counter.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

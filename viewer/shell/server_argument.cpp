@@ -1,7 +1,12 @@
-#include "ui/server_argument.h"
+#include "shell/server_argument.h"
 
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netdb.h>
+#endif
 
 #include <cstdlib>
 

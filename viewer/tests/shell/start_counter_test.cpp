@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "ui/start_counter.h"
-#include "ui/window_placement.h"
+#include "shell/start_counter.h"
+#include "shell/window_placement.h"
 
 TEST(WindowPlacement, TheOffsetFollowsThePreviousCountInTurn)
 {
