@@ -1,0 +1,62 @@
+#pragma once
+// The Server Log pane on Win32: a window class of our own that draws the pane's store, only the lines
+// in sight, so its cost never grows with the log. Positions are the store's byte positions (CR and LF
+// count). It follows the end while scrolled to the end; scrolled elsewhere it stays where the user put
+// it. Read-only: the mouse selects, Ctrl+C copies, Ctrl+A selects all.
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "pane/pane_store.h"
+
+class LogPaneWindow {
+public:
+    // Registers the window class (once per process); false when Windows refused it.
+    static bool Register(HINSTANCE instance);
+    // The pane a window of the class holds; null for any other window.
+    static LogPaneWindow* Of(HWND window);
+
+    const PaneStore& Store() const { return m_store; }
+    // False when memory ran out (nothing is kept).
+    bool AppendSystemText(std::string_view text);
+    void ClearText();
+    // Selects [start, end) and scrolls it into view; the caret is at end.
+    void SelectSystemRange(std::uint64_t start, std::uint64_t end);
+    void RemoveSelection();
+    std::pair<std::uint64_t, std::uint64_t> Selection() const;
+    std::string SelectedBytes() const;
+    void Copy() const;
+    void SelectAll();
+    bool AtEnd() const;
+    std::size_t FirstVisibleLine() const { return m_firstLine; }
+
+private:
+    explicit LogPaneWindow(HWND window) : m_window(window) {}
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void Paint();
+    int LineHeight() const;
+    int VisibleLines() const;
+    void UpdateScrollBars();
+    void ScrollToLine(std::size_t line);
+    void EnsureVisible(std::uint64_t position);
+    void OnVScroll(int request);
+    void OnHScroll(int request);
+    void MoveCaret(std::uint64_t position, bool extend);
+    std::uint64_t PositionAt(int x, int y) const;
+    int TextWidth(const std::u16string& units, std::size_t count) const;
+
+    HWND m_window;
+    HFONT m_font = nullptr;  // the dialog's; not ours to delete
+    PaneStore m_store;
+    std::uint64_t m_anchor = 0;
+    std::uint64_t m_caret = 0;
+    std::size_t m_firstLine = 0;
+    int m_xOffset = 0;
+    int m_widest = 0;  // the widest line drawn so far, in pixels
+    bool m_dragging = false;
+};

@@ -1,0 +1,306 @@
+#include "win32/viewer_window.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "net/network_texts.h"
+#include "shell/dialog_template.h"
+#include "shell/log_text.h"
+#include "shell/resource.h"
+#include "win32/dialog_memory.h"
+#include "win32/log_pane_window.h"
+
+namespace {
+// Posted to the window: the worker queued a call for the UI thread, or the log should be shown now.
+constexpr UINT WM_RUN_UI_CALLS = WM_APP + 1;
+constexpr UINT WM_FLUSH_LOG = WM_APP + 2;
+constexpr UINT WM_AUTO_CONNECT = WM_APP + 3;
+
+void DefaultMessage(HWND owner, const std::string& text)
+{
+    MessageBoxA(owner, text.c_str(), "OrvandisEnterpriseViewer", MB_OK | MB_ICONINFORMATION);
+}
+}  // namespace
+
+ViewerWindow::ViewerWindow()
+    : m_uiCalls(std::this_thread::get_id(), [this] {
+          if (HWND target = m_wakeTarget.load())
+              PostMessageW(target, WM_RUN_UI_CALLS, 0, 0);
+      })
+{
+    m_showMessage = [this](const std::string& text) { DefaultMessage(m_window, text); };
+}
+
+ViewerWindow::~ViewerWindow()
+{
+    m_quit = 1;
+    m_pendingLog.Release();
+    m_engine.CloseAll();
+    WaitForNetworkThread();
+    if (m_window != nullptr)
+        DestroyWindow(m_window);
+}
+
+bool ViewerWindow::Create(HINSTANCE instance)
+{
+    if (!LogPaneWindow::Register(instance))
+        return false;
+    const std::vector<WORD> memory = BuildDialogMemory(ViewerDialogTemplate());
+    HWND window = CreateDialogIndirectParamW(instance, reinterpret_cast<const DLGTEMPLATE*>(memory.data()), nullptr,
+                                             &ViewerWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+    return window != nullptr;
+}
+
+INT_PTR CALLBACK ViewerWindow::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtrW(window, DWLP_USER, lParam);
+        auto* self = reinterpret_cast<ViewerWindow*>(lParam);
+        self->m_window = window;
+        self->m_wakeTarget = window;
+        return self->OnInitDialog();
+    }
+    auto* self = reinterpret_cast<ViewerWindow*>(GetWindowLongPtrW(window, DWLP_USER));
+    if (self == nullptr)
+        return FALSE;
+    if (message == WM_NCDESTROY) {
+        self->m_wakeTarget = nullptr;
+        self->m_window = nullptr;
+        SetWindowLongPtrW(window, DWLP_USER, 0);
+        return FALSE;
+    }
+    return self->Handle(message, wParam, lParam);
+}
+
+INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return TRUE;
+    case WM_SIZE:
+        OnSize();
+        return TRUE;
+    case WM_SHOWWINDOW:
+        if (wParam)
+            OnShowWindow();
+        return FALSE;
+    case WM_CLOSE:
+        OnClose();
+        return TRUE;
+    case WM_RUN_UI_CALLS:
+        m_uiCalls.RunPending();
+        return TRUE;
+    case WM_FLUSH_LOG:
+        FlushLog();
+        return TRUE;
+    case WM_AUTO_CONNECT:
+        SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_SETADDRESS, 0, static_cast<LPARAM>(m_autoAddress));
+        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_autoPort), FALSE);
+        OnConnect();
+        return TRUE;
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<INT_PTR>(OnColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam), message));
+    default:
+        return FALSE;
+    }
+}
+
+void ViewerWindow::OnCommand(int id, int notification)
+{
+    switch (id) {
+    case IDC_CLEAR:
+        OnClear();
+        break;
+    case IDC_FIND:
+        OnFind();
+        break;
+    case IDC_NEXT:
+        OnNext();
+        break;
+    case IDC_CONNECT:
+        OnConnect();
+        break;
+    case IDC_CLOSE_CONNECTION:
+        OnCloseConnection();
+        break;
+    case IDC_LISTEN:
+        OnListen();
+        break;
+    case IDC_SEND:
+        OnSend();
+        break;
+    case IDC_DEMO_MODE:
+        if (notification == CBN_SELCHANGE)
+            OnSelchangeDemoMode();
+        break;
+    case ID_FILE_SAVE_LOG:
+        OnSaveLog();
+        break;
+    case ID_FILE_QUIT:
+        OnClose();
+        break;
+    default:
+        break;  // IDOK and IDCANCEL (Enter and Escape) do nothing
+    }
+}
+
+void ViewerWindow::BuildMenu()
+{
+    m_menu = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, ID_FILE_SAVE_LOG, "Save Log to file as...");
+    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(file, MF_STRING, ID_FILE_QUIT, "Quit");
+    AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    // The menu bar takes its room from the client area: the window grows by it, so the controls keep
+    // the template's room.
+    RECT before{};
+    GetClientRect(m_window, &before);
+    SetMenu(m_window, m_menu);
+    RECT outer{};
+    GetWindowRect(m_window, &outer);
+    RECT after{};
+    GetClientRect(m_window, &after);
+    SetWindowPos(m_window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + (before.bottom - after.bottom),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool ViewerWindow::OnInitDialog()
+{
+    m_editLog = LogPaneWindow::Of(Control(IDC_LOG));
+    // The framing choice's items; sorted, they keep these indices.
+    for (const char* mode : {"Normal", "Prefixed", "Telnet"})
+        SendDlgItemMessageA(m_window, IDC_DEMO_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));
+    auto childRect = [this](int id) {
+        RECT r{};
+        GetWindowRect(Control(id), &r);
+        MapWindowPoints(nullptr, m_window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    m_paneTemplate = childRect(IDC_LOG);
+    m_clearTemplate = childRect(IDC_CLEAR);
+    RECT client{};
+    GetClientRect(m_window, &client);
+    m_clientTemplate = {client.right, client.bottom};
+    BuildMenu();
+
+    UpdateData(false);
+    SetWindowTextA(m_window, kViewerTitle);
+    ShowWindow(Control(IDC_NEXT), SW_HIDE);
+
+    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
+    if (rc != 0) {
+        AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
+    } else {
+        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
+        const auto* b = reinterpret_cast<const unsigned char*>(&first);
+        SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_SETADDRESS, 0, MAKEIPADDRESS(b[0], b[1], b[2], b[3]));
+    }
+    std::string text = " Local IP = ";
+    if (m_localAddresses.Count() > 1)
+        SendDlgItemMessageA(m_window, IDC_BIND_TO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("All local IP's"));
+    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
+        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
+        if (i > 0)
+            text += " + ";
+        text += ip;
+        SendDlgItemMessageA(m_window, IDC_BIND_TO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ip.c_str()));
+    }
+    SendDlgItemMessageW(m_window, IDC_BIND_TO, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageW(m_window, IDC_DEMO_MODE, CB_SETCURSEL, 0, 0);
+    m_nDemoMode = 0;
+    AppendLog("%s", text.c_str());
+    SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
+    return TRUE;
+}
+
+std::string ViewerWindow::ItemText(int id) const
+{
+    HWND item = Control(id);
+    std::string text(static_cast<std::size_t>(GetWindowTextLengthA(item)) + 1, '\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextA(item, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+bool ViewerWindow::UpdateData(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        SetDlgItemTextA(m_window, IDC_SEND_TEXT, m_strSendText.c_str());
+        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_nPort), TRUE);
+        SetDlgItemTextA(m_window, IDC_SEARCH_TEXT, m_strSearch.c_str());
+        return true;
+    }
+    m_strSendText = ItemText(IDC_SEND_TEXT);
+    BOOL ok = FALSE;
+    const int port = static_cast<int>(GetDlgItemInt(m_window, IDC_PORT, &ok, TRUE));
+    if (!ok) {
+        m_showMessage("Please enter an integer.");
+        SetFocus(Control(IDC_PORT));
+        SendDlgItemMessageW(m_window, IDC_PORT, EM_SETSEL, 0, -1);
+        return false;  // the fields after the port keep their members' values
+    }
+    m_nPort = port;
+    m_strSearch = ItemText(IDC_SEARCH_TEXT);
+    return true;
+}
+
+void ViewerWindow::AppendLogV(const char* format, va_list arguments)
+{
+    m_pendingLog.Append(FormatLogEntry(format, arguments));
+}
+
+void ViewerWindow::OnTimer(UINT_PTR timerId)
+{
+    if (timerId != kRefreshTimerId)
+        return;
+    m_uiCalls.RunPending();
+    m_connection.RefreshSendToList();
+    FlushLog();
+}
+
+void ViewerWindow::WaitForLogRoom()
+{
+    // The worker is held up: the window takes the text now rather than at the next tick.
+    if (m_pendingLog.Full())
+        if (HWND target = m_wakeTarget.load())
+            PostMessageW(target, WM_FLUSH_LOG, 0, 0);
+    m_pendingLog.WaitForRoom();
+}
+
+void ViewerWindow::ConnectWhenShown(std::uint32_t address, int port)
+{
+    m_connectWhenShown = true;
+    m_autoAddress = address;
+    m_autoPort = port;
+}
+
+bool ViewerWindow::FilterKey(const MSG& msg) const
+{
+    if (m_window == nullptr || (msg.hwnd != m_window && !IsChild(m_window, msg.hwnd)))
+        return false;
+    if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR)
+        return false;
+    return msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
+}
+
+void ViewerWindow::WaitForNetworkThread()
+{
+    // The worker may be waiting for a window update it asked for: carry those out until its loop has
+    // ended, then join it.
+    while (m_networkThread.Running()) {
+        m_uiCalls.RunPending();
+        Sleep(1);
+    }
+    m_networkThread.Join();
+}
