@@ -25,10 +25,13 @@ folder="$WINEPREFIX/drive_c/Program Files/Orvandis"
 service='C:\Program Files\Orvandis\ORVNTService.exe'
 
 $wine msiexec /i "$($wine winepath -w "$msi" 2>/dev/null)" /qn >/dev/null 2>&1 || fail "msiexec /i failed"
-for file in ORVNTService.exe ORVNTService.ini "Operators guide.txt"; do
+for file in ORVNTService.exe ORVNTService.ini OrvandisEnterpriseViewer.exe Vista.cjstyles NormalBlack2.ini "Operators guide.txt"; do
   [ -f "$folder/$file" ] || fail "the package did not install $file"
 done
 grep -q $'\r$' "$folder/ORVNTService.ini" || fail "the sample INI file has no CR LF line ends"
+# The all-users Start menu on Windows; Wine puts it in the installing user's.
+shortcut=$(find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Orvandis/Orvandis Pro Viewer.lnk" | head -n1)
+[ -n "$shortcut" ] || fail "no Start-menu shortcut for the viewer"
 
 # The engine where its App Paths key says, and a second process added to the sample INI file.
 engine="$WINEPREFIX/drive_c/Engine"
@@ -49,6 +52,7 @@ $wine msiexec /x "$($wine winepath -w "$msi" 2>/dev/null)" /qn >/dev/null 2>&1 |
 grep -q "quit 0 " "$engine/events" && grep -q "quit 1 " "$engine/events" || fail "the processes were not asked to quit"
 [ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] || fail "something is still running"
 ! $wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\ORVNTService' >/dev/null 2>&1 || fail "the service is still installed"
+[ ! -e "$(dirname "$shortcut")" ] || fail "the Start-menu folder is still there"
 left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
 [ "$left" = "ORVNTService.ini ORVNTService.log " ] || fail "removing the package left: $left"
 echo "installer check: installed, ran the engine and a second process as a service, removed; kept $left"

@@ -9,7 +9,8 @@ build=$(cd "$1" && pwd)
 stage=$build/stage/Orvandis
 rm -rf "$build/stage" && mkdir -p "$stage"
 
-cp "$build/bin/ORVNTService.exe" "$stage/"
+cp "$build/bin/ORVNTService.exe" "$build/bin/OrvandisEnterpriseViewer.exe" "$source_dir/viewer/ui/skins/Vista.cjstyles" \
+   "$source_dir/viewer/ui/skins/NormalBlack2.ini" "$stage/"
 # Text files as Windows tools expect them: CR LF line ends.
 crlf() { sed 's/\r$//; s/$/\r/' "$1" > "$2"; }
 crlf "$here/ORVNTService.ini" "$stage/ORVNTService.ini"

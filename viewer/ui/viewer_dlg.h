@@ -16,6 +16,7 @@
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 #include "pane/pending_log.h"
+#include "shell/log_search.h"
 #include "shell/ui_call_queue.h"
 
 class QComboBox;
@@ -90,7 +91,7 @@ public:
     QPushButton* CloseConnectionButton() const { return m_btnCloseConnection; }
     QPushButton* ClearButton() const { return m_btnClear; }
     QPushButton* NextButton() const { return m_btnNext; }
-    std::int64_t FoundPosition() const { return m_nFoundPos; }
+    std::int64_t FoundPosition() const { return m_search.Position(); }
     const std::string& SearchText() const { return m_strSearch; }
     int Port() const { return m_nPort; }
     std::size_t PendingLogBytes() { return m_pendingLog.Size(); }
@@ -120,7 +121,7 @@ private:
     std::function<void(const QString& text)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
 
-    std::int64_t m_nFoundPos = -1;  // a byte position: the log may pass 2 GiB
+    LogSearch m_search;  // Find's current match
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnCloseConnection = nullptr;
     QPushButton* m_btnClear = nullptr;

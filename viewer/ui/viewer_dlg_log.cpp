@@ -49,32 +49,23 @@ void CViewerDlg::OnFind()
 {
     m_btnNext->hide();
     UpdateData(true);
-    m_nFoundPos = -1;
     m_editLog->RemoveSelection();
-    if (m_strSearch.empty())
-        return;
-    const std::uint64_t at = m_editLog->Store().Find(m_strSearch, 0);
-    if (at == PaneStore::npos)
-        return;
-    m_editLog->SelectSystemRange(at, at + m_strSearch.size());
-    m_nFoundPos = static_cast<std::int64_t>(at);
-    m_btnNext->show();
+    if (const std::optional<LogMatch> match = m_search.First(m_editLog->Store(), m_strSearch)) {
+        m_editLog->SelectSystemRange(match->start, match->end);
+        m_btnNext->show();
+    }
 }
 
 void CViewerDlg::OnNext()
 {
     m_btnNext->hide();
-    if (m_nFoundPos < 0)
+    if (!m_search.HasMatch())
         return;
     m_editLog->RemoveSelection();
-    if (m_strSearch.empty())
-        return;
-    const std::uint64_t at = m_editLog->Store().Find(m_strSearch, static_cast<std::uint64_t>(m_nFoundPos) + 1);
-    if (at == PaneStore::npos)
-        return;  // no wrap-around; the previous position stays
-    m_editLog->SelectSystemRange(at, at + m_strSearch.size());
-    m_nFoundPos = static_cast<std::int64_t>(at);
-    m_btnNext->show();
+    if (const std::optional<LogMatch> match = m_search.Next(m_editLog->Store(), m_strSearch)) {
+        m_editLog->SelectSystemRange(match->start, match->end);
+        m_btnNext->show();
+    }
 }
 
 void CViewerDlg::OnSaveLog()

@@ -46,7 +46,7 @@ ItemClass ClassOf(ControlKind kind)
     case ControlKind::Button:
         return {BS_PUSHBUTTON | WS_TABSTOP, 0x0080, nullptr};
     case ControlKind::Label:
-        return {SS_LEFT, 0x0082, nullptr};
+        return {SS_LEFTNOWORDWRAP, 0x0082, nullptr};  // a label that does not fit is cut, never wrapped out of sight
     case ControlKind::Edit:
         return {ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0x0081, nullptr};
     case ControlKind::NumberEdit:

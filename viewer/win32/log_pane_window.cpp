@@ -5,6 +5,7 @@
 
 #include "pane/display_line.h"
 #include "win32/dialog_memory.h"
+#include "win32/skin_colours.h"
 
 namespace {
 // A device context of the pane with its font selected, for measuring.
@@ -396,7 +397,13 @@ void LogPaneWindow::Paint()
     HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
     HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
     HGDIOBJ oldFont = m_font != nullptr ? SelectObject(memory, m_font) : nullptr;
-    FillRect(memory, &client, GetSysColorBrush(COLOR_WINDOW));
+    const COLORREF background = m_skin ? m_skin->PaneBackground() : GetSysColor(COLOR_WINDOW);
+    const COLORREF foreground = m_skin ? m_skin->PaneText() : GetSysColor(COLOR_WINDOWTEXT);
+    const COLORREF selected = m_skin ? m_skin->SelectionBackground() : GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF selectedText = m_skin ? m_skin->SelectionText() : GetSysColor(COLOR_HIGHLIGHTTEXT);
+    HBRUSH backgroundBrush = CreateSolidBrush(background);
+    HBRUSH selectedBrush = CreateSolidBrush(selected);
+    FillRect(memory, &client, backgroundBrush);
     SetBkMode(memory, TRANSPARENT);
 
     const int lineHeight = LineHeight();
@@ -411,7 +418,7 @@ void LogPaneWindow::Paint()
         const int y = static_cast<int>(row) * lineHeight;
         const int width = ends.empty() ? 0 : ends.back();
         m_widest = std::max(m_widest, width);
-        SetTextColor(memory, GetSysColor(COLOR_WINDOWTEXT));
+        SetTextColor(memory, foreground);
         TextOutW(memory, -m_xOffset, y, Units(shown.units), static_cast<int>(shown.units.size()));
         // The selected part of the line (with its line end, shown as a little room after the text).
         const std::uint64_t lineEnd = line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : end;
@@ -423,13 +430,16 @@ void LogPaneWindow::Paint()
             if (selEnd > end && lineEnd > end)
                 right += lineHeight / 2;
             RECT band{left - m_xOffset, y, right - m_xOffset, y + lineHeight};
-            FillRect(memory, &band, GetSysColorBrush(focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-            SetTextColor(memory, GetSysColor(focused ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+            // Without the focus the selection stays, drawn in the text's colour on the selection's.
+            FillRect(memory, &band, selectedBrush);
+            SetTextColor(memory, focused ? selectedText : foreground);
             if (to > from)
                 TextOutW(memory, left - m_xOffset, y, Units(shown.units) + from, static_cast<int>(to - from));
         }
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    DeleteObject(backgroundBrush);
+    DeleteObject(selectedBrush);
     if (oldFont != nullptr)
         SelectObject(memory, oldFont);
     SelectObject(memory, oldBitmap);

@@ -12,6 +12,8 @@
 
 #include "pane/pane_store.h"
 
+class SkinColours;
+
 class LogPaneWindow {
 public:
     // Registers the window class (once per process); false when Windows refused it.
@@ -32,6 +34,8 @@ public:
     void SelectAll();
     bool AtEnd() const;
     std::size_t FirstVisibleLine() const { return m_firstLine; }
+    // The skin's colours (null: the system's); the skin outlives the pane.
+    void SetColours(const SkinColours* skin) { m_skin = skin; }
 
 private:
     explicit LogPaneWindow(HWND window) : m_window(window) {}
@@ -52,6 +56,7 @@ private:
 
     HWND m_window;
     HFONT m_font = nullptr;  // the dialog's; not ours to delete
+    const SkinColours* m_skin = nullptr;
     PaneStore m_store;
     std::uint64_t m_anchor = 0;
     std::uint64_t m_caret = 0;

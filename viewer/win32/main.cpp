@@ -1,6 +1,5 @@
 // The viewer on Windows: a GUI program with one dialog window.
 #include <windows.h>
-#include <commctrl.h>
 #include <winsock2.h>
 
 #include <cstdlib>
@@ -23,8 +22,6 @@ int Refuse(const std::string& text)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
 {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
-    InitCommonControlsEx(&controls);
     WSADATA wsa{};
     WSAStartup(MAKEWORD(2, 0), &wsa);  // for the argument's host name; the engine starts its own
 

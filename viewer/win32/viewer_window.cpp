@@ -32,6 +32,8 @@ ViewerWindow::ViewerWindow()
       })
 {
     m_showMessage = [this](const std::string& text) { DefaultMessage(m_window, text); };
+    // Loading the skin is the last step of construction, before the window exists.
+    m_skin.Load(SkinSchemePath());
 }
 
 ViewerWindow::~ViewerWindow()
@@ -46,7 +48,9 @@ ViewerWindow::~ViewerWindow()
 
 bool ViewerWindow::Create(HINSTANCE instance)
 {
-    if (!LogPaneWindow::Register(instance))
+    // The address box is a common control.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_INTERNET_CLASSES};
+    if (!InitCommonControlsEx(&controls) || !LogPaneWindow::Register(instance))
         return false;
     const std::vector<WORD> memory = BuildDialogMemory(ViewerDialogTemplate());
     HWND window = CreateDialogIndirectParamW(instance, reinterpret_cast<const DLGTEMPLATE*>(memory.data()), nullptr,
@@ -179,6 +183,7 @@ void ViewerWindow::BuildMenu()
 bool ViewerWindow::OnInitDialog()
 {
     m_editLog = LogPaneWindow::Of(Control(IDC_LOG));
+    m_editLog->SetColours(&m_skin);
     // The framing choice's items; sorted, they keep these indices.
     for (const char* mode : {"Normal", "Prefixed", "Telnet"})
         SendDlgItemMessageA(m_window, IDC_DEMO_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));

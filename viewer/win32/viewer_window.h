@@ -17,7 +17,9 @@
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 #include "pane/pending_log.h"
+#include "shell/log_search.h"
 #include "shell/ui_call_queue.h"
+#include "win32/skin_colours.h"
 
 class LogPaneWindow;
 
@@ -72,7 +74,7 @@ public:
     // What tests look at or drive.
     HWND Control(int id) const { return GetDlgItem(m_window, id); }
     LogPaneWindow* LogControl() const { return m_editLog; }
-    std::int64_t FoundPosition() const { return m_nFoundPos; }
+    std::int64_t FoundPosition() const { return m_search.Position(); }
     bool Quitting() const { return m_quit.load() != 0; }
     CSocketEngine& Engine() { return m_engine; }
     NetworkThread& Worker() { return m_networkThread; }
@@ -91,10 +93,11 @@ private:
 
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
+    SkinColours m_skin;
     std::function<void(const std::string& text)> m_showMessage;
     std::function<std::string()> m_chooseSaveFile;  // empty when cancelled
 
-    std::int64_t m_nFoundPos = -1;
+    LogSearch m_search;  // Find's current match
     LogPaneWindow* m_editLog = nullptr;
     std::string m_strSendText = "Hello World";
     int m_nPort = 2000;

@@ -42,9 +42,13 @@ void ViewerWindow::OnSize()
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
-HBRUSH ViewerWindow::OnColor(HDC, HWND, UINT)
+HBRUSH ViewerWindow::OnColor(HDC dc, HWND, UINT message)
 {
-    return nullptr;  // the system's colours
+    // Push buttons keep the system's visual style; the dialog, its labels and its edit boxes take the
+    // skin's colours.
+    if (message == WM_CTLCOLORBTN)
+        return nullptr;
+    return m_skin.ForControl(dc, message);
 }
 
 void ViewerWindow::OnClose()

@@ -1,0 +1,240 @@
+// The Win32 window driven in-process, as a user drives it, against real loopback peers: commands are
+// the messages the controls send, and the pane is read from its store.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/resource.h"
+#include "shell/start_counter.h"
+#include "win32/log_pane_window.h"
+#include "win32/skin_colours.h"
+#include "win32/viewer_window.h"
+#include "winapi/tests/support/loopback.h"
+
+namespace {
+// Serves the window's messages until the condition holds (true) or the bound has passed (false).
+template <typename Condition>
+bool PumpUntil(Condition condition, std::chrono::milliseconds bound = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+    return true;
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Whether the peer saw the connection end (an orderly close or a reset) within the bound.
+bool PeerSeesTheEnd(int fd)
+{
+    pollfd p{};
+    p.fd = static_cast<decltype(p.fd)>(fd);
+    p.events = POLLIN;
+    if (poll(&p, 1, 20000) <= 0)
+        return false;
+    char byte;
+    return ::recv(fd, &byte, 1, 0) <= 0;
+}
+
+class Win32Viewer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+        window.SetMessageShower([this](const std::string& text) { messages.push_back(text); });
+        ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
+    }
+
+    void Press(int id) { SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    void Type(int id, const std::string& text) { SetDlgItemTextA(window.Handle(), id, text.c_str()); }
+    void ConnectTo(std::uint16_t port)
+    {
+        SendDlgItemMessageW(window.Handle(), IDC_SERVER_IP, IPM_SETADDRESS, 0, MAKEIPADDRESS(127, 0, 0, 1));
+        Type(IDC_PORT, std::to_string(port));
+        Press(IDC_CONNECT);
+    }
+    std::string Pane() const { return window.LogControl()->Store().Text(); }
+    bool PaneShows(const std::string& text)
+    {
+        return PumpUntil([&] { return Pane().find(text) != std::string::npos; });
+    }
+
+    ViewerWindow window;
+    std::vector<std::string> messages;
+};
+}  // namespace
+
+TEST_F(Win32Viewer, ConnectShowsWhatTheServerSendsAndFindSelectsIt)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    ASSERT_TRUE(PaneShows("Connecting to Server (127.0.0.1)"));
+    SendAll(peer, "engine line one\r\nengine line two\r\n");
+    ASSERT_TRUE(PaneShows("engine line two"));
+    EXPECT_EQ(Pane().find(" Local IP = "), 0u) << "the window's first line names the local addresses";
+
+    Type(IDC_SEARCH_TEXT, "line two");
+    Press(IDC_FIND);
+    const std::uint64_t at = Pane().find("line two");
+    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(at));
+    EXPECT_EQ(window.LogControl()->SelectedBytes(), "line two");
+    EXPECT_TRUE(IsWindowVisible(window.Control(IDC_NEXT)));
+    Press(IDC_NEXT);  // no further match: the position stays, Next goes
+    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(at));
+    EXPECT_FALSE(IsWindowVisible(window.Control(IDC_NEXT)));
+
+    ClosePeer(peer);
+}
+
+TEST_F(Win32Viewer, SaveWritesANewFileClearEmptiesThePaneAndAFailedSaveIsReported)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    SendAll(peer, "saved line\r\n");
+    ASSERT_TRUE(PaneShows("saved line"));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));  // the last tick's text is in
+
+    const auto folder = std::filesystem::temp_directory_path() / ("orvnt-save-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "new log.txt";
+    window.SetSaveFileChooser([&] { return file.string(); });
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_LOG, 0), 0);
+    EXPECT_EQ(ReadAll(file), Pane() + "\r\n");
+    EXPECT_EQ(messages, std::vector<std::string>{"Saved. ok"});
+
+    window.SetSaveFileChooser([&] { return (folder / "missing" / "log.txt").string(); });
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_LOG, 0), 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].rfind("The log could not be saved to ", 0), 0u) << messages[1];
+
+    Press(IDC_CLEAR);
+    EXPECT_EQ(Pane(), "");
+    std::filesystem::remove_all(folder);
+    ClosePeer(peer);
+}
+
+TEST_F(Win32Viewer, ListenTakesTwoClientsAndShowsWhatEachSends)
+{
+    const std::uint16_t port = ClosedPort();
+    Type(IDC_PORT, std::to_string(port));
+    Press(IDC_LISTEN);
+    ASSERT_TRUE(PaneShows("Listening"));
+    const int first = PosixConnect(port), second = PosixConnect(port);
+    SendAll(first, "from the first client\r\n");
+    SendAll(second, "from the second client\r\n");
+    EXPECT_TRUE(PaneShows("from the first client"));
+    EXPECT_TRUE(PaneShows("from the second client"));
+    // The "to:" list: every client and all of them, once the timer has rebuilt it.
+    EXPECT_TRUE(PumpUntil([&] { return window.SendToList().size() == 3; })) << window.SendToList().size();
+    ClosePeer(first);
+    ClosePeer(second);
+}
+
+TEST_F(Win32Viewer, ClosingWhileConnectedEndsTheConnectionAndTheWorker)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    ASSERT_TRUE(PaneShows("Connecting to Server (127.0.0.1)"));
+    SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(window.Closed());
+    EXPECT_FALSE(window.Worker().Running());
+    EXPECT_TRUE(PeerSeesTheEnd(peer));
+    ClosePeer(peer);
+}
+
+TEST_F(Win32Viewer, EnterAndEscapeDoNothingAnywhereInTheWindow)
+{
+    for (int id : {IDC_PORT, IDC_SEARCH_TEXT, IDC_LOG, IDC_CONNECT}) {
+        for (WPARAM key : {VK_RETURN, VK_ESCAPE}) {
+            MSG msg{window.Control(id), WM_KEYDOWN, key, 0, 0, {}};
+            EXPECT_TRUE(window.FilterKey(msg)) << id << " " << key;
+        }
+    }
+    MSG letter{window.Control(IDC_PORT), WM_KEYDOWN, 'A', 0, 0, {}};
+    EXPECT_FALSE(window.FilterKey(letter));
+    // What a dialog makes of them, had they passed: neither closes nor connects.
+    Press(IDOK);
+    Press(IDCANCEL);
+    EXPECT_FALSE(window.Closed());
+    EXPECT_EQ(Pane().find("Connect"), std::string::npos);
+}
+
+TEST_F(Win32Viewer, ThePaneFollowsTheEndOnlyWhileItIsAtTheEnd)
+{
+    LogPaneWindow* pane = window.LogControl();
+    std::string many;
+    for (int i = 0; i < 500; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(pane->AppendSystemText(many));
+    EXPECT_TRUE(pane->AtEnd());
+    EXPECT_GT(pane->FirstVisibleLine(), 400u);
+    pane->SelectSystemRange(0, 4);  // scrolls to the top
+    EXPECT_EQ(pane->FirstVisibleLine(), 0u);
+    ASSERT_TRUE(pane->AppendSystemText("one more\r\n"));
+    EXPECT_EQ(pane->FirstVisibleLine(), 0u) << "scrolled away, the view stays";
+    EXPECT_EQ(pane->SelectedBytes(), "line");
+}
+
+TEST(Win32StartCounter, TheNamedSemaphoreCountsEveryRaiseOfTheProcess)
+{
+    std::uint32_t first = 0, second = 0;
+    ASSERT_TRUE(RaiseViewerStartCounter(&first));
+    ASSERT_TRUE(RaiseViewerStartCounter(&second));
+    EXPECT_EQ(second, first + 1);
+    // The same counter is reachable by name from any other viewer.
+    HANDLE other = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, "CorvalenSoftwaret_OrvandisProViewer");
+    ASSERT_NE(other, nullptr);
+    LONG before = 0;
+    EXPECT_TRUE(ReleaseSemaphore(other, 1, &before));
+    EXPECT_EQ(static_cast<std::uint32_t>(before), second + 1);
+    CloseHandle(other);
+}
+
+TEST(Win32Skin, TheSchemesColoursGoToLabelsEditBoxesAndThePaneAndAMissingSchemeLeavesTheSystems)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("orvnt-skin-" + std::to_string(GetCurrentProcessId()) + ".ini");
+    std::ofstream(path) << "[Colors]\r\nWindow=#2b2b2b\r\nWindowText=#e6e6e6\r\nBase=#1c1c1c\r\nText=#d8d8d8\r\n";
+    SkinColours skin;
+    ASSERT_TRUE(skin.Load(path.string()));
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_NE(skin.ForControl(dc, WM_CTLCOLORSTATIC), nullptr);
+    EXPECT_EQ(GetTextColor(dc), RGB(0xe6, 0xe6, 0xe6));
+    EXPECT_EQ(GetBkColor(dc), RGB(0x2b, 0x2b, 0x2b));
+    EXPECT_NE(skin.ForControl(dc, WM_CTLCOLOREDIT), nullptr);
+    EXPECT_EQ(GetTextColor(dc), RGB(0xd8, 0xd8, 0xd8));
+    EXPECT_EQ(skin.PaneBackground(), RGB(0x1c, 0x1c, 0x1c));
+    EXPECT_EQ(skin.SelectionBackground(), GetSysColor(COLOR_HIGHLIGHT)) << "a colour the scheme leaves out";
+    DeleteDC(dc);
+    std::filesystem::remove(path);
+
+    SkinColours none;
+    EXPECT_FALSE(none.Load((path.parent_path() / "no-such-scheme.ini").string()));
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(none.ForControl(other, WM_CTLCOLORSTATIC), nullptr);
+    DeleteDC(other);
+}

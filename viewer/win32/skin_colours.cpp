@@ -1,0 +1,65 @@
+#include "win32/skin_colours.h"
+
+#include <cstdlib>
+
+namespace {
+// "#rrggbb" as a COLORREF.
+SkinColour ReadColour(const std::string& path, const char* name)
+{
+    char text[32] = {};
+    GetPrivateProfileStringA("Colors", name, "", text, sizeof text, path.c_str());
+    if (text[0] != '#' || std::char_traits<char>::length(text) != 7)
+        return {};
+    char* end = nullptr;
+    const unsigned long rgb = std::strtoul(text + 1, &end, 16);
+    if (end == nullptr || *end != '\0')
+        return {};
+    return {RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), true};
+}
+}  // namespace
+
+SkinColours::~SkinColours()
+{
+    if (m_windowBrush != nullptr)
+        DeleteObject(m_windowBrush);
+    if (m_baseBrush != nullptr)
+        DeleteObject(m_baseBrush);
+}
+
+bool SkinColours::Load(const std::string& path)
+{
+    m_window = ReadColour(path, "Window");
+    m_windowText = ReadColour(path, "WindowText");
+    m_base = ReadColour(path, "Base");
+    m_text = ReadColour(path, "Text");
+    m_highlight = ReadColour(path, "Highlight");
+    m_highlightedText = ReadColour(path, "HighlightedText");
+    if (m_window.set)
+        m_windowBrush = CreateSolidBrush(m_window.colour);
+    if (m_base.set)
+        m_baseBrush = CreateSolidBrush(m_base.colour);
+    return m_window.set || m_base.set;
+}
+
+HBRUSH SkinColours::ForControl(HDC dc, UINT message) const
+{
+    const bool edit = message == WM_CTLCOLOREDIT || message == WM_CTLCOLORLISTBOX;
+    const SkinColour& background = edit ? m_base : m_window;
+    const SkinColour& text = edit ? m_text : m_windowText;
+    if (!background.set)
+        return nullptr;
+    if (text.set)
+        SetTextColor(dc, text.colour);
+    SetBkColor(dc, background.colour);
+    return edit ? m_baseBrush : m_windowBrush;
+}
+
+std::string SkinSchemePath()
+{
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder(path, n);
+    const std::size_t slash = folder.find_last_of("\\/");
+    folder.resize(slash == std::string::npos ? 0 : slash + 1);
+    return folder + "NormalBlack2.ini";
+}
