@@ -18,6 +18,10 @@ if $windows; then
   viewer=(/usr/lib/wine/wine64 build/windows-release/bin/OrvandisEnterpriseViewer.exe)
   export WINEPREFIX="$runtime/wine" WINEDEBUG=-all
   /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+  # Wine's desktop takes the display it finds when it starts: this one ends before the viewer starts
+  # hers under the virtual display.
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
   settle=8   # Wine takes a while to start its desktop
 else
   out="${1:-docs/viewer.png}"
