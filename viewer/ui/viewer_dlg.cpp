@@ -10,9 +10,6 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
-#include <cstdarg>
-
-#include "net/network_texts.h"
 #include "ui/skin/skin_manager.h"
 #include "shell/dialog_template.h"
 #include "ui/ip_address_edit.h"
@@ -48,13 +45,7 @@ CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
     XTPSkinManager()->LoadSkin("Vista.cjstyles", "NormalBlack2.ini");
 }
 
-CViewerDlg::~CViewerDlg()
-{
-    m_quit = 1;
-    m_pendingLog.Release();
-    m_engine.CloseAll();
-    WaitForNetworkThread();
-}
+CViewerDlg::~CViewerDlg() { StopNetwork(); }
 
 void CViewerDlg::Create()
 {
@@ -210,28 +201,7 @@ bool CViewerDlg::OnInitDialog()
     setWindowTitle(kViewerTitle);
     m_btnNext->hide();
 
-    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
-    if (rc != 0) {
-        AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
-    } else {
-        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
-        const auto* b = reinterpret_cast<const unsigned char*>(&first);
-        m_ipServer->SetAddress(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
-    }
-    std::string text = " Local IP = ";
-    if (m_localAddresses.Count() > 1)
-        m_cbBindTo->addItem("All local IP's");
-    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
-        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
-        if (i > 0)
-            text += " + ";
-        text += ip;
-        m_cbBindTo->addItem(QString::fromStdString(ip));
-    }
-    m_cbBindTo->setCurrentIndex(0);
-    m_cbDemoMode->setCurrentIndex(0);
-    m_nDemoMode = 0;
-    AppendLog("%s", text.c_str());
+    ListLocalAddresses();
     m_timer = startTimer(kRefreshTimerMs);
     return true;
 }
@@ -258,11 +228,6 @@ bool CViewerDlg::UpdateData(bool saveAndValidate)
     return true;
 }
 
-void CViewerDlg::AppendLogV(const char* format, va_list arguments)
-{
-    m_pendingLog.Append(FormatLogEntry(format, arguments));
-}
-
 void CViewerDlg::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_timer)
@@ -273,20 +238,16 @@ void CViewerDlg::timerEvent(QTimerEvent* event)
 
 void CViewerDlg::OnTimer(int timerId)
 {
-    if (timerId != kRefreshTimerId)
-        return;
-    m_uiCalls.RunPending();
-    m_connection.RefreshSendToList();
-    FlushLog();
+    if (timerId == kRefreshTimerId)
+        OnRefreshTick();
 }
 
-void CViewerDlg::WaitForNetworkThread()
+void CViewerDlg::SetServerField(std::uint32_t address) { m_ipServer->SetAddress(address); }
+
+void CViewerDlg::AddBindToItem(const std::string& text) { m_cbBindTo->addItem(QString::fromStdString(text)); }
+
+void CViewerDlg::SelectFirstChoices()
 {
-    // The worker may be waiting for a window update it asked for: carry those out until its loop has
-    // ended, then join it.
-    while (m_networkThread.Running()) {
-        m_uiCalls.RunPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    m_networkThread.Join();
+    m_cbBindTo->setCurrentIndex(0);
+    m_cbDemoMode->setCurrentIndex(0);
 }

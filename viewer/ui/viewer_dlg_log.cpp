@@ -25,22 +25,12 @@ QString ChooseSaveFile()
 }
 }  // namespace
 
-void CViewerDlg::FlushLog()
-{
-    m_pendingLog.Take(m_flushBuffer);
-    if (m_flushBuffer.empty())
-        return;
-    m_editLog->AppendSystemText(m_flushBuffer);
-}
+void CViewerDlg::ShowLogText(const std::string& text) { m_editLog->AppendSystemText(text); }
 
-void CViewerDlg::WaitForLogRoom()
+void CViewerDlg::RequestFlush()
 {
-    // The worker is held up: the window takes the text now rather than at the next tick, so a fast
-    // server is slowed as little as the window allows. A queued call for a window that is gone by then
-    // is dropped by Qt.
-    if (m_pendingLog.Full())
-        QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
-    m_pendingLog.WaitForRoom();
+    // A queued call for a window that is gone by then is dropped by Qt.
+    QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
 }
 
 void CViewerDlg::OnClear() { m_editLog->ClearText(); }

@@ -6,18 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "net/network_texts.h"
 #include "shell/dialog_template.h"
-#include "shell/log_text.h"
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
 
 namespace {
-// Posted to the window: the worker queued a call for the UI thread, or the log should be shown now.
-constexpr UINT WM_RUN_UI_CALLS = WM_APP + 1;
-constexpr UINT WM_FLUSH_LOG = WM_APP + 2;
-constexpr UINT WM_AUTO_CONNECT = WM_APP + 3;
 
 void DefaultMessage(HWND owner, const std::string& text)
 {
@@ -26,10 +20,6 @@ void DefaultMessage(HWND owner, const std::string& text)
 }  // namespace
 
 ViewerWindow::ViewerWindow()
-    : m_uiCalls(std::this_thread::get_id(), [this] {
-          if (HWND target = m_wakeTarget.load())
-              PostMessageW(target, WM_RUN_UI_CALLS, 0, 0);
-      })
 {
     m_showMessage = [this](const std::string& text) { DefaultMessage(m_window, text); };
     // Loading the skin is the last step of construction, before the window exists.
@@ -38,12 +28,21 @@ ViewerWindow::ViewerWindow()
 
 ViewerWindow::~ViewerWindow()
 {
-    m_quit = 1;
-    m_pendingLog.Release();
-    m_engine.CloseAll();
-    WaitForNetworkThread();
+    StopNetwork();
     if (m_window != nullptr)
         DestroyWindow(m_window);
+}
+
+void ViewerWindow::WakeUiThread()
+{
+    if (HWND target = m_wakeTarget.load())
+        PostMessageW(target, kRunUiCallsMessage, 0, 0);
+}
+
+void ViewerWindow::RequestFlush()
+{
+    if (HWND target = m_wakeTarget.load())
+        PostMessageW(target, kFlushLogMessage, 0, 0);
 }
 
 bool ViewerWindow::Create(HINSTANCE instance)
@@ -98,14 +97,14 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         OnClose();
         return TRUE;
-    case WM_RUN_UI_CALLS:
+    case kRunUiCallsMessage:
         m_uiCalls.RunPending();
         return TRUE;
-    case WM_FLUSH_LOG:
+    case kFlushLogMessage:
         FlushLog();
         return TRUE;
-    case WM_AUTO_CONNECT:
-        SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_SETADDRESS, 0, static_cast<LPARAM>(m_autoAddress));
+    case kAutoConnectMessage:
+        SetServerField(m_autoAddress);
         SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_autoPort), FALSE);
         OnConnect();
         return TRUE;
@@ -204,28 +203,7 @@ bool ViewerWindow::OnInitDialog()
     SetWindowTextA(m_window, kViewerTitle);
     ShowWindow(Control(IDC_NEXT), SW_HIDE);
 
-    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
-    if (rc != 0) {
-        AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
-    } else {
-        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
-        const auto* b = reinterpret_cast<const unsigned char*>(&first);
-        SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_SETADDRESS, 0, MAKEIPADDRESS(b[0], b[1], b[2], b[3]));
-    }
-    std::string text = " Local IP = ";
-    if (m_localAddresses.Count() > 1)
-        SendDlgItemMessageA(m_window, IDC_BIND_TO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("All local IP's"));
-    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
-        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
-        if (i > 0)
-            text += " + ";
-        text += ip;
-        SendDlgItemMessageA(m_window, IDC_BIND_TO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ip.c_str()));
-    }
-    SendDlgItemMessageW(m_window, IDC_BIND_TO, CB_SETCURSEL, 0, 0);
-    SendDlgItemMessageW(m_window, IDC_DEMO_MODE, CB_SETCURSEL, 0, 0);
-    m_nDemoMode = 0;
-    AppendLog("%s", text.c_str());
+    ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
     return TRUE;
 }
@@ -260,27 +238,26 @@ bool ViewerWindow::UpdateData(bool saveAndValidate)
     return true;
 }
 
-void ViewerWindow::AppendLogV(const char* format, va_list arguments)
-{
-    m_pendingLog.Append(FormatLogEntry(format, arguments));
-}
-
 void ViewerWindow::OnTimer(UINT_PTR timerId)
 {
-    if (timerId != kRefreshTimerId)
-        return;
-    m_uiCalls.RunPending();
-    m_connection.RefreshSendToList();
-    FlushLog();
+    if (timerId == kRefreshTimerId)
+        OnRefreshTick();
 }
 
-void ViewerWindow::WaitForLogRoom()
+void ViewerWindow::SetServerField(std::uint32_t address)
 {
-    // The worker is held up: the window takes the text now rather than at the next tick.
-    if (m_pendingLog.Full())
-        if (HWND target = m_wakeTarget.load())
-            PostMessageW(target, WM_FLUSH_LOG, 0, 0);
-    m_pendingLog.WaitForRoom();
+    SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_SETADDRESS, 0, static_cast<LPARAM>(address));
+}
+
+void ViewerWindow::AddBindToItem(const std::string& text)
+{
+    SendDlgItemMessageA(m_window, IDC_BIND_TO, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void ViewerWindow::SelectFirstChoices()
+{
+    SendDlgItemMessageW(m_window, IDC_BIND_TO, CB_SETCURSEL, 0, 0);
+    SendDlgItemMessageW(m_window, IDC_DEMO_MODE, CB_SETCURSEL, 0, 0);
 }
 
 void ViewerWindow::ConnectWhenShown(std::uint32_t address, int port)
@@ -299,13 +276,3 @@ bool ViewerWindow::FilterKey(const MSG& msg) const
     return msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
 }
 
-void ViewerWindow::WaitForNetworkThread()
-{
-    // The worker may be waiting for a window update it asked for: carry those out until its loop has
-    // ended, then join it.
-    while (m_networkThread.Running()) {
-        m_uiCalls.RunPending();
-        Sleep(1);
-    }
-    m_networkThread.Join();
-}

@@ -1,29 +1,20 @@
 #pragma once
-// The viewer's one window on Win32: the dialog built from the template, its File menu, the refresh
-// timer, and the holder of the viewer's state (the socket engine, the flags shared with the network
-// worker, the log text waiting to be shown, the address lists). The connection logic drives it through
-// the ConnectionWindow interface, as it drives the Qt window.
+// The viewer's one window on Win32: the dialog built from the template, its File menu and the refresh
+// timer, over the state and behaviour both windows share. The connection logic drives it through the
+// ConnectionWindow interface, as it drives the Qt window.
 #include <windows.h>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <thread>
 
-#include "connection/connection_control.h"
-#include "connection/connection_window.h"
-#include "connection/network_thread.h"
-#include "net/socket_address_list.h"
-#include "net/socket_engine.h"
-#include "pane/pending_log.h"
-#include "shell/log_search.h"
-#include "shell/ui_call_queue.h"
+#include "shell/viewer_core.h"
 #include "win32/skin_colours.h"
 
 class LogPaneWindow;
 
-class ViewerWindow : public ConnectionWindow {
+class ViewerWindow : public ViewerCore {
 public:
     ViewerWindow();
     ~ViewerWindow() override;
@@ -40,10 +31,6 @@ public:
     // The window has been closed (File, Quit or the close box) and destroyed.
     bool Closed() const { return m_window == nullptr; }
 
-    using ConnectionWindow::AppendLog;
-    void AppendLogV(const char* format, va_list arguments) override;
-    void FlushLog();
-    void WaitForLogRoom() override;
     bool UpdateData(bool saveAndValidate = true);
 
     void OnTimer(UINT_PTR timerId);
@@ -52,11 +39,6 @@ public:
     void OnNext();
     void OnSaveLog();
     void OnClose();
-    void OnConnect() { m_connection.OnConnect(); }
-    void OnListen() { m_connection.OnListen(); }
-    void OnCloseConnection() { m_connection.OnCloseConnection(); }
-    void OnSend() { m_connection.OnSend(); }
-    void OnSelchangeDemoMode() { m_connection.OnSelchangeDemoMode(); }
 
     void SetTitle(const std::string& title) override;
     void EmptySendToList() override;
@@ -74,12 +56,14 @@ public:
     // What tests look at or drive.
     HWND Control(int id) const { return GetDlgItem(m_window, id); }
     LogPaneWindow* LogControl() const { return m_editLog; }
-    std::int64_t FoundPosition() const { return m_search.Position(); }
-    bool Quitting() const { return m_quit.load() != 0; }
-    CSocketEngine& Engine() { return m_engine; }
-    NetworkThread& Worker() { return m_networkThread; }
 
 private:
+    // Posted to the window: the worker queued a call for the UI thread, the log should be shown now,
+    // the window has been shown with a server to connect to.
+    static constexpr UINT kRunUiCallsMessage = WM_APP + 1;
+    static constexpr UINT kFlushLogMessage = WM_APP + 2;
+    static constexpr UINT kAutoConnectMessage = WM_APP + 3;
+
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnInitDialog();
@@ -88,8 +72,14 @@ private:
     void OnSize();
     void OnShowWindow();
     HBRUSH OnColor(HDC dc, HWND control, UINT message);
-    void WaitForNetworkThread();
     std::string ItemText(int id) const;
+
+    void ShowLogText(const std::string& text) override;
+    void WakeUiThread() override;
+    void RequestFlush() override;
+    void SetServerField(std::uint32_t address) override;
+    void AddBindToItem(const std::string& text) override;
+    void SelectFirstChoices() override;
 
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
@@ -97,24 +87,8 @@ private:
     std::function<void(const std::string& text)> m_showMessage;
     std::function<std::string()> m_chooseSaveFile;  // empty when cancelled
 
-    LogSearch m_search;  // Find's current match
     LogPaneWindow* m_editLog = nullptr;
-    std::string m_strSendText = "Hello World";
-    int m_nPort = 2000;
-    std::string m_strSearch;
-    CSocketEngine m_engine;
-    std::atomic<int> m_quit{0};
-    std::atomic<int> m_clientsChanged{0};
-    PendingLog m_pendingLog;
-    std::string m_flushBuffer;
-    NetworkThread m_networkThread;
-    std::atomic<int> m_nDemoMode{0};
-    SocketAddressList m_localAddresses{40};
-    SocketAddressList m_connectedSockets{256};
-    ConnectionControl m_connection{{m_engine, m_quit, m_clientsChanged, m_nDemoMode, m_connectedSockets,
-                                    m_localAddresses, m_networkThread, *this}};
-    std::atomic<HWND> m_wakeTarget{nullptr};  // where the worker's calls post their wake-up
-    UiCallQueue m_uiCalls;
+    std::atomic<HWND> m_wakeTarget{nullptr};  // where the worker posts its wake-ups; null once the window is gone
     RECT m_paneTemplate{}, m_clearTemplate{};  // client pixels at the template's size
     SIZE m_clientTemplate{};
     bool m_shownOnce = false;

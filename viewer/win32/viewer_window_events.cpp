@@ -20,7 +20,7 @@ void ViewerWindow::OnShowWindow()
         m_shownOnce = true;
         // After the show has been handled, as if the user had typed the server in and pressed Connect.
         if (m_connectWhenShown)
-            PostMessageW(m_window, WM_APP + 3, 0, 0);
+            PostMessageW(m_window, kAutoConnectMessage, 0, 0);
     }
 }
 
@@ -53,10 +53,7 @@ HBRUSH ViewerWindow::OnColor(HDC dc, HWND, UINT message)
 
 void ViewerWindow::OnClose()
 {
-    m_quit = 1;
-    m_pendingLog.Release();  // a worker waiting for the log to have room sees the quit at once
-    m_engine.CloseAll();     // nothing open gives an error, which does not matter here
     KillTimer(m_window, kRefreshTimerId);
-    WaitForNetworkThread();
+    StopNetwork();
     DestroyWindow(m_window);
 }

@@ -29,12 +29,10 @@ std::string ChooseSaveFile()
 }
 }  // namespace
 
-void ViewerWindow::FlushLog()
+void ViewerWindow::ShowLogText(const std::string& text)
 {
-    m_pendingLog.Take(m_flushBuffer);
-    if (m_flushBuffer.empty() || m_editLog == nullptr)
-        return;
-    m_editLog->AppendSystemText(m_flushBuffer);
+    if (m_editLog != nullptr)
+        m_editLog->AppendSystemText(text);
 }
 
 void ViewerWindow::OnClear() { m_editLog->ClearText(); }

@@ -1,0 +1,77 @@
+#include "shell/viewer_core.h"
+
+#include <chrono>
+
+#include "net/network_texts.h"
+#include "shell/log_text.h"
+
+ViewerCore::ViewerCore() : m_uiCalls(std::this_thread::get_id(), [this] { WakeUiThread(); }) {}
+
+ViewerCore::~ViewerCore() { StopNetwork(); }
+
+void ViewerCore::AppendLogV(const char* format, va_list arguments)
+{
+    m_pendingLog.Append(FormatLogEntry(format, arguments));
+}
+
+void ViewerCore::FlushLog()
+{
+    m_pendingLog.Take(m_flushBuffer);
+    if (!m_flushBuffer.empty())
+        ShowLogText(m_flushBuffer);
+}
+
+void ViewerCore::WaitForLogRoom()
+{
+    // The worker is held up: the window takes the text now rather than at the next tick, so a fast
+    // server is slowed as little as the window allows.
+    if (m_pendingLog.Full())
+        RequestFlush();
+    m_pendingLog.WaitForRoom();
+}
+
+void ViewerCore::OnRefreshTick()
+{
+    m_uiCalls.RunPending();
+    m_connection.RefreshSendToList();
+    FlushLog();
+}
+
+void ViewerCore::ListLocalAddresses()
+{
+    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
+    if (rc != 0) {
+        AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
+    } else {
+        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
+        const auto* b = reinterpret_cast<const unsigned char*>(&first);
+        SetServerField(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+    }
+    std::string text = " Local IP = ";
+    if (m_localAddresses.Count() > 1)
+        AddBindToItem("All local IP's");
+    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
+        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
+        if (i > 0)
+            text += " + ";
+        text += ip;
+        AddBindToItem(ip);
+    }
+    SelectFirstChoices();
+    m_nDemoMode = 0;
+    AppendLog("%s", text.c_str());
+}
+
+void ViewerCore::StopNetwork()
+{
+    m_quit = 1;
+    m_pendingLog.Release();  // a worker waiting for the log to have room sees the quit at once
+    m_engine.CloseAll();     // nothing open gives an error, which does not matter here
+    // The worker may be waiting for a window update it asked for: carry those out until its loop has
+    // ended, then join it.
+    while (m_networkThread.Running()) {
+        m_uiCalls.RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_networkThread.Join();
+}

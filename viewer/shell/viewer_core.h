@@ -1,0 +1,87 @@
+#pragma once
+// The viewer's state and the behaviour both windows share, whatever draws them: the socket engine,
+// the flags shared with the network worker, the log text waiting to be shown, the address lists, the
+// connection logic, the calls the worker queues for the UI thread, and the fields' values. A window
+// derives from it, builds its controls, and supplies what only it can do (the pane, the fields'
+// controls, waking its UI thread).
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "connection/connection_control.h"
+#include "connection/connection_window.h"
+#include "connection/network_thread.h"
+#include "net/socket_address_list.h"
+#include "net/socket_engine.h"
+#include "pane/pending_log.h"
+#include "shell/log_search.h"
+#include "shell/ui_call_queue.h"
+
+class ViewerCore : public ConnectionWindow {
+public:
+    ViewerCore();
+    // A window's destructor calls StopNetwork itself, while its controls still exist.
+    ~ViewerCore() override;
+    ViewerCore(const ViewerCore&) = delete;
+    ViewerCore& operator=(const ViewerCore&) = delete;
+
+    // AppendLog (any thread): one message, formatted printf-style, made a log entry and queued for the
+    // next tick.
+    using ConnectionWindow::AppendLog;
+    void AppendLogV(const char* format, va_list arguments) override;
+    // Shows the text waiting, on the UI thread.
+    void FlushLog();
+    void WaitForLogRoom() override;
+
+    void OnConnect() { m_connection.OnConnect(); }
+    void OnListen() { m_connection.OnListen(); }
+    void OnCloseConnection() { m_connection.OnCloseConnection(); }
+    void OnSend() { m_connection.OnSend(); }
+    void OnSelchangeDemoMode() { m_connection.OnSelchangeDemoMode(); }
+
+    // What tests and benchmarks look at or drive.
+    std::int64_t FoundPosition() const { return m_search.Position(); }
+    const std::string& SearchText() const { return m_strSearch; }
+    int Port() const { return m_nPort; }
+    std::size_t PendingLogBytes() { return m_pendingLog.Size(); }
+    int DemoMode() const { return m_nDemoMode.load(); }
+    void SetDemoMode(int mode) { m_nDemoMode = mode; }
+    bool Quitting() const { return m_quit.load() != 0; }
+    CSocketEngine& Engine() { return m_engine; }
+    NetworkThread& Worker() { return m_networkThread; }
+
+protected:
+    // The window's part of the refresh timer (103): the worker's queued calls, the "to:" list, the log.
+    void OnRefreshTick();
+    // The local addresses into the server field and the "bind to" list, and their line in the log.
+    void ListLocalAddresses();
+    // The window is closing: the worker is told, its wait for room ends, the sockets close, and the
+    // worker is waited for while the calls it queues are served.
+    void StopNetwork();
+
+    // What only the window can do.
+    virtual void ShowLogText(const std::string& text) = 0;    // at the pane's end
+    virtual void WakeUiThread() = 0;                          // any thread: run the queued calls soon
+    virtual void RequestFlush() = 0;                          // any thread: show the log text soon
+    virtual void SetServerField(std::uint32_t address) = 0;   // first field in the high byte
+    virtual void AddBindToItem(const std::string& text) = 0;
+    virtual void SelectFirstChoices() = 0;                    // "bind to" and the framing at their first items
+
+    std::string m_strSendText = "Hello World";
+    int m_nPort = 2000;
+    std::string m_strSearch;
+    LogSearch m_search;  // Find's current match
+    CSocketEngine m_engine;
+    std::atomic<int> m_quit{0};  // the window is closing: the worker touches nothing of it
+    std::atomic<int> m_clientsChanged{0};
+    PendingLog m_pendingLog;  // the pending text with its own lock
+    std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
+    NetworkThread m_networkThread;
+    std::atomic<int> m_nDemoMode{0};
+    SocketAddressList m_localAddresses{40};
+    SocketAddressList m_connectedSockets{256};
+    ConnectionControl m_connection{{m_engine, m_quit, m_clientsChanged, m_nDemoMode, m_connectedSockets,
+                                    m_localAddresses, m_networkThread, *this}};
+    UiCallQueue m_uiCalls;  // the worker's window updates
+};
