@@ -9,7 +9,7 @@ bash scripts/setup.sh
 for preset in dev asan tsan; do
   echo "== $preset =="
   bash scripts/build.sh "$preset"
-  ctest --preset "$preset" -j2
+  ctest --preset "$preset" -j3   # most cases wait on processes and sockets, not on the processor
 done
 echo "== fuzz =="
 bash scripts/fuzz.sh "${ORVNT_FUZZ_SECONDS:-15}"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows version (mingw-w64) and runs its tests under Wine in a fresh, temporary Wine
-# prefix: the service host against the real service manager, and the viewer's engine against the real
-# Winsock. Then builds the Windows product (preset windows-release), checks what it ships, packs the
-# installer and the zip, and installs, runs and removes the installer in a Wine prefix of its own.
+# Cross-builds the Windows product (mingw-w64, preset windows-release: optimised and stripped, as it
+# ships) and runs its tests under Wine in a fresh, temporary Wine prefix: the service host against the
+# real service manager, the viewer's engine against the real Winsock, and the viewer's Win32 window on a
+# virtual display. Then checks what ships, packs the installer and the zip, and installs, runs and
+# removes the installer in a Wine prefix of its own. (The windows preset is the same with debug
+# information, for gdb: ctest --preset windows runs the same tests.)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake --preset windows >/dev/null
-cmake --build --preset windows
 cmake --preset windows-release >/dev/null
 cmake --build --preset windows-release
 export WINEPREFIX
@@ -18,12 +18,12 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXI
 # A case that times out runs once more: Wine itself now and then hangs a process that does nothing of
 # ours (seen on a FormatMessageA call alone). The first timeout stays in the output; a real hang hangs
 # twice and fails.
-ctest --preset windows -j2 --repeat after-timeout:2 -LE windows_ui "$@"
+ctest --preset windows-release -j2 --repeat after-timeout:2 -LE windows_ui "$@"
 # The viewer's window tests need a display. Wine's desktop process takes the display (or none) that it
 # finds when it starts and lasts as long as the Wine server: both start again under a virtual X display.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows -j2 --repeat after-timeout:2 -L windows_ui "$@"
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows-release -j2 --repeat after-timeout:2 -L windows_ui "$@"
 bash packaging/windows/check_release.sh build/windows-release/bin ORVNTService.exe OrvandisEnterpriseViewer.exe
 bash packaging/windows/make_packages.sh build/windows-release
-bash packaging/windows/check_msi_lifecycle.sh build/windows-release/Orvandis-1.01-x64.msi build/windows/bin/standin_process.exe
+bash packaging/windows/check_msi_lifecycle.sh build/windows-release/Orvandis-1.01-x64.msi build/windows-release/bin/standin_process.exe
