@@ -105,7 +105,7 @@ TEST(ServiceLifecycle, RestartOfTheWholeServiceAndStopLeavesNothing)
     svc.Run({"-r", "Demo", "one", "two"});
     ASSERT_TRUE(svc.WaitForStarts(3));
     svc.Run({"-b"});
-    ASSERT_TRUE(svc.WaitForStarts(6));
+    ASSERT_TRUE(svc.WaitForStarts(6)) << "the log:\n" << ReadFile(svc / "ORVNTService.log");
     EXPECT_EQ(EventKinds(svc.Events(), 0), (std::vector<std::string>{"start 0", "start 1", "start 2", "quit 2", "quit 1",
                                                                 "quit 0", "start 0", "start 1", "start 2"}));
     EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
