@@ -18,7 +18,17 @@ wait_for() {  # wait_for WHAT FILE TEXT: up to 60 s for FILE to hold TEXT
   for _ in $(seq 600); do grep -qs -- "$3" "$2" && return 0; sleep 0.1; done
   fail "$1 (no '$3' in $2)"
 }
-running() { ps -eo stat=,args= | grep -v '^Z' | grep -v grep | grep -ciE "$1" || true; }
+# The live Windows processes of this Wine prefix (not another prefix's, which a test run beside may
+# have), one command line each.
+prefix_processes() {
+  for p in /proc/[0-9]*; do
+    case "$(readlink "$p/exe" 2>/dev/null)" in *wine*) ;; *) continue ;; esac   # Wine's, not this script's
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$p/environ" 2>/dev/null || continue
+    [ "$(cut -d' ' -f3 "$p/stat" 2>/dev/null)" != Z ] || continue
+    tr '\0' ' ' < "$p/cmdline" 2>/dev/null; echo
+  done
+}
+running() { prefix_processes | grep -ciE "$1" || true; }
 
 $wine cmd /c exit >/dev/null 2>&1 || true
 folder="$WINEPREFIX/drive_c/Program Files/Orvandis"
@@ -46,11 +56,15 @@ wait_for "the engine did not start" "$engine/events" "start 0 "
 wait_for "the second process did not start" "$engine/events" "start 1 "
 grep -qx -- $'-FS' <(tr -d '\r' < "$engine/engine-args") || fail "the engine did not get -FS"
 wait_for "the service's start was not logged" "$folder/ORVNTService.log" "Ran service ORVNTService."
+[ "$(running 'ORVNTService')" -ge 1 ] || fail "the running service is not among the prefix's processes"
 
 $wine msiexec /x "$($wine winepath -w "$msi" 2>/dev/null)" /qn >/dev/null 2>&1 || fail "msiexec /x failed"
 
 grep -q "quit 0 " "$engine/events" && grep -q "quit 1 " "$engine/events" || fail "the processes were not asked to quit"
-[ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] || fail "something is still running"
+# The service's process may still be ending after it reported itself stopped.
+for _ in $(seq 300); do [ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] && break; sleep 0.1; done
+[ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] ||
+  fail "still running 30 s after the removal: $(prefix_processes | grep -iE 'ORVNTService|Orvandis\.exe')"
 ! $wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\ORVNTService' >/dev/null 2>&1 || fail "the service is still installed"
 [ ! -e "$(dirname "$shortcut")" ] || fail "the Start-menu folder is still there"
 left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
