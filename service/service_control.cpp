@@ -1,5 +1,6 @@
 #include "service_control.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
+#include "supervisor.h"
 #include "winapi/services/service_manager.h"
 #include "text_format.h"
 
@@ -83,22 +85,50 @@ void RemoveService(const std::string& serviceName)
 }
 
 namespace {
+// The longest wait for one step of a stop that root's command honours, whatever wait hint the
+// service reports: the hint comes from the service's account, which must not hold root's command.
+constexpr auto kLongestStopStep = std::chrono::minutes(2);
+
+// How long a whole stop may take: two minutes, plus what this INI file's PauseEnd values allow for
+// ending every slot. The INI file is root's, so the service's account cannot stretch it.
+std::chrono::milliseconds StopBound()
+{
+    constexpr std::int32_t kSlotsCounted = 4096;
+    std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestStopStep).count();
+    const std::int32_t slots = std::min(TheHost().settings.procCount, kSlotsCounted);
+    for (std::int32_t n = 0; n < slots; ++n)
+        ms += EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
+    return std::chrono::milliseconds(ms);
+}
+
 // Waits while the service reports its stop advancing: each next check point within the wait hint of the
-// last (with room for a busy machine), however many processes it ends and however long each takes.
+// last (with room for a busy machine, and never longer than kLongestStopStep), and the whole stop
+// within StopBound.
 bool WaitUntilStopped(SC_HANDLE service, const std::string& serviceName, SERVICE_STATUS status)
 {
     using Clock = std::chrono::steady_clock;
     constexpr auto kPoll = std::chrono::milliseconds(50);
     constexpr auto kBusyMachineMargin = std::chrono::seconds(5);
+    const auto bound = StopBound();
+    const Clock::time_point giveUp = Clock::now() + bound;
     DWORD checkPoint = status.dwCheckPoint;
     Clock::time_point progress = Clock::now();
     while (status.dwCurrentState != SERVICE_STOPPED) {
+        const auto hint = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(status.dwWaitHint), kLongestStopStep);
         if (status.dwCheckPoint != checkPoint) {
             checkPoint = status.dwCheckPoint;
             progress = Clock::now();
-        } else if (Clock::now() - progress > std::chrono::milliseconds(status.dwWaitHint) + kBusyMachineMargin) {
-            Log(Format("Service %s did not stop in time: check point %d, wait hint %d ms\n", serviceName.c_str(),
-                       static_cast<int>(checkPoint), static_cast<int>(status.dwWaitHint)));
+        } else if (Clock::now() - progress > hint + kBusyMachineMargin) {
+            Log(Format("Service %s did not stop in time: check point %d, wait hint %u ms, waited %d ms for the next "
+                       "check point\n",
+                       serviceName.c_str(), static_cast<int>(checkPoint), static_cast<unsigned>(status.dwWaitHint),
+                       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(hint + kBusyMachineMargin).count())));
+            return false;
+        }
+        if (Clock::now() > giveUp) {
+            Log(Format("Service %s did not stop in time: still stopping at check point %d after %lld ms, the longest "
+                       "its PauseEnd values allow\n",
+                       serviceName.c_str(), static_cast<int>(checkPoint), static_cast<long long>(bound.count())));
             return false;
         }
         std::this_thread::sleep_for(kPoll);

@@ -34,27 +34,47 @@ std::map<pid_t, pid_t> ParentMap()
 }
 }  // namespace
 
-pid_t ParentOf(pid_t pid)
+namespace {
+struct ProcStat {
+    char state = 0;
+    int parent = -1;
+    unsigned long long startTime = 0;
+};
+
+bool ReadProcStat(pid_t pid, ProcStat& stat)
 {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (!fd.Valid())
-        return -1;
+        return false;
     char buffer[1024];
     ssize_t n = read(fd.Get(), buffer, sizeof buffer - 1);
     if (n <= 0)
-        return -1;
+        return false;
     buffer[n] = '\0';
-    // The name in parentheses may hold anything; the fields after its last ')' are "state ppid ...".
+    // The name in parentheses may hold anything; the fields after its last ')' are "state ppid ...",
+    // and the start time is the 20th of them.
     const char* close = std::strrchr(buffer, ')');
     if (close == nullptr)
-        return -1;
-    char state = 0;
-    int parent = -1;
-    if (std::sscanf(close + 1, " %c %d", &state, &parent) != 2)
-        return -1;
-    return static_cast<pid_t>(parent);
+        return false;
+    return std::sscanf(close + 1, " %c %d %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
+                       &stat.state, &stat.parent, &stat.startTime) == 3;
+}
+}  // namespace
+
+pid_t ParentOf(pid_t pid)
+{
+    ProcStat stat;
+    return ReadProcStat(pid, stat) ? static_cast<pid_t>(stat.parent) : -1;
+}
+
+unsigned long long ProcessStartTime(pid_t pid)
+{
+    ProcStat stat;
+    if (!ReadProcStat(pid, stat) || stat.state == 'Z' || stat.state == 'X')
+        return 0;
+    return stat.startTime;
 }
 
 std::vector<pid_t> ChildrenOf(pid_t parent)

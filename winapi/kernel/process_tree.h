@@ -17,6 +17,10 @@ std::vector<UniqueFd> PinDescendants(pid_t root);
 // The parent of pid, or -1.
 pid_t ParentOf(pid_t pid);
 
+// When the living process pid started (clock ticks since boot): with its pid, what tells it from a
+// later process given the same pid. 0 when no process has that pid, or only an ended one not yet reaped.
+unsigned long long ProcessStartTime(pid_t pid);
+
 // Kills every process (that this user may signal) whose environment holds variable=value, again
 // until none is left, so that those forked meanwhile go too.
 void KillMarkedProcesses(const char* variable, const std::string& value);

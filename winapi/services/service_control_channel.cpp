@@ -15,9 +15,44 @@
 #include "winapi/services/service_database.h"
 
 namespace {
-constexpr int kReplyTimeoutMs = 10 * 60 * 1000;
+// As long as Windows' service manager waits for a handler to answer a control: a service that does
+// not answer (stopped, hung, or something else behind its socket) is given up on with 1053.
+constexpr int kReplyTimeoutMs = 30 * 1000;
 
-// A socket path too long for sockaddr_un is reached through the open folder instead.
+// The instance folder, opened without following a link, and the control socket in it checked: a
+// socket (not a link, a FIFO or a file) owned by root or by the folder's owner. Its address goes
+// through the opened folder, so that a folder swapped meanwhile is not the one connected to.
+bool CheckedSocketAddress(const std::string& instanceDir, UniqueFd& dirFd, sockaddr_un& addr)
+{
+    dirFd.Reset(open(instanceDir.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat folder {}, sock {};
+    if (!dirFd.Valid() || fstat(dirFd.Get(), &folder) != 0 ||
+        fstatat(dirFd.Get(), "control.sock", &sock, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(sock.st_mode) ||
+        (sock.st_uid != 0 && sock.st_uid != folder.st_uid))
+        return false;
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "/proc/self/fd/%d/control.sock", dirFd.Get());
+    return true;
+}
+
+// Whether the listening end is the instance's service process: the starter's record names it for
+// whoever can read the record (root); anyone else accepts root or itself. The name can be made to
+// point elsewhere between the check and the connect; the peer cannot.
+bool PeerIsTheService(int fd, const std::string& instanceDir)
+{
+    ucred peer{};
+    socklen_t len = sizeof peer;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0)
+        return false;
+    pid_t pid = 0;
+    unsigned long long startTime = 0;
+    if (ReadInstanceProcess(instanceDir, pid, startTime))
+        return peer.pid == pid;
+    return peer.uid == 0 || peer.uid == geteuid();
+}
+
+// The service's own end: a path too long for sockaddr_un is reached through the open folder instead.
 bool SocketAddress(const std::string& instanceDir, UniqueFd& dirFd, sockaddr_un& addr)
 {
     std::memset(&addr, 0, sizeof addr);
@@ -64,13 +99,15 @@ DWORD SendServiceControl(const std::string& instanceDir, DWORD code, SERVICE_STA
 {
     UniqueFd dirFd;
     sockaddr_un addr{};
-    if (!SocketAddress(instanceDir, dirFd, addr))
-        return ERROR_SERVICE_NOT_ACTIVE;
+    if (!CheckedSocketAddress(instanceDir, dirFd, addr))
+        return errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_SERVICE_NOT_ACTIVE;
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd.Valid())
         return WinErrorFromErrno(errno);
     if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         return errno == EACCES || errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_SERVICE_NOT_ACTIVE;
+    if (!PeerIsTheService(fd.Get(), instanceDir))
+        return ERROR_SERVICE_NOT_ACTIVE;  // nothing was sent to it
     if (!WriteExactly(fd.Get(), &code, sizeof code))
         return ERROR_SERVICE_NOT_ACTIVE;
     ControlReply reply{};

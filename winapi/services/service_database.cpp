@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <strings.h>
 #include <filesystem>
@@ -63,11 +64,17 @@ Lock LockState(const std::string& lockPath)
     return errno == EWOULDBLOCK ? Lock::kHeld : Lock::kFree;
 }
 
-// Whether the instance's service process lives. The starter's liveness lock answers for whoever can
-// open it (root); the account, which cannot, and an instance started before that lock existed, go by
-// the lock in the instance folder, which the account could hold itself.
+// Whether the instance's service process lives. The starter's record of the process (pid and start
+// time, in root's folder) answers for whoever can read it: the process lives or not, whatever became
+// of the locks, which the account could take from the process or hold after it. Before that record is
+// written, the starter's liveness lock answers (root); the account, which can read neither, and an
+// instance started before either existed, go by the lock in the instance folder.
 bool InstanceAlive(const std::string& instanceDir)
 {
+    pid_t pid = 0;
+    unsigned long long startTime = 0;
+    if (ReadInstanceProcess(instanceDir, pid, startTime))
+        return ProcessStartTime(pid) == startTime;
     const Lock alive = LockState(InstanceAlivePath(instanceDir));
     if (alive != Lock::kNotOurs)
         return alive == Lock::kHeld;
@@ -84,6 +91,18 @@ std::string ReadCurrentName(const std::string& folder)
     return name.find('/') == std::string::npos ? name : "";
 }
 }  // namespace
+
+bool ReadInstanceProcess(const std::string& instanceDir, pid_t& pid, unsigned long long& startTime)
+{
+    std::string text;
+    if (ReadSmallFile(InstanceProcessPath(instanceDir), text, 64) != ERROR_SUCCESS)
+        return false;
+    long long number = 0;
+    if (std::sscanf(text.c_str(), "%lld %llu", &number, &startTime) != 2 || number <= 0 || number > INT32_MAX)
+        return false;
+    pid = static_cast<pid_t>(number);
+    return true;
+}
 
 std::string ServicesFolder() { return SystemRoot() + "/services"; }
 
@@ -147,10 +166,14 @@ ServiceInstance CurrentInstance(const std::string& folder)
     if (!InstanceAlive(instance.dir))
         return instance;
     // A live process that has not reported yet is starting, as the service manager shows a service
-    // between its start and its first report: removal and a second start must see it.
+    // between its start and its first report: removal and a second start must see it. One that
+    // reported its stop is still stopping until it has ended: the status is the account's to write, and
+    // never decides on its own that root may start another instance or delete the folder.
     if (!reported)
         instance.status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, 0, 0, 0, 0};
-    instance.running = instance.status.dwCurrentState != SERVICE_STOPPED;
+    else if (instance.status.dwCurrentState == SERVICE_STOPPED)
+        instance.status.dwCurrentState = SERVICE_STOP_PENDING;
+    instance.running = true;
     return instance;
 }
 
@@ -173,6 +196,7 @@ void RemoveEndedInstances(const std::string& folder)
         KillMarkedProcesses(kInstanceVariable, path);
         std::filesystem::remove_all(path, ec);
         std::filesystem::remove(InstanceAlivePath(path), ec);
+        std::filesystem::remove(InstanceProcessPath(path), ec);
     }
 }
 
@@ -201,7 +225,18 @@ bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
                        &s.dwWaitHint) == 7;
 }
 
+DWORD RecordInstanceProcess(const std::string& instanceDir, pid_t pid)
+{
+    const unsigned long long startTime = ProcessStartTime(pid);
+    if (startTime == 0)
+        return ERROR_PROCESS_ABORTED;
+    char text[64];
+    std::snprintf(text, sizeof text, "%d %llu\n", static_cast<int>(pid), startTime);
+    return ReplaceFileContent(InstanceProcessPath(instanceDir), text, false);
+}
+
 std::string InstanceLockPath(const std::string& dir) { return dir + "/lock"; }
+std::string InstanceProcessPath(const std::string& dir) { return dir + ".pid"; }
 std::string InstanceAlivePath(const std::string& dir) { return dir + ".alive"; }
 std::string InstanceSocketPath(const std::string& dir) { return dir + "/control.sock"; }
 std::string InstanceArgsPath(const std::string& dir) { return dir + "/args"; }

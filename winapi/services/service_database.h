@@ -8,9 +8,13 @@
 //                  service's account, so that the account cannot change what root's commands act on
 //   run-<id>.alive the instance's liveness lock, the starter's alone: its lock is held by the service's
 //                  process for its whole life, and no one else can open it to fake that
+//   run-<id>.pid   the starter's record of the instance's service process ("pid start-time"): while
+//                  that process lives the instance runs, whatever its locks and status say
 //   run-<id>/      one per start, private to the service's user: lock (held by the running service
 //                  for its whole life; what the account itself, which may not open the liveness lock,
 //                  goes by), status, args, control.sock
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -29,8 +33,8 @@ struct ServiceRecord {
 
 struct ServiceInstance {
     std::string dir;  // empty when the service was never started
-    bool running = false;  // its process holds the lock and has not reported the stopped state
-    // (a process that has not reported at all reads as SERVICE_START_PENDING)
+    bool running = false;  // its process lives (one that has not reported yet reads as
+    // SERVICE_START_PENDING, one that reported its stop as SERVICE_STOP_PENDING until it has ended)
     SERVICE_STATUS status{};
 };
 
@@ -53,8 +57,14 @@ DWORD RemoveServiceFolder(const std::string& folder);
 DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& status);
 bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& status);
 
-// The instance folder's files.
+// Records which process serves the instance (the starter's, once the process is known), and reads it
+// back: false when there is no record or the caller cannot read it (the account cannot).
+DWORD RecordInstanceProcess(const std::string& instanceDir, pid_t pid);
+bool ReadInstanceProcess(const std::string& instanceDir, pid_t& pid, unsigned long long& startTime);
+
+// The instance folder's files, and the starter's files beside it.
 std::string InstanceLockPath(const std::string& instanceDir);
+std::string InstanceProcessPath(const std::string& instanceDir);
 std::string InstanceAlivePath(const std::string& instanceDir);
 std::string InstanceSocketPath(const std::string& instanceDir);
 std::string InstanceArgsPath(const std::string& instanceDir);

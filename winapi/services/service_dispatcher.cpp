@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -161,6 +162,9 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
         return 0;
     }
     g_dispatcher.instanceDir = instance;
+    // The service's account must not inspect this process (ptrace, pidfd_getfd): it would take the
+    // liveness lock, or act as the process towards root's commands.
+    prctl(PR_SET_DUMPABLE, 0);
     // Held for this process's life, and never handed to the processes it starts.
     fcntl(kServiceAliveFd, F_SETFD, FD_CLOEXEC);
     // Held for the life of this process: it tells the manager that the service's process is there.

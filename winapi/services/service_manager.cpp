@@ -179,6 +179,10 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
             *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
         return Fail<BOOL>(ERROR_SERVICE_NOT_ACTIVE, 0);
     }
+    if (instance.status.dwCurrentState == SERVICE_STOP_PENDING) {
+        *status = instance.status;  // as the service itself answers while it stops
+        return Fail<BOOL>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL, 0);
+    }
     if (DWORD rc = SendServiceControl(instance.dir, control, *status))
         return Fail<BOOL>(rc, 0);
     return 1;

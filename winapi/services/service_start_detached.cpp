@@ -73,28 +73,44 @@ std::string RandomId()
     return id;
 }
 
-// The instance folder, private to the service's user, with its lock and start arguments.
+// A new file in the folder that dirFd holds, with content, owned by owner (when switching user). The
+// folder is still the starter's alone: the file is created there exclusively and handed over by its
+// descriptor, so nothing done here can be redirected.
+DWORD CreateInstanceFile(int dirFd, const char* name, const std::string& content, const RunAs& runAs)
+{
+    UniqueFd fd(openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid())
+        return WinErrorFromErrno(errno);
+    if (DWORD rc = WriteAll(fd.Get(), content))
+        return rc;
+    if (runAs.switchUser && fchown(fd.Get(), runAs.uid, runAs.gid) != 0)
+        return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+// The instance folder, private to the service's user, with its lock and start arguments. Everything in
+// it is made while the folder is still the starter's; the folder itself is handed to the account last,
+// so that root never acts inside a folder the account can already write.
 DWORD CreateInstance(const std::string& folder, const RunAs& runAs, DWORD numArgs, const char** args,
                      std::string& dir)
 {
     dir = folder + "/run-" + RandomId();
     if (mkdir(dir.c_str(), 0700) != 0)
         return WinErrorFromErrno(errno);
+    UniqueFd dirFd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!dirFd.Valid())
+        return WinErrorFromErrno(errno);
     std::string argText;
     for (DWORD i = 0; i < numArgs && args; ++i) {
         argText += args[i] ? args[i] : "";
         argText += '\0';
     }
-    UniqueFd lock(open(InstanceLockPath(dir).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (!lock.Valid())
-        return WinErrorFromErrno(errno);
-    if (DWORD rc = ReplaceFileContent(InstanceArgsPath(dir), argText))
+    if (DWORD rc = CreateInstanceFile(dirFd.Get(), "lock", "", runAs))
         return rc;
-    if (runAs.switchUser) {
-        for (const std::string& path : {dir, InstanceLockPath(dir), InstanceArgsPath(dir)})
-            if (chown(path.c_str(), runAs.uid, runAs.gid) != 0)
-                return WinErrorFromErrno(errno);
-    }
+    if (DWORD rc = CreateInstanceFile(dirFd.Get(), "args", argText, runAs))
+        return rc;
+    if (runAs.switchUser && fchown(dirFd.Get(), runAs.uid, runAs.gid) != 0)
+        return WinErrorFromErrno(errno);
     // The liveness lock: the starter's alone, locked by the service's process before it gives up root.
     UniqueFd alive(open(InstanceAlivePath(dir).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!alive.Valid())
@@ -247,6 +263,9 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
     pid_t servicePid = 0;
     if (DWORD rc = ReadReports(reportRead.Get(), servicePid))
         return rc;
+    // From here on the process itself says whether the instance runs, not a lock it could lose.
+    if (servicePid > 0)
+        RecordInstanceProcess(dir, servicePid);
     DWORD rc = WaitUntilServing(readyRead.Get());
     if (rc == ERROR_SERVICE_REQUEST_TIMEOUT && servicePid > 0)
         kill(-servicePid, SIGKILL);  // its own session and group: it never connected, so end it
