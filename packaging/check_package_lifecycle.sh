@@ -15,6 +15,9 @@ dpkg-query -W -f='${Status}' orvandis 2>/dev/null | grep -q "installed" && skip 
 dir=/opt/orvandis
 other=$(mktemp -d /tmp/orvnt-other-copy-XXXXXX)
 state=$(mktemp /tmp/orvnt-logrotate-state-XXXXXX)
+# The second service's account: a user of its own, with a group of its own, made for this check.
+acct=orvntpkg$$
+useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$acct" || fail "useradd failed"
 cleanup() {
   local status=$?
   [ -x "$other/ORVNTService" ] && (cd "$other" && ./ORVNTService -k OtherCopy && ./ORVNTService -u) >/dev/null 2>&1 || true
@@ -23,6 +26,8 @@ cleanup() {
   fi
   pkill -f "^sleep 6[0-9][0-9]$" 2>/dev/null || true
   rm -rf "$other" "$state" /var/lib/orvnt /opt/orvandis
+  pkill -KILL -u "$acct" 2>/dev/null || true
+  userdel "$acct" 2>/dev/null || true
   exit "$status"
 }
 trap cleanup EXIT
@@ -45,21 +50,30 @@ started() {
 ini "$dir/ORVNTService.ini" PkgOne 601
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgOne)
 started 601
-ini "$dir/ORVNTService.ini" PkgTwo 602 nobody
-chgrp nogroup "$dir/ORVNTService.ini" && chmod 0640 "$dir/ORVNTService.ini"  # the account reads it
+# The installed INI file stays root's, mode 0600: -i opens it to the account's own group, and says so.
+ini "$dir/ORVNTService.ini" PkgTwo 602 "$acct"
+[ "$(stat -c %a:%U:%G "$dir/ORVNTService.ini")" = 600:root:root ] || fail "the rewritten INI file is not 0600 root's"
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgTwo)
+[ "$(stat -c %a:%U:%G "$dir/ORVNTService.ini")" = "640:root:$acct" ] ||
+  fail "-i left the INI file $(stat -c %a:%U:%G "$dir/ORVNTService.ini") for the account"
+grep -q "is now readable by group $acct, for the account of service PkgTwo" "$dir/ORVNTService.log" ||
+  fail "no entry says that the INI file was opened to the account"
 started 602
+[ "$(ps -o user= -p "$(pgrep -f '^sleep 602$')")" = "$acct" ] || fail "the service's process is not the account's"
+status=$(cd "$dir" && ORVNT_ROOT=/var/lib/orvnt runuser -u "$acct" -- ./ORVNTService -s PkgTwo) ||
+  fail "-s from the account failed: $status"
+case "$status" in "PkgTwo running"*) ;; *) fail "-s from the account says: $status" ;; esac
 cp "$dir/ORVNTService" "$other/"
 ini "$other/ORVNTService.ini" OtherCopy 603
 (cd "$other" && ./ORVNTService -i && ./ORVNTService -r OtherCopy)
 started 603
 
-# The shipped rotation: the new log keeps the old one's owner, so the service under nobody writes on.
-chown nobody: "$dir/ORVNTService.log"
+# The shipped rotation: the new log keeps the old one's owner, so the service under the account writes on.
+chown "$acct:" "$dir/ORVNTService.log"
 logrotate -f -s "$state" /etc/logrotate.d/orvandis || fail "logrotate failed"
 [ -f "$dir/ORVNTService.log.1" ] || fail "logrotate did not rotate the log"
-[ "$(stat -c %U "$dir/ORVNTService.log")" = nobody ] || fail "the new log is not the account's"
-(cd "$dir" && ./ORVNTService -b 0)  # bounce PkgTwo's slot: the service under nobody writes its entries
+[ "$(stat -c %U "$dir/ORVNTService.log")" = "$acct" ] || fail "the new log is not the account's"
+(cd "$dir" && ./ORVNTService -b 0)  # bounce PkgTwo's slot: the service under the account writes its entries
 grep -q "Bounced process 0" "$dir/ORVNTService.log" || fail "no entry in the new log"
 
 dpkg -r orvandis >/dev/null || fail "dpkg -r failed"

@@ -37,6 +37,25 @@ bool WithService(const std::string& serviceName, const std::function<bool(SC_HAN
     return ok;
 }
 
+// A service under an account of its own reads the INI file as that account: root's file (mode 0600,
+// since it may hold the password) is opened to the account's own group, and the log says so, or why not.
+void LetAccountReadSettings(SC_HANDLE service, const std::string& serviceName)
+{
+    const std::string& ini = TheHost().paths.iniPath;
+    std::string group;
+    const DWORD rc = LetServiceAccountRead(service, ini, group);
+    if (rc == ERROR_SUCCESS && !group.empty())
+        Log(Format("The INI file '%s' is now readable by group %s, for the account of service %s\n", ini.c_str(),
+                   group.c_str(), serviceName.c_str()));
+    else if (rc == ERROR_ACCESS_DENIED)
+        Log(Format("The account of service %s cannot read the INI file '%s': its group has other members, so the "
+                   "file is left as it is. Let the account alone read it.\n",
+                   serviceName.c_str(), ini.c_str()));
+    else if (rc != ERROR_SUCCESS)
+        Log(Format("The INI file '%s' cannot be made readable for the account of service %s, error code = %d, %s\n",
+                   ini.c_str(), serviceName.c_str(), static_cast<int>(rc), SystemMessageText(rc).c_str()));
+}
+
 bool SendControl(SC_HANDLE service, DWORD control)
 {
     SERVICE_STATUS status{};
@@ -64,6 +83,7 @@ void InstallService(const std::string& imagePath, const std::string& serviceName
                                        nullptr, accountName.c_str(), accountPassword.c_str());
     if (service != nullptr) {
         Log(Format("Service %s installed\n", serviceName.c_str()));
+        LetAccountReadSettings(service, serviceName);
         CloseServiceHandle(service);
     } else {
         DWORD code = GetLastError();
@@ -176,6 +196,7 @@ bool RunService(const std::string& serviceName, const std::vector<std::string>& 
         // A service under an account of its own must be able to write its entries to the log that
         // root set up; without it, it still runs.
         GiveFileToServiceAccount(service, TheHost().paths.logPath);
+        LetAccountReadSettings(service, serviceName);
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());

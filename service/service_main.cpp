@@ -8,6 +8,7 @@
 #include "host.h"
 #include "log.h"
 #include "winapi/errors/errors.h"
+#include "winapi/files/opened_file.h"
 #include "winapi/process/process.h"
 #include "winapi/services/service_dispatcher.h"
 #include "prompt_restart.h"
@@ -94,6 +95,11 @@ void StopEverything()
 
 void ServiceMain(DWORD, char**)
 {
+    // Without its settings the service would run with no process at all: say so, and why.
+    OpenedFile ini;
+    if (DWORD rc = ini.Open(TheHost().paths.iniPath))
+        Log(Format("The service starts no process: the INI file '%s' cannot be read, error code = %d, %s\n",
+                   TheHost().paths.iniPath.c_str(), static_cast<int>(rc), SystemMessageText(rc).c_str()));
     // The status board is set up before any control can start a process.
     std::vector<std::string> commandLines;
     for (std::int32_t n = 0; n < ProcCount(); ++n)

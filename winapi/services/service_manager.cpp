@@ -1,6 +1,7 @@
 #include "winapi/services/service_manager.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,10 +180,6 @@ BOOL ControlService(SC_HANDLE service, DWORD control, SERVICE_STATUS* status)
             *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
         return Fail<BOOL>(ERROR_SERVICE_NOT_ACTIVE, 0);
     }
-    if (instance.status.dwCurrentState == SERVICE_STOP_PENDING) {
-        *status = instance.status;  // as the service itself answers while it stops
-        return Fail<BOOL>(ERROR_SERVICE_CANNOT_ACCEPT_CTRL, 0);
-    }
     if (DWORD rc = SendServiceControl(instance.dir, control, *status))
         return Fail<BOOL>(rc, 0);
     return 1;
@@ -258,5 +255,58 @@ DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path)
         return ERROR_ACCESS_DENIED;
     if (fchown(fd.Get(), pw->pw_uid, pw->pw_gid) != 0)
         return WinErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+namespace {
+// Whether gid is the group of user alone: no other member named, no other user's primary group.
+bool GroupOfUserAlone(gid_t gid, const std::string& user)
+{
+    const group* gr = getgrgid(gid);
+    if (gr == nullptr)
+        return false;
+    for (char** member = gr->gr_mem; *member != nullptr; ++member)
+        if (user != *member)
+            return false;
+    bool alone = true;
+    setpwent();
+    while (const passwd* pw = getpwent())
+        if (pw->pw_gid == gid && user != pw->pw_name)
+            alone = false;
+    endpwent();
+    return alone;
+}
+}  // namespace
+
+DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::string& groupName)
+{
+    groupName.clear();
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    ServiceRecord record;
+    if (geteuid() != 0 || ReadServiceRecord(service->folder, record) != ERROR_SUCCESS || !NamesAUser(record.account))
+        return ERROR_SUCCESS;
+    const std::string user = AccountUserName(record.account);
+    const passwd* pw = getpwnam(user.c_str());
+    if (pw == nullptr)
+        return ERROR_SERVICE_LOGON_FAILED;
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    const bool readable = st.st_uid == uid || (st.st_mode & S_IROTH) || (st.st_gid == gid && (st.st_mode & S_IRGRP));
+    if (readable || st.st_uid != 0)
+        return ERROR_SUCCESS;  // nothing needed, or not root's file to change
+    if (!GroupOfUserAlone(gid, user))
+        return ERROR_ACCESS_DENIED;
+    const mode_t mode = (st.st_mode & 0777 & ~static_cast<mode_t>(S_IWGRP)) | S_IRGRP;
+    if (fchown(fd.Get(), static_cast<uid_t>(-1), gid) != 0 || fchmod(fd.Get(), mode) != 0)
+        return WinErrorFromErrno(errno);
+    const group* gr = getgrgid(gid);
+    groupName = gr != nullptr ? gr->gr_name : std::to_string(gid);
     return ERROR_SUCCESS;
 }

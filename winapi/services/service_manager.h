@@ -11,6 +11,11 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
 
 // A service's account gets the rights the folder gives it: nothing to hand over.
 inline DWORD GiveFileToServiceAccount(SC_HANDLE, const std::string&) { return ERROR_SUCCESS; }
+inline DWORD LetServiceAccountRead(SC_HANDLE, const std::string&, std::string& group)
+{
+    group.clear();
+    return ERROR_SUCCESS;
+}
 #else
 // The administrator's side of the service manager, without a daemon: the service database in the
 // system root, services started detached, controls delivered over each running service's socket.
@@ -63,4 +68,11 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
 // missing) is given to that account, so that the service can write to it. Nothing for other callers or
 // accounts. Never follows a link at path; 0 or the code of the failure.
 DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path);
+
+// Root setting up a service that runs under an account of its own: root's file at path (the settings,
+// which may hold the account's password) becomes readable by the account's own group, and by no one
+// else who could not read it already. group is the group's name when the file was changed, empty when
+// nothing was needed. ERROR_ACCESS_DENIED, with the file left as it was, when that group has members
+// besides the account: they would read the password too. Never follows a link at path.
+DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::string& group);
 #endif

@@ -1,0 +1,299 @@
+// What a service's account, a real user made for each case, can do to root through the service it
+// runs: its instance folder, its status, its liveness lock, its control socket, and the INI file it
+// must read. Each case needs root; decoys stand in for root's own files inside the test's system root.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "support/files.h"
+#include "support/processes.h"
+#include "support/scoped_user.h"
+#include "support/service_fixture.h"
+#include "support/status_output.h"
+#include "support/wait_until.h"
+#include "winapi/services/service_types.h"
+
+namespace {
+std::string AccountIni(const ScopedUser& account, const std::string& command = "sleep 600")
+{
+    return "[Settings]\nServiceName=Demo\nAccountUsername=" + account.Name() +
+           "\nProcCount=1\nCheckProcess=0\n[Process0]\nCommandLine=" + command + "\nPauseStart=0\nPauseEnd=0\n";
+}
+
+std::string InstanceDir(const ServiceFixture& svc)
+{
+    std::string name = ReadFile(svc / "services/demo/current");
+    name.erase(name.find_last_not_of("\r\n") + 1);
+    return svc / ("services/demo/" + name);
+}
+
+bool LogHas(const ServiceFixture& svc, const std::string& text)
+{
+    return ReadFile(svc / "ORVNTService.log").find(text) != std::string::npos;
+}
+
+uid_t OwnerOf(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+#define SKIP_UNLESS_ROOT_WITH(account)                                           \
+    if (!(account).Valid())                                                      \
+        GTEST_SKIP() << "needs root to make a user and run a service under it"
+}  // namespace
+
+// The account watches for its new instance folder and swaps links over the files root creates in it,
+// as fast as it is told of the folder: root's decoy must stay root's however the race goes.
+TEST(ServiceTrust, TheAccountCannotTakeARootFileThroughItsInstanceFolder)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    ServiceFixture svc(AccountIni(account));
+    const std::string decoy = svc / "decoy";
+    WriteFile(decoy, "root's secret\n");
+    chmod(decoy.c_str(), 0600);
+    svc.Run({"-i"});
+
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const std::string folder = svc / "services/demo";
+    const pid_t attacker = fork();
+    if (attacker == 0) {
+        close(ready[0]);
+        if (!account.Become())
+            _exit(100);
+        [&] {
+            const int watch = inotify_init1(0);
+            if (watch < 0 || inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_ATTRIB) < 0)
+                return 1;
+            (void)!write(ready[1], "R", 1);
+            alignas(inotify_event) char buffer[4096];
+            for (;;) {
+                const ssize_t n = read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                    if (e->len == 0 || std::strncmp(e->name, "run-", 4) != 0 || std::strchr(e->name, '.'))
+                        continue;
+                    for (const char* file : {"args", "lock"}) {
+                        const std::string target = folder + "/" + e->name + "/" + file, link = target + ".swap";
+                        for (int tries = 0; tries < 200; ++tries)
+                            if (symlink(decoy.c_str(), link.c_str()) == 0 && rename(link.c_str(), target.c_str()) == 0)
+                                break;
+                    }
+                }
+            }
+        }();
+        _exit(1);
+    }
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    for (int round = 0; round < 15 && OwnerOf(decoy) == 0; ++round) {
+        svc.Run({"-r", "Demo"});
+        svc.Run({"-k", "Demo"});
+    }
+    kill(attacker, SIGKILL);
+    waitpid(attacker, nullptr, 0);
+    EXPECT_EQ(OwnerOf(decoy), 0u) << "root's file became the account's";
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning()) << ReadFile(svc / "ORVNTService.log");
+}
+
+// A status of "stopped" that the account writes while its host runs: root still sees a service that
+// runs, stops it for real, and removes nothing while its process lives.
+TEST(ServiceTrust, AStatusTheAccountWritesDecidesNothingRootDoes)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    ServiceFixture svc(AccountIni(account));
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING) << ReadFile(svc / "ORVNTService.log");
+    const std::string status = InstanceDir(svc) + "/status";
+    auto forge = [&] {
+        return account.Run([&] {
+            const std::string forged = status + ".forged";
+            FILE* f = std::fopen(forged.c_str(), "w");
+            return f != nullptr && std::fputs("16 1 0 0 0 0 0\n", f) >= 0 && std::fclose(f) == 0 &&
+                           rename(forged.c_str(), status.c_str()) == 0
+                       ? 0
+                       : 1;
+        });
+    };
+    ASSERT_EQ(forge(), 0);
+
+    Status s = RunStatus(svc);
+    EXPECT_EQ(s.exitCode, 0) << s.out << s.err;
+    EXPECT_NE(s.first, "Demo stopped");
+    svc.Run({"-u"});
+    EXPECT_TRUE(FileExists(svc / "services/demo/record")) << "removed while its process runs";
+    EXPECT_NE(ServiceHostPid(), 0);
+
+    ASSERT_EQ(forge(), 0);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(LogHas(svc, "Killed service Demo.")) << ReadFile(svc / "ORVNTService.log");
+    EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); }));
+    svc.Run({"-u"});
+    EXPECT_FALSE(FileExists(svc / "services/demo"));
+}
+
+// The liveness lock lost (released by a descriptor taken from the host): while the host lives it
+// still runs for root, no second host starts beside it, and root's stop reaches it. The account
+// cannot take the descriptor in the first place.
+TEST(ServiceTrust, AHostThatLivesRunsHoweverItsLockWasLost)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    ServiceFixture svc(AccountIni(account));
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    const pid_t host = ServiceHostPid();
+    ASSERT_NE(host, 0);
+    constexpr int kAliveFd = 4;
+
+    const int taken = account.Run([&] {
+        const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, host, 0));
+        return pidfd >= 0 && syscall(SYS_pidfd_getfd, pidfd, kAliveFd, 0) >= 0 ? 0 : 1;
+    });
+    EXPECT_NE(taken, 0) << "the account took a descriptor from the host";
+
+    // Root can: it releases the lock as the account would have.
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, host, 0));
+    ASSERT_GE(pidfd, 0);
+    const int alive = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, kAliveFd, 0));
+    ASSERT_GE(alive, 0);
+    ASSERT_EQ(flock(alive, LOCK_UN), 0);
+    close(alive);
+    close(pidfd);
+
+    EXPECT_EQ(RunStatus(svc).exitCode, 0);
+    svc.Run({"-r", "Demo"});
+    EXPECT_TRUE(LogHas(svc, "StartService failed, error code = 1056")) << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(host); })) << "root's stop did not reach the host";
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    svc.Run({"-u"});
+}
+
+// A socket the account plants at the control socket's name hears nothing from root; a host that does
+// not answer (stopped) holds root's stop only as long as the service manager waits for an answer.
+TEST(ServiceTrust, RootsControlsReachOnlyTheServiceAndNeverWaitForever)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    ServiceFixture svc(AccountIni(account));
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    const std::string socketPath = InstanceDir(svc) + "/control.sock";
+
+    int ready[2], heard[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(heard), 0);
+    const pid_t planter = fork();
+    if (planter == 0) {
+        close(ready[0]);
+        close(heard[0]);
+        if (!account.Become())
+            _exit(100);
+        _exit([&] {
+            const std::string planted = socketPath + ".planted";
+            const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", planted.c_str());
+            if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                listen(listener, 4) != 0 || rename(planted.c_str(), socketPath.c_str()) != 0)
+                return 1;
+            (void)!write(ready[1], "R", 1);
+            const int conn = accept(listener, nullptr, nullptr);
+            char request[4];
+            const ssize_t n = conn < 0 ? 0 : read(conn, request, sizeof request);
+            (void)!write(heard[1], n > 0 ? "H" : "-", 1);
+            return 0;
+        }());
+    }
+    close(ready[1]);
+    close(heard[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    svc.Run({"-b", "0"});
+    EXPECT_TRUE(LogHas(svc, "Failed to bounce process 0.")) << ReadFile(svc / "ORVNTService.log");
+    ASSERT_EQ(read(heard[0], &byte, 1), 1);
+    EXPECT_EQ(byte, '-') << "root sent its control to the account's socket";
+    waitpid(planter, nullptr, 0);
+    close(ready[0]);
+    close(heard[0]);
+
+    // The planted socket is gone with its process; the host's own cannot be reached any more either.
+    // Restart the service and stop its host with SIGSTOP: the stop is given up on with 1053.
+    const pid_t host = ServiceHostPid();
+    ASSERT_NE(host, 0);
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);  // it came back to this test, the child subreaper
+    svc.Run({"-r", "Demo"});
+    ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING) << ReadFile(svc / "ORVNTService.log");
+    const pid_t stopped = ServiceHostPid();
+    ASSERT_NE(stopped, 0);
+    kill(stopped, SIGSTOP);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(LogHas(svc, "ControlService failed, error code = 1053")) << ReadFile(svc / "ORVNTService.log");
+    kill(stopped, SIGCONT);
+    svc.Run({"-k", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); }));
+    svc.Run({"-u"});
+}
+
+// The package installs the INI file root's and private (it may hold the password): the account's
+// service must still read it, or say why it cannot.
+TEST(ServiceTrust, AServiceUnderAnAccountReadsItsPrivateIniOrSaysWhyNot)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    {
+        ServiceFixture svc(AccountIni(account));
+        chmod((svc / "ORVNTService.ini").c_str(), 0600);
+        svc.Run({"-i"});
+        struct stat st {};
+        ASSERT_EQ(stat((svc / "ORVNTService.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_gid, account.Gid());
+        EXPECT_TRUE(LogHas(svc, "is now readable by group " + account.Name() + ", for the account of service Demo"));
+        svc.Run({"-r", "Demo"});
+        EXPECT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; })) << ReadFile(svc / "ORVNTService.log");
+        svc.Run({"-k", "Demo"});
+        svc.Run({"-u"});
+        EXPECT_TRUE(svc.NothingLeftRunning());
+    }
+    // A group shared with another user: the file stays private, and both -i and the service say so.
+    ScopedUser other(account.Name());
+    ASSERT_TRUE(other.Valid());
+    ServiceFixture svc(AccountIni(account));
+    chmod((svc / "ORVNTService.ini").c_str(), 0600);
+    svc.Run({"-i"});
+    EXPECT_TRUE(LogHas(svc, "The account of service Demo cannot read the INI file")) << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-r", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return LogHas(svc, "The service starts no process: the INI file"); }))
+        << ReadFile(svc / "ORVNTService.log");
+    EXPECT_TRUE(LogHas(svc, "error code = 5, "));
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
