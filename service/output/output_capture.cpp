@@ -120,9 +120,12 @@ void OutputCapture::OnEnd(void* stream)
 
 void OutputCapture::NoteLoss(const Stream& s, DWORD code)
 {
-    if (m_losing.insert({s.slot, s.path}).second)
-        Log(Format("Output of process %d lost: error code = %d, %s, file: '%s'\n", s.slot, static_cast<int>(code),
-                   SystemMessageText(code).c_str(), s.path.c_str()));
+    if (!m_losing.insert({s.slot, s.path}).second)
+        return;
+    if (s.file && !s.file->Refusal().empty())
+        Log(Format("Output file '%s' of process %d refused: %s\n", s.path.c_str(), s.slot, s.file->Refusal().c_str()));
+    Log(Format("Output of process %d lost: error code = %d, %s, file: '%s'\n", s.slot, static_cast<int>(code),
+               SystemMessageText(code).c_str(), s.path.c_str()));
 }
 
 void OutputCapture::NoteWritten(const Stream& s)

@@ -27,6 +27,8 @@ public:
     // 0, or the code of the last rotation's failure.
     DWORD RotationFailure() const { return m_rotationFailure; }
     const std::string& Path() const { return m_path; }
+    // Why the file was refused (another user could change it or its folder), or empty.
+    const std::string& Refusal() const { return m_file.Refusal(); }
 
 private:
     DWORD Append(const char* data, size_t size);

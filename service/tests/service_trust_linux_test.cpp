@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "support/files.h"
@@ -296,4 +297,55 @@ TEST(ServiceTrust, AServiceUnderAnAccountReadsItsPrivateIniOrSaysWhyNot)
     svc.Run({"-k", "Demo"});
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+// Root's service writes a program's output only where no other user can redirect it (a link in a
+// folder that user owns) or read it (a file that user made beforehand).
+TEST(ServiceTrust, OutputGoesNowhereAnotherUserCouldRedirectOrRead)
+{
+    ScopedUser other;
+    SKIP_UNLESS_ROOT_WITH(other);
+    struct Case {
+        const char* name;
+        const char* refusal;
+        std::function<void(const ServiceFixture&)> plant;  // as root, then as the other user
+    } cases[] = {
+        {"a link in the other user's folder", "can be changed by another user",
+         [&](const ServiceFixture& svc) {
+             std::filesystem::create_directories(svc / "shared");
+             chown((svc / "shared").c_str(), other.Uid(), other.Gid());
+             ASSERT_EQ(other.Run([&] { return symlink((svc / "rootonly").c_str(), (svc / "shared/logs").c_str()); }), 0);
+         }},
+        {"a file the other user made in a sticky folder", "the file belongs to another user",
+         [&](const ServiceFixture& svc) {
+             std::filesystem::create_directories(svc / "shared/logs");
+             chmod((svc / "shared/logs").c_str(), 01777);
+             ASSERT_EQ(other.Run([&] {
+                 const int fd = open((svc / "shared/logs/app.out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                 return fd >= 0 && close(fd) == 0 ? 0 : 1;
+             }),
+                       0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\nCheckProcess=0\n[Process0]\nCommandLine=$TALKER(0)\n"
+                           "WorkingDir=$ROOT/shared\nOutputFile=logs/app.out\nPauseStart=0\nPauseEnd=0\n");
+        std::filesystem::create_directories(svc / "rootonly");
+        chmod((svc / "rootonly").c_str(), 0700);
+        WriteFile(svc / "rootonly/app.out", "root's own\n");
+        c.plant(svc);
+        svc.Run({"-i"});
+        svc.Run({"-r", "Demo"});
+        EXPECT_TRUE(WaitUntil([&] { return LogHas(svc, "Output of process 0 lost: error code = 5"); }))
+            << ReadFile(svc / "ORVNTService.log");
+        EXPECT_TRUE(LogHas(svc, c.refusal)) << ReadFile(svc / "ORVNTService.log");
+        svc.Run({"-k", "Demo"});
+        svc.Run({"-u"});
+        EXPECT_EQ(ReadFile(svc / "rootonly/app.out"), "root's own\n");
+        EXPECT_FALSE(FileExists(svc / "rootonly/app.out.1"));
+        if (!std::filesystem::is_symlink(svc / "shared/logs") && FileExists(svc / "shared/logs/app.out"))
+            EXPECT_EQ(ReadFile(svc / "shared/logs/app.out"), "") << "written into the other user's file";
+        EXPECT_TRUE(svc.NothingLeftRunning());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,16 +17,69 @@ std::string WithSlashes(std::string path)
 }
 }  // namespace
 
+namespace {
+// Whether a user other than this process's own or root could change what a folder holds: its owner,
+// or anyone through its write bits. In a sticky folder (/tmp) others cannot move what is not theirs,
+// so its own write bits do not count; what lies below it is checked for itself.
+bool OthersCanChange(const struct stat& st)
+{
+    if (st.st_uid != 0 && st.st_uid != geteuid())
+        return true;
+    if (st.st_mode & S_ISVTX)
+        return false;
+    return (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && st.st_gid != 0 && st.st_gid != getegid());
+}
+
+// Opens folder one part at a time from the root (or the working folder), never through a link, and
+// refuses a folder on the way that another user could change: what the file's path names must stay
+// what root (or the writer) made it, all the way down.
+DWORD OpenFolderSafely(const std::string& folder, UniqueFd& dir, std::string& refusal)
+{
+    const bool absolute = !folder.empty() && folder[0] == '/';
+    std::string reached = absolute ? "/" : ".";
+    dir.Reset(open(reached.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t at = 0;;) {
+        struct stat st {};
+        if (!dir.Valid() || fstat(dir.Get(), &st) != 0)
+            return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+        if (OthersCanChange(st)) {
+            refusal = "the folder '" + reached + "' can be changed by another user";
+            return ERROR_ACCESS_DENIED;
+        }
+        while (at < folder.size() && folder[at] == '/')
+            ++at;
+        if (at >= folder.size())
+            return ERROR_SUCCESS;
+        const size_t end = std::min(folder.find('/', at), folder.size());
+        const std::string part = folder.substr(at, end - at);
+        at = end;
+        if (part == ".")
+            continue;
+        reached = reached == "/" ? "/" + part : reached == "." && !absolute ? part : reached + "/" + part;
+        UniqueFd next(openat(dir.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.Valid() && (errno == ELOOP || errno == ENOTDIR)) {
+            struct stat link {};
+            if (fstatat(dir.Get(), part.c_str(), &link, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(link.st_mode)) {
+                refusal = "'" + reached + "' is a link";
+                return ERROR_ACCESS_DENIED;
+            }
+        }
+        dir = std::move(next);
+    }
+}
+}  // namespace
+
 DWORD AppendFile::Open(const std::string& path)
 {
     Close();
+    m_refusal.clear();
     const std::string full = WithSlashes(path);
     const size_t slash = full.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : full.substr(0, slash);
     std::string name = full.substr(slash + 1);
-    UniqueFd dir(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dir.Valid())
-        return errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WinErrorFromErrno(errno);
+    UniqueFd dir;
+    if (DWORD rc = OpenFolderSafely(folder, dir, m_refusal))
+        return rc;
     // Not blocking: a FIFO without a reader fails at once instead of holding the capture up.
     UniqueFd fd(openat(dir.Get(), name.c_str(),
                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640));
@@ -37,6 +91,11 @@ DWORD AppendFile::Open(const std::string& path)
     const bool file = S_ISREG(st.st_mode) && st.st_nlink == 1;
     if (!file && !S_ISCHR(st.st_mode))
         return ERROR_ACCESS_DENIED;
+    // Another user's file would receive what the program writes, and could be read by that user.
+    if (file && st.st_uid != geteuid()) {
+        m_refusal = "the file belongs to another user";
+        return ERROR_ACCESS_DENIED;
+    }
     m_rotatable = file;
     m_size = file ? st.st_size : 0;
     m_endsMidLine = false;

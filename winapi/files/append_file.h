@@ -15,8 +15,12 @@
 class AppendFile {
 public:
     // Opens path (created, 0640 on Linux, when missing) for appending. ERROR_ACCESS_DENIED for a link,
-    // a file with a second name, or what is neither a file nor a device; else the failure's code.
+    // a file with a second name, or what is neither a file nor a device; on Linux also for a link in any
+    // folder of the path, a folder on the way that another user could change, and a file another user
+    // owns (Refusal says which). Else the failure's code.
     DWORD Open(const std::string& path);
+    // Why the last Open was refused, when it was for one of the reasons above; else empty.
+    const std::string& Refusal() const { return m_refusal; }
     void Close();
     bool IsOpen() const;
     // Closes the file and moves it aside: its rotated files shift by one (name.1 to name.2, ..., up to
@@ -45,6 +49,7 @@ private:
     UniqueFd m_fd;
     unsigned long m_device = 0, m_inode = 0;
 #endif
+    std::string m_refusal;
     bool m_rotatable = false;
     std::int64_t m_size = 0;
     bool m_endsMidLine = false;
