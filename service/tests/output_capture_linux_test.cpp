@@ -165,3 +165,28 @@ TEST(OutputCapture, BouncesAndTheStopLeaveNoPipeThreadOrDescriptorBehind)
         EXPECT_FALSE(OpenAnywhere(svc / name)) << name;
     svc.Run({"-u"});
 }
+
+// Keys that cannot be taken as written are logged with what was taken instead; a relative file with no
+// working folder goes beside the INI file; the service's own log never takes a program's output.
+TEST(OutputCapture, KeysThatCannotBeTakenAsWrittenAreLogged)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$TALKER(0)\nOutputFile=ORVNTService.log\nPauseStart=0\nPauseEnd=0\n"
+                       "[Process1]\nCommandLine=$TALKER(1)\nOutputFile=talk.out\nOutputMaxBytes=10K\nOutputKeep=-5\n"
+                       "PauseStart=0\nPauseEnd=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(svc / "talk.out").find("err 2\n") != std::string::npos; }))
+        << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    const std::string log = ReadFile(svc / "ORVNTService.log");
+    for (const std::string& entry :
+         {"Output file '" + (svc / "ORVNTService.log") + "' of process 0 is the service's own log: refused",
+          std::string("OutputMaxBytes of process 1 is '10K', not a whole number from 0 to 999999999999999999: the "
+                      "file is never rotated"),
+          std::string("OutputKeep of process 1 is '-5', not a whole number")})
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+    EXPECT_EQ(log.find("out 1"), std::string::npos) << "a program's output reached the service's log";
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
