@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sstream>
 
 #include "log.h"
 #include "winapi/errors/errors.h"
@@ -99,20 +98,40 @@ int ShowServiceStatus(const std::string& serviceName)
         published.clear();  // started, nothing published yet
     else if (rc == ERROR_SERVICE_NOT_ACTIVE)
         return Stopped(serviceName, "stopped");  // stopped meanwhile
-    else if (rc != ERROR_SUCCESS)
+    else if (rc == ERROR_FILE_CORRUPT) {
+        std::fprintf(stderr, "%s: the published status is larger than %u MiB, too large to be the service's own "
+                             "(error code %u)\n",
+                     serviceName.c_str(), static_cast<unsigned>(kLongestStatus >> 20), static_cast<unsigned>(rc));
+        return kFailed;
+    } else if (rc != ERROR_SUCCESS)
         return Failed(serviceName, rc);  // running, but its status cannot be read: never "stopped"
     // Only lines of the service's own form, escaped: the file is writable by the service's account.
-    std::string slots;
+    // Printed as it is escaped, 64 KiB at a time: besides the file, what is held stays that small,
+    // whatever the file holds.
+    constexpr size_t kChunk = 64 * 1024;
+    std::string chunk = serviceName + " " + StateName(status.dwCurrentState) + "\n";
+    int code = kRunning;
     int bad = 0;
-    std::istringstream lines(published);
-    for (std::string line; std::getline(lines, line);) {
-        if (lines.eof() || !IsSlotLine(line)) {
-            ++bad;  // damaged or planted (a last line without its line end included)
+    for (size_t at = 0; at < published.size() && code == kRunning;) {
+        const size_t end = published.find('\n', at);
+        if (end == std::string::npos) {
+            ++bad;  // a last line without its line end: torn or planted
+            break;
+        }
+        const std::string line = published.substr(at, end - at);
+        at = end + 1;
+        if (!IsSlotLine(line)) {
+            ++bad;  // damaged or planted
             continue;
         }
-        slots += EscapedForTerminal(line) + "\n";
+        chunk += EscapedForTerminal(line) + "\n";
+        if (chunk.size() >= kChunk) {
+            code = Printed(serviceName, chunk, kRunning);
+            chunk.clear();
+        }
     }
-    const int code = Printed(serviceName, serviceName + " " + StateName(status.dwCurrentState) + "\n" + slots, kRunning);
+    if (code == kRunning)
+        code = Printed(serviceName, chunk, kRunning);
     if (bad == 0)
         return code;
     std::fprintf(stderr, "%s: %d line%s of the published status not in the service's form, left out\n",

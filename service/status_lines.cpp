@@ -61,10 +61,22 @@ int Utf8Length(const std::string& text, size_t i, unsigned& code)
         return 0;
     return n;
 }
+
+// Characters that change how a terminal shows the text around them without being control characters:
+// text-direction marks and overrides, zero-width characters, line and paragraph separators, the soft
+// hyphen and the byte order mark. A planted command line could hide or reorder what -s shows with them.
+bool Invisible(unsigned code)
+{
+    return code == 0xAD || code == 0x61C || code == 0x180E || (code >= 0x200B && code <= 0x200F) ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
+           (code >= 0xFFF9 && code <= 0xFFFB);
+}
 }  // namespace
 
 bool IsSlotLine(const std::string& line)
 {
+    if (line.size() > kLongestSlotLine)
+        return false;
     // "slot state pid date time restarts delay command", the command possibly empty.
     std::vector<std::string> fields;
     size_t at = 0;
@@ -89,6 +101,18 @@ std::string EscapedForTerminal(const std::string& text)
         unsigned code = 0;
         const int n = Utf8Length(text, i, code);
         const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
+        if (n > 0 && code == '\\') {
+            out += "\\\\";  // so that a literal "\x1b" in the text never reads as an escaped byte
+            ++i;
+            continue;
+        }
+        if (n > 0 && Invisible(code)) {
+            char escaped[12];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            out += escaped;
+            i += static_cast<size_t>(n);
+            continue;
+        }
         if (n > 0 && !control) {
             out.append(text, i, static_cast<size_t>(n));
             i += static_cast<size_t>(n);

@@ -258,13 +258,16 @@ TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNever
     replace([&] {
         WriteFile(path, "0 running 42 12/16/2026 13:07:31 0 - title\x1b]0;owned\x07 \xc2\x9b" "2J \xff ok \xc3\xa4\n"
                         "\x1b[2J\x1b[31mplanted\n"
+                        "2 running 44 12/16/2026 13:07:31 0 - txt\xe2\x80\xae" "cod.exe \\x1b \xe2\x80\x8b\xc2\xad\xef\xbb\xbf\xe2\x80\xa8\n"
+                        "3 running 45 12/16/2026 13:07:31 0 - " + std::string(5000, '\x07') + "\n"
                         "1 running 43 12/16/2026 13:07:31 0 - a line without its end");
     });
     Status s = RunStatus(svc);
     EXPECT_EQ(s.exitCode, 1);
     EXPECT_EQ(s.out, "Demo running\n0 running 42 12/16/2026 13:07:31 0 - title\\x1b]0;owned\\x07 \\xc2\\x9b2J "
-                     "\\xff ok \xc3\xa4\n");
-    EXPECT_EQ(s.err, "Demo: 2 lines of the published status not in the service's form, left out\n");
+                     "\\xff ok \xc3\xa4\n"
+                     "2 running 44 12/16/2026 13:07:31 0 - txt\\u202ecod.exe \\\\x1b \\u200b\\u00ad\\ufeff\\u2028\n");
+    EXPECT_EQ(s.err, "Demo: 3 lines of the published status not in the service's form, left out\n");
 
     // Unreadable: reported as a failure with the reason, never as "stopped" (exit 3), which would
     // tell a monitoring script to start the service a second time.
@@ -282,6 +285,7 @@ TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNever
         EXPECT_EQ(u.err.rfind("Demo: ", 0), 0u) << u.err;
         EXPECT_NE(u.err.find("(error code "), std::string::npos) << u.err;
     }
+    EXPECT_NE(RunStatus(svc).err.find("too large"), std::string::npos) << "the last case is one byte over the bound";
 
     // The largest status a real INI file gives: 2,100 slots of 499-character command lines.
     std::string large;
