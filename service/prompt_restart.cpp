@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "host.h"
+#include "winapi/errors/errors.h"
 #include "ini_values.h"
 #include "log.h"
+#include "winapi/files/opened_file.h"
 #include "winapi/process/process.h"
 #include "winapi/kernel/synchronization.h"
 #include "winapi/kernel/wait_objects.h"
@@ -28,11 +30,23 @@ struct WatchedSlot {
     std::int64_t lastDelayMs = 0;  // 0: no back-off under way
     bool pending = false;
     Clock::time_point due{};
+    bool toldUnreadable = false;  // the log said once that the INI file could not be read when due
 };
 
 std::mutex g_lock;  // guards g_slots; never held while waiting or starting
 std::vector<WatchedSlot> g_slots;
 HANDLE g_wake = nullptr;
+
+// How soon a restart put off for an unreadable INI file is tried again, at least.
+constexpr std::int64_t kUnreadableRetryMs = 1000;
+
+// Whether slot n's section can be read: the INI file opens and names the slot's command line. An empty
+// or half-written file does not, and says nothing about whether prompt restart is still wanted.
+bool SlotSettingsReadable(std::int32_t n)
+{
+    OpenedFile ini;
+    return ini.Open(TheHost().paths.iniPath) == ERROR_SUCCESS && !ProcessKey(n, "CommandLine", "").empty();
+}
 
 std::int64_t RestartDelayOf(std::int32_t n)
 {
@@ -98,6 +112,29 @@ void RestartIfDue(std::int32_t n)
     }
     if (StopRequested())
         return;
+    // An INI file being rewritten (empty, or half written) does not switch prompt restart off: the
+    // restart is put off by its last delay and tried again, with one log entry.
+    if (!SlotSettingsReadable(n)) {
+        bool tell;
+        std::int64_t delay;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            WatchedSlot& slot = g_slots[n];
+            tell = !slot.toldUnreadable;
+            slot.toldUnreadable = true;
+            delay = Schedule(slot, std::max<std::int64_t>(slot.lastDelayMs, kUnreadableRetryMs));
+        }
+        if (tell)
+            Log(Format("Restart of process %d put off: the INI file '%s' has no section Process%d now; tried again "
+                       "every %lld ms\n",
+                       n, TheHost().paths.iniPath.c_str(), n, static_cast<long long>(delay)));
+        TheHost().status.RestartPending(n, delay);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_slots[n].toldUnreadable = false;
+    }
     // The keys are read afresh at every use: prompt restart switched off since the end cancels it.
     if (RestartDelayOf(n) <= 0) {
         TheHost().status.RestartPending(n, -1);

@@ -179,6 +179,31 @@ TEST(PromptRestart, ARestartSwitchedOffAfterTheEndDoesNotHappen)
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
 
+TEST(PromptRestart, ARestartDueWhileTheIniFileIsEmptyIsPutOffNotDropped)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Emptied\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$QUICK(0)\nPauseStart=0\nRestart=Yes\nRestartDelay=3000\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Emptied"});
+    Status s;
+    ASSERT_TRUE(WaitUntil([&] {
+        s = RunStatus(svc);
+        return s.slots.size() == 1 && s.slots[0].delay == "3000";
+    })) << s.out;
+    // As an editor saving it: for a moment the file is empty.
+    const std::string ini = ReadFile(svc / "ORVNTService.ini");
+    WriteFile(svc / "ORVNTService.ini", "");
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(svc / "ORVNTService.log").find("Restart of process 0 put off") != std::string::npos; },
+                          std::chrono::seconds(30)))
+        << ReadFile(svc / "ORVNTService.log");
+    WriteFile(svc / "ORVNTService.ini", ini);
+    EXPECT_TRUE(svc.WaitForStarts(2)) << "the restart happens once the file can be read again";
+    svc.Run({"-k", "Emptied"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    const std::string log = ReadFile(svc / "ORVNTService.log");
+    EXPECT_EQ(log.find("put off"), log.rfind("put off")) << "one entry for the whole outage:\n" << log;
+}
+
 TEST(PromptRestart, AnEndIsNoticedBeyondTheSixtyFourObjectsOneWaitCanTake)
 {
     // 69 processes that keep running, then one that ends at once: its end is noticed by the watcher
