@@ -37,12 +37,17 @@ DWORD OutputFile::Write(const char* data, size_t size)
         if (DWORD rc = m_file.Open(m_path))
             return rc;
     const std::int64_t limit = m_maxBytes;
-    // Once a rotation has failed, the rest of this write is appended (nothing dropped, no retry in a
-    // loop); the next write tries again.
+    // A rotation renames up to OutputKeep files, and one thread writes every slot's output: a write (a
+    // read of the pipe) rotates only as often as kRenamesPerWrite renames allow, at least once, so that a
+    // tiny OutputMaxBytes with a long OutputKeep cannot hold the other slots up. Past that the rest of the
+    // write goes to the newest file, whole; the next write rotates again. Once a rotation has failed, the
+    // rest of this write is appended too (nothing dropped, no retry in a loop).
+    constexpr std::int32_t kRenamesPerWrite = 256;
+    std::int32_t rotationsLeft = std::max(1, kRenamesPerWrite / (std::max(m_keep, 0) + 1));
     bool failed = false;
     while (size > 0) {
         const std::int64_t used = m_file.Size();
-        if (limit <= 0 || failed || !m_file.Rotatable() || used + static_cast<std::int64_t>(size) <= limit)
+        if (limit <= 0 || failed || rotationsLeft == 0 || !m_file.Rotatable() || used + static_cast<std::int64_t>(size) <= limit)
             return Append(data, size);
         if (m_file.EndsMidLine() || used == 0) {
             // Within a line: it goes on here to its end, as far as the allowance reaches.
@@ -56,9 +61,11 @@ DWORD OutputFile::Write(const char* data, size_t size)
                 return rc;
             data += piece;
             size -= piece;
-            if (cut || (end && m_file.Size() >= limit))
+            if (cut || (end && m_file.Size() >= limit)) {
                 if (DWORD rc = Rotate(failed))
                     return rc;
+                --rotationsLeft;
+            }
             continue;
         }
         // At a line's start: the whole lines that still fit go here, the next line to a new file.
@@ -75,6 +82,7 @@ DWORD OutputFile::Write(const char* data, size_t size)
         }
         if (DWORD rc = Rotate(failed))
             return rc;
+        --rotationsLeft;
     }
     return ERROR_SUCCESS;
 }

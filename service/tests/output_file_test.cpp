@@ -61,6 +61,8 @@ TEST(OutputFile, RotatesBeforeALineThatWouldPassTheLimitAndKeepsLinesWhole)
         {"the file's size and last byte count", 6, 5, "old", {"er\n", "new\n"}, {"new\n", "older\n"}},
         {"only the newest are kept", 2, 2, "", {"a\n", "b\n", "c\n", "d\n"}, {"d\n", "c\n", "b\n"}},
         {"none kept", 2, 0, "", {"a\n", "b\n", "c\n"}, {"c\n"}},
+        {"one write rotates only as often as its renames allow", 1, 999, "", {"a\nb\nc\n", "d\n"},
+         {"d\n", "b\nc\n", "a\n"}},
         {"output without line ends is cut past the allowance", 1, 5, "", {x},
          {std::string(70000 - 1 - kLongLineAllowance, 'x'), std::string(1 + kLongLineAllowance, 'x')}},
     };
