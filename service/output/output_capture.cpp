@@ -10,7 +10,14 @@ struct OutputCapture::Stream {
     std::int64_t maxBytes;
     std::int32_t keep;
     std::shared_ptr<OutputFile> file;
+    std::string held;  // the start of a line not yet ended, while other streams write the same file
 };
+
+namespace {
+// How much of an unended line a stream holds back from a shared file at most; past it the line is
+// written as it stands (a program writing without line ends must not grow the service's memory).
+constexpr size_t kHeldLineBound = 64 * 1024;
+}  // namespace
 
 void PreparedOutput::SetUp(STARTUPINFOA& startup) const
 {
@@ -90,6 +97,31 @@ void OutputCapture::OnAdded(void* stream)
 void OutputCapture::OnData(void* stream, const char* data, size_t size)
 {
     auto* s = static_cast<Stream*>(stream);
+    // A file that other streams write too (two slots naming one file, a restarted process beside the
+    // one it replaces) gets whole lines from each: the start of a line waits for its end.
+    if (s->file.use_count() <= 1 && s->held.empty()) {
+        WriteToFile(s, data, size);
+        return;
+    }
+    s->held.append(data, size);
+    const size_t lastEnd = s->held.rfind('\n');
+    size_t whole = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    if (s->file.use_count() <= 1 || s->held.size() - whole > kHeldLineBound)
+        whole = s->held.size();
+    // Another stream's line is still open in the file (it began before the file was shared): this
+    // stream's lines wait until that line has ended.
+    if (s->file->EndsMidLine() && s->file->LastWriter() != s && s->file.use_count() > 1 &&
+        s->held.size() <= kHeldLineBound)
+        whole = 0;
+    if (whole == 0)
+        return;
+    const std::string lines = s->held.substr(0, whole);
+    s->held.erase(0, whole);
+    WriteToFile(s, lines.data(), lines.size());
+}
+
+void OutputCapture::WriteToFile(Stream* s, const char* data, size_t size)
+{
     DWORD rc = s->file->Ready();
     if (rc == ERROR_SUCCESS)
         rc = s->file->Write(data, size);
@@ -97,6 +129,7 @@ void OutputCapture::OnData(void* stream, const char* data, size_t size)
         NoteLoss(*s, rc);
         return;
     }
+    s->file->NoteWriter(s);
     NoteWritten(*s);
     const auto key = std::make_pair(s->slot, s->path);
     if (DWORD failure = s->file->RotationFailure()) {
@@ -111,6 +144,8 @@ void OutputCapture::OnData(void* stream, const char* data, size_t size)
 void OutputCapture::OnEnd(void* stream)
 {
     auto* s = static_cast<Stream*>(stream);
+    if (!s->held.empty() && s->file)
+        WriteToFile(s, s->held.data(), s->held.size());  // the program's last words, ended or not
     const std::string path = s->path;
     delete s;
     auto it = m_files.find(path);

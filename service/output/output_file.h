@@ -27,6 +27,10 @@ public:
     // 0, or the code of the last rotation's failure.
     DWORD RotationFailure() const { return m_rotationFailure; }
     const std::string& Path() const { return m_path; }
+    // Whether the file's last byte is not a line end, and who wrote it last (the capture's own mark).
+    bool EndsMidLine() const { return m_file.EndsMidLine(); }
+    const void* LastWriter() const { return m_lastWriter; }
+    void NoteWriter(const void* writer) { m_lastWriter = writer; }
     // Why the file was refused (another user could change it or its folder), or empty.
     const std::string& Refusal() const { return m_file.Refusal(); }
 
@@ -39,4 +43,5 @@ private:
     std::int32_t m_keep;
     AppendFile m_file;
     DWORD m_rotationFailure = 0;
+    const void* m_lastWriter = nullptr;
 };

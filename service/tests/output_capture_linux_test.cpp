@@ -190,3 +190,32 @@ TEST(OutputCapture, KeysThatCannotBeTakenAsWrittenAreLogged)
     EXPECT_EQ(log.find("out 1"), std::string::npos) << "a program's output reached the service's log";
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+// Two slots that name one file, each writing its lines in two pieces a moment apart, so that the
+// other's pieces come between: every line in the file is one program's whole line, and none is lost.
+TEST(OutputCapture, TwoSlotsSharingAFileWriteWholeLines)
+{
+    auto writer = [](char c) {
+        const std::string half(4, c);
+        return "sh -c \"i=0; while [ $i -lt 50 ]; do printf " + half + "; sleep 0.01; printf '" + half +
+               "\\n'; i=$((i+1)); done; sleep 600\"";
+    };
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=" + writer('a') + "\nOutputFile=$ROOT/shared.out\nPauseStart=0\nPauseEnd=0\n"
+                       "[Process1]\nCommandLine=" + writer('b') + "\nOutputFile=$ROOT/shared.out\nPauseStart=0\nPauseEnd=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    EXPECT_TRUE(WaitUntil([&] { return SplitLines(ReadFile(svc / "shared.out")).size() >= 100; }))
+        << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    int a = 0, b = 0;
+    for (const std::string& line : SplitLines(ReadFile(svc / "shared.out"))) {
+        a += line == "aaaaaaaa";
+        b += line == "bbbbbbbb";
+        EXPECT_TRUE(line == "aaaaaaaa" || line == "bbbbbbbb") << "a torn line: " << line.substr(0, 40);
+    }
+    EXPECT_EQ(a, 50);
+    EXPECT_EQ(b, 50);
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
