@@ -15,6 +15,8 @@
 #include "service_bench_support.h"
 
 #include "host.h"
+#include "stop_signal.h"
+#include "log.h"
 #include "winapi/process/process.h"
 #include "supervisor.h"
 #include "winapi/kernel/thread.h"
@@ -46,13 +48,12 @@ void WriteIni(const std::string& path, const char* commandLine)
         ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nPauseEnd=0\nRestart=Y\n";
 }
 
-double LaunchLoop()
+double LaunchLoop(Host& host)
 {
     auto start = std::chrono::steady_clock::now();
     for (int n = 0; n < kProcesses; ++n)
-        LaunchProcess(n);
+        LaunchProcess(host, n);
     double elapsed = Seconds(std::chrono::steady_clock::now() - start);
-    Host& host = TheHost();
     for (int n = 0; n < kProcesses; ++n) {
         DWORD code = STILL_ACTIVE;
         while (GetExitCodeProcess(host.table.Slot(n).hProcess, &code) && code == STILL_ACTIVE)
@@ -94,27 +95,28 @@ int main()
     if (mkdtemp(folder) == nullptr)
         return 1;
     setenv("ORVNT_ROOT", folder, 1);
-    Host& host = TheHost();
+    Host host;
     host.paths = {std::string(folder) + "/ORVNTService", std::string(folder) + "/ORVNTService.ini",
                   std::string(folder) + "/ORVNTService.log"};
     WriteIni(host.paths.iniPath, "true");
+    SetLogPath(host.paths.logPath);
     host.settings = ReadSettings(host.paths.iniPath);
     host.table.Create(host.settings.procCount);
 
     SpawnLoop();  // warm the page cache for both
     double spawn = SpawnLoop();
-    double launch = LaunchLoop();
+    double launch = LaunchLoop(host);
     std::printf("start %d processes: LaunchProcess %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx\n", kProcesses,
                 launch * 1000, spawn * 1000, launch / spawn);
 
     WriteIni(host.paths.iniPath, "sleep 1000");
     {
         Thread checker;
-        checker.Start(&ProcessCheckThread, nullptr);
+        checker.Start(&ProcessCheckThread, &host);
         for (int n = 0; n < kProcesses; ++n)
-            LaunchProcess(n);
+            LaunchProcess(host, n);
         std::printf("supervising %d processes: PSS %ld KiB (target under 3072 KiB)\n", kProcesses, PssKiB());
-        StopProcessCheckThread();
+        RequestStop();
         for (int n = kProcesses - 1; n >= 0; --n)
             TerminateProcess(host.table.Slot(n).hProcess, 0);
     }

@@ -7,10 +7,10 @@ DWORD BounceQueue::Start() { return m_worker.Start(&BounceQueue::Work, this); }
 
 void BounceQueue::Bounce(std::int32_t n)
 {
-    if (TheHost().table.Has(n))
-        BounceProcessSlot(n);
+    if (m_host.table.Has(n))
+        BounceProcessSlot(m_host, n);
     else if (n == kAll)
-        BounceAllProcesses();
+        BounceAllProcesses(m_host);
 }
 
 void BounceQueue::Add(std::int32_t n)
@@ -53,6 +53,6 @@ void BounceQueue::Work(void* raw)
             n = self->m_waiting.front();
             self->m_waiting.pop_front();
         }
-        Bounce(n);
+        self->Bounce(n);
     }
 }

@@ -9,8 +9,12 @@
 
 #include "winapi/kernel/thread.h"
 
+struct Host;
+
 class BounceQueue {
 public:
+    explicit BounceQueue(Host& host) : m_host(host) {}
+
     // The number that stands for every slot.
     static constexpr std::int32_t kAll = 127;
 
@@ -24,8 +28,9 @@ public:
 
 private:
     static void Work(void* self);
-    static void Bounce(std::int32_t n);
+    void Bounce(std::int32_t n);
 
+    Host& m_host;
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::deque<std::int32_t> m_waiting;

@@ -8,13 +8,12 @@
 #include "status_command.h"
 #include "text_format.h"
 
-int RunCommand(const Command& cmd)
+int RunCommand(Host& host, const Command& cmd)
 {
-    Host& host = TheHost();
     const std::string& service = host.settings.serviceName;
     switch (cmd.action) {
     case CommandAction::ServiceStart:
-        RunServiceStartPath();
+        RunServiceStartPath(host);
         break;
     case CommandAction::NormalLogging:
         SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Normal);
@@ -26,11 +25,11 @@ int RunCommand(const Command& cmd)
         RemoveService(service);
         break;
     case CommandAction::Install:
-        InstallService(host.paths.exePath, service, host.settings.accountName, host.settings.accountPassword);
+        InstallService(host);
         break;
     case CommandAction::RestartService:
-        KillService(service);
-        RunService(service, {});
+        KillService(host, service);
+        RunService(host, service, {});
         break;
     case CommandAction::Bounce:
         if (BounceProcess(service, cmd.number))
@@ -39,14 +38,14 @@ int RunCommand(const Command& cmd)
             Log(Format("Failed to bounce process %d.\n", cmd.number));
         break;
     case CommandAction::Kill:
-        if (KillService(cmd.name))
+        if (KillService(host, cmd.name))
             Log(Format("Killed service %s.\n", cmd.name.c_str()));
         else
             // "anyway!." is the log text as operators know it: kept.
             Log(Format("Failed to kill service %s - might not be running anyway!.\n", cmd.name.c_str()));
         break;
     case CommandAction::Run:
-        if (RunService(cmd.name, cmd.args))
+        if (RunService(host, cmd.name, cmd.args))
             Log(Format("Ran service %s.\n", cmd.name.c_str()));
         else
             Log(Format("Failed to run service %s.\n", cmd.name.c_str()));

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "winapi/errors/errors.h"
-#include "host.h"
 #include "log.h"
 #include "network_logging_flag.h"
 #include "winapi/registry/registry.h"

@@ -3,13 +3,18 @@
 #include <cstdio>
 #include <mutex>
 
-#include "host.h"
 #include "winapi/kernel/critical_section.h"
 #include "winapi/files/file_io.h"
 #include "winapi/errors/format_message.h"
 #include "text_format.h"
 
 namespace {
+std::string& HostLogPath()
+{
+    static std::string path;
+    return path;
+}
+
 CriticalSection& LogLock()
 {
     static CriticalSection lock;
@@ -68,7 +73,10 @@ std::string SystemMessageText(DWORD code)
     return std::string(text, n);
 }
 
-void Log(const std::string& message) { WriteLogLine(TheHost().paths.logPath, message); }
+void SetLogPath(const std::string& logPath) { HostLogPath() = logPath; }
+const std::string& LogPath() { return HostLogPath(); }
+
+void Log(const std::string& message) { WriteLogLine(HostLogPath(), message); }
 
 void LogCallFailure(const char* call, DWORD code)
 {

@@ -17,6 +17,10 @@ void WriteLogLine(const std::string& logPath, const std::string& message);
 // The system's text for a Windows error code, as the failure entries embed it.
 std::string SystemMessageText(DWORD code);
 
+// Where Log writes: the host's log, set once at start (before any thread) from the program's own path.
+void SetLogPath(const std::string& logPath);
+const std::string& LogPath();
+
 // Appends one entry to the host's log.
 void Log(const std::string& message);
 

@@ -2,6 +2,7 @@
 
 #include "command_runner.h"
 #include "host.h"
+#include "log.h"
 
 int main(int argc, char** argv)
 {
@@ -12,9 +13,10 @@ int main(int argc, char** argv)
     // Past a file size limit a write fails instead of ending the program.
     signal(SIGXFSZ, SIG_IGN);
 #endif
-    Host& host = TheHost();
+    Host host;
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
+    SetLogPath(host.paths.logPath);
     host.settings = ReadSettings(host.paths.iniPath);
     WarnOfUnreadableIni(host.paths.iniPath);
-    return RunCommand(ParseCommandLine(argc, argv));
+    return RunCommand(host, ParseCommandLine(argc, argv));
 }

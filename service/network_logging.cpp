@@ -1,6 +1,5 @@
 #include "network_logging.h"
 
-#include "host.h"
 #include "ini_encoding.h"
 #include "log.h"
 #include "winapi/errors/errors.h"

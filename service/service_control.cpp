@@ -8,6 +8,7 @@
 #include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
+#include "settings.h"
 #include "supervisor.h"
 #include "winapi/services/service_manager.h"
 #include "text_format.h"
@@ -39,9 +40,8 @@ bool WithService(const std::string& serviceName, const std::function<bool(SC_HAN
 
 // A service under an account of its own reads the INI file as that account: root's file (mode 0600,
 // since it may hold the password) is opened to the account's own group, and the log says so, or why not.
-void LetAccountReadSettings(SC_HANDLE service, const std::string& serviceName)
+void LetAccountReadSettings(SC_HANDLE service, const std::string& serviceName, const std::string& ini)
 {
-    const std::string& ini = TheHost().paths.iniPath;
     std::string group;
     const DWORD rc = LetServiceAccountRead(service, ini, group);
     if (rc == ERROR_SUCCESS && !group.empty())
@@ -67,9 +67,12 @@ bool SendControl(SC_HANDLE service, DWORD control)
 }
 }  // namespace
 
-void InstallService(const std::string& imagePath, const std::string& serviceName, const std::string& accountName,
-                    const std::string& accountPassword)
+void InstallService(const Host& host)
 {
+    const std::string& imagePath = host.paths.exePath;
+    const std::string& serviceName = host.settings.serviceName;
+    const std::string& accountName = host.settings.accountName;
+    const std::string& accountPassword = host.settings.accountPassword;
     DWORD type = accountName == "LOCALSYSTEM" ? SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS
                                               : SERVICE_WIN32_OWN_PROCESS;
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
@@ -83,7 +86,7 @@ void InstallService(const std::string& imagePath, const std::string& serviceName
                                        nullptr, accountName.c_str(), accountPassword.c_str());
     if (service != nullptr) {
         Log(Format("Service %s installed\n", serviceName.c_str()));
-        LetAccountReadSettings(service, serviceName);
+        LetAccountReadSettings(service, serviceName, host.paths.iniPath);
         CloseServiceHandle(service);
     } else {
         DWORD code = GetLastError();
@@ -111,25 +114,25 @@ constexpr auto kLongestStopStep = std::chrono::minutes(2);
 
 // How long a whole stop may take: two minutes, plus what this INI file's PauseEnd values allow for
 // ending every slot. The INI file is root's, so the service's account cannot stretch it.
-std::chrono::milliseconds StopBound()
+std::chrono::milliseconds StopBound(const Host& host)
 {
     constexpr std::int32_t kSlotsCounted = 4096;
     std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(kLongestStopStep).count();
-    const std::int32_t slots = std::min(TheHost().settings.procCount, kSlotsCounted);
+    const std::int32_t slots = std::min(host.settings.procCount, kSlotsCounted);
     for (std::int32_t n = 0; n < slots; ++n)
-        ms += EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
+        ms += EndWaitMilliseconds(ProcessKey(host.paths.iniPath, n, "PauseEnd", "100"));
     return std::chrono::milliseconds(ms);
 }
 
 // Waits while the service reports its stop advancing: each next check point within the wait hint of the
 // last (with room for a busy machine, and never longer than kLongestStopStep), and the whole stop
 // within StopBound.
-bool WaitUntilStopped(SC_HANDLE service, const std::string& serviceName, SERVICE_STATUS status)
+bool WaitUntilStopped(const Host& host, SC_HANDLE service, const std::string& serviceName, SERVICE_STATUS status)
 {
     using Clock = std::chrono::steady_clock;
     constexpr auto kPoll = std::chrono::milliseconds(50);
     constexpr auto kBusyMachineMargin = std::chrono::seconds(5);
-    const auto bound = StopBound();
+    const auto bound = StopBound(host);
     const Clock::time_point giveUp = Clock::now() + bound;
     DWORD checkPoint = status.dwCheckPoint;
     Clock::time_point progress = Clock::now();
@@ -182,21 +185,21 @@ bool SendStop(SC_HANDLE service, SERVICE_STATUS& status)
 }
 }  // namespace
 
-bool KillService(const std::string& serviceName)
+bool KillService(const Host& host, const std::string& serviceName)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
         SERVICE_STATUS status{};
-        return SendStop(service, status) && WaitUntilStopped(service, serviceName, status);
+        return SendStop(service, status) && WaitUntilStopped(host, service, serviceName, status);
     });
 }
 
-bool RunService(const std::string& serviceName, const std::vector<std::string>& args)
+bool RunService(const Host& host, const std::string& serviceName, const std::vector<std::string>& args)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
         // A service under an account of its own must be able to write its entries to the log that
         // root set up; without it, it still runs.
-        GiveFileToServiceAccount(service, TheHost().paths.logPath);
-        LetAccountReadSettings(service, serviceName);
+        GiveFileToServiceAccount(service, host.paths.logPath);
+        LetAccountReadSettings(service, serviceName, host.paths.iniPath);
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());

@@ -8,11 +8,12 @@
 #include "prompt_restart.h"
 #include "service_main.h"
 #include "winapi/services/service_dispatcher.h"
+#include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"
 #include "winapi/kernel/thread.h"
 
-void RunServiceStartPath()
+void RunServiceStartPath(Host& host)
 {
     // Before any thread exists, so that none of them takes these signals.
     BlockTerminationSignals();
@@ -20,34 +21,36 @@ void RunServiceStartPath()
     [[maybe_unused]] OrphanReaper reaper;
     RaiseDescriptorLimit();
     // Only the service supervises processes: an option run needs no table at all.
-    Host& host = TheHost();
     if (!host.table.Create(host.settings.procCount)) {
         Log(Format("Not enough memory for %d processes; no process is started\n", host.settings.procCount));
         host.settings.procCount = 0;
     }
     Thread checker;
-    if (DWORD rc = checker.Start(&ProcessCheckThread, nullptr); rc != ERROR_SUCCESS)
+    if (DWORD rc = checker.Start(&ProcessCheckThread, &host); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
     Thread watcher;
-    if (!StartPromptRestarts())
+    if (!host.restarts.Start(host.table.Count()))
         LogCallFailure("CreateEvent", GetLastError());
-    else if (DWORD rc = watcher.Start(&PromptRestartThread, nullptr); rc != ERROR_SUCCESS)
+    else if (DWORD rc = watcher.Start(&PromptRestartThread, &host); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
 
     // Windows takes the name as a mutable string and never changes it.
-    const SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>(TheHost().settings.serviceName.c_str()), &ServiceMain},
+    const SERVICE_TABLE_ENTRYA table[] = {{const_cast<char*>(host.settings.serviceName.c_str()), &ServiceMain},
                                           {nullptr, nullptr}};
-    if (!StartServiceCtrlDispatcherA(table)) {
+    ServeHost(&host);
+    const BOOL served = StartServiceCtrlDispatcherA(table);
+    ServeHost(nullptr);
+    if (!served) {
         DWORD code = GetLastError();
         // A run from a console, or under a name that is not installed, is not a failure to report.
         if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
             LogCallFailure("StartServiceCtrlDispatcher", code);
     }
-    // Supervision must end before the process table it reads is released.
-    StopProcessCheckThread();
-    WakePromptRestarts();
+    // Supervision and prompt restart must end before the process table they read is released.
+    RequestStop();
+    host.restarts.Wake();
     checker.Join();
     watcher.Join();
-    EndPromptRestarts();
+    host.restarts.End();
     host.table.Release();
 }

@@ -17,6 +17,11 @@ Settings ReadSettings(const std::string& iniPath)
     return s;
 }
 
+std::string ProcessKey(const std::string& iniPath, std::int32_t n, const char* key, const char* def)
+{
+    return ReadIniString(iniPath, ProcessSection(n).c_str(), key, def);
+}
+
 void WarnOfUnreadableIni(const std::string& iniPath)
 {
     OpenedFile ini;

@@ -13,5 +13,9 @@ struct Settings {
 // Reads ServiceName, ProcCount, AccountUsername and AccountPassword, in this order.
 Settings ReadSettings(const std::string& iniPath);
 
+// A key of section Process<n>, read afresh from the INI file at every call: a changed key takes effect
+// at the slot's next start, end or check.
+std::string ProcessKey(const std::string& iniPath, std::int32_t n, const char* key, const char* def);
+
 // Logs that the INI file is in an encoding this build cannot read, rather than run on defaults silently.
 void WarnOfUnreadableIni(const std::string& iniPath);

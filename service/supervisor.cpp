@@ -12,9 +12,9 @@
 #include "ini_values.h"
 #include "log.h"
 #include "network_logging_flag.h"
-#include "output/output_settings.h"
+#include "output/slot_output_settings.h"
 #include "winapi/process/process.h"
-#include "prompt_restart.h"
+#include "settings.h"
 #include "stop_signal.h"
 #include "text_format.h"
 
@@ -28,17 +28,12 @@ bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
-std::string ProcessKey(std::int32_t n, const char* key, const char* def)
+bool LaunchLocked(Host& host, std::int32_t n)
 {
-    Host& host = TheHost();
-    return ReadIniString(host.paths.iniPath, ProcessSection(n).c_str(), key, def);
-}
-
-bool LaunchLocked(std::int32_t n)
-{
+    const std::string& ini = host.paths.iniPath;
     if (StopRequested())
         return false;
-    std::string commandLine = ProcessKey(n, "CommandLine", "");
+    std::string commandLine = ProcessKey(ini, n, "CommandLine", "");
     if (BeginsWith(commandLine, "REGISTRYLOG"))
         SetNetworkLoggingFlag();
     if (BeginsWith(commandLine, "REGISTRY"))
@@ -51,7 +46,7 @@ bool LaunchLocked(std::int32_t n)
     startup.cb = 68;  // the size the structure has on 32-bit Windows, whatever it is here: kept as it always was
 #endif
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    const bool visible = IniYes(ProcessKey(n, "UserInterface", "N"));
+    const bool visible = IniYes(ProcessKey(ini, n, "UserInterface", "N"));
     startup.wShowWindow = visible ? SW_SHOW : SW_HIDE;
     // A hidden process goes to the service's own desktop; a visible one inherits the service's. When the
     // name cannot be read, the hidden process inherits it too.
@@ -65,13 +60,13 @@ bool LaunchLocked(std::int32_t n)
         }
     }
 
-    std::string workingDir = ProcessKey(n, "WorkingDir", "");
+    std::string workingDir = ProcessKey(ini, n, "WorkingDir", "");
     if (BeginsWith(workingDir, "REGISTRY"))
         workingDir = GetEnginePath(EnginePathMode::Folder);
 
     // One copy per slot: a start never replaces a process that has not ended (judged by its handle,
     // not by its exit code, which may be anything).
-    PROCESS_INFORMATION& previous = TheHost().table.Slot(n);
+    PROCESS_INFORMATION& previous = host.table.Slot(n);
     if (previous.hProcess != nullptr && WaitForSingleObject(previous.hProcess, kPreviousEndWaitMs) != WAIT_OBJECT_0) {
         Log(Format("Process %d is still running; it is not started a second time\n", n));
         return false;
@@ -80,14 +75,14 @@ bool LaunchLocked(std::int32_t n)
     // Windows may write into the command line it is given.
     std::vector<char> line(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
     {
-        PreparedOutput output = TheHost().output.Prepare(n, ReadOutputSettings(n, workingDir));
+        PreparedOutput output = host.output.Prepare(n, ReadOutputSettings(host, n, workingDir));
         output.SetUp(startup);
         if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
                             workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
             DWORD code = GetLastError();
             Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
                        static_cast<int>(code), SystemMessageText(code).c_str(), workingDir.c_str()));
-            TheHost().status.StartFailed(n, commandLine);
+            host.status.StartFailed(n, commandLine);
             return false;
         }
         output.Started();
@@ -95,23 +90,23 @@ bool LaunchLocked(std::int32_t n)
     if (started.hThread != nullptr)
         CloseHandle(started.hThread);  // the thread id is all the quit request needs
     started.hThread = nullptr;
-    PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
+    PROCESS_INFORMATION& slot = host.table.Slot(n);
     HANDLE ended = slot.hProcess;
     slot = started;
     // The start is on the board before the watcher can note the process's end over it; and the watcher
     // learns of the new process before the old handle goes, so it never waits on a closed one.
-    TheHost().status.Started(n, started.dwProcessId, commandLine);
-    WatchProcess(n, started.hProcess, started.dwProcessId);
+    host.status.Started(n, started.dwProcessId, commandLine);
+    host.restarts.Watch(n, started.hProcess, started.dwProcessId);
     CloseHandle(ended);
     return true;
 }
 
 namespace {
 
-void WaitPauseStart(std::int32_t n)
+void WaitPauseStart(const Host& host, std::int32_t n)
 {
     // A stop cuts the wait short: nothing is started after it anyway.
-    WaitForStop(IniNumber(ProcessKey(n, "PauseStart", "100")));
+    WaitForStop(IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100")));
 }
 }  // namespace
 
@@ -123,29 +118,30 @@ std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
 
 namespace {
 // The slot lock is taken here; the caller holds the bounce lock as its part requires.
-bool LaunchSlot(std::int32_t n, bool onlyIntoEmptySlot)
+bool LaunchSlot(Host& host, std::int32_t n, bool onlyIntoEmptySlot)
 {
-    ProcessTable& table = TheHost().table;
+    ProcessTable& table = host.table;
     if (!table.Has(n))
         return false;
     {
         std::lock_guard<std::mutex> hold(table.SlotLock(n));
         if (onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr)
             return false;
-        if (!LaunchLocked(n))
+        if (!LaunchLocked(host, n))
             return false;
     }
-    WaitPauseStart(n);
+    WaitPauseStart(host, n);
     return true;
 }
 
 // With the slot's lock held.
-void EndLocked(std::int32_t n, std::int64_t wait)
+void EndLocked(Host& host, std::int32_t n, std::int64_t wait)
 {
-    PROCESS_INFORMATION& slot = TheHost().table.Slot(n);
+    PROCESS_INFORMATION& slot = host.table.Slot(n);
     if (slot.hProcess == nullptr)
         return;
-    ForgetProcess(n);  // an end on purpose: no prompt restart follows it
+    if (host.restarts.Forget(n))  // an end on purpose: no prompt restart follows it
+        host.status.RestartPending(n, -1);
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
     // The process's grace to quit on its own. A stop does not cut it short: a stop is the end that
     // most needs it (the engine writes out what it holds), and the stop's own bound counts it in.
@@ -157,87 +153,89 @@ void EndLocked(std::int32_t n, std::int64_t wait)
         return;
     DWORD exitCode = 0;
     if (GetExitCodeProcess(slot.hProcess, &exitCode))
-        TheHost().status.Ended(n, slot.dwProcessId, exitCode);
+        host.status.Ended(n, slot.dwProcessId, exitCode);
 }
 
-void EndSlot(std::int32_t n)
+}  // namespace
+
+bool LaunchProcess(Host& host, std::int32_t n)
 {
-    std::int64_t wait = EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
-    ProcessTable& table = TheHost().table;
+    std::shared_lock<std::shared_mutex> noBounceOfAll(host.table.BounceLock());
+    return LaunchSlot(host, n, false);
+}
+
+bool LaunchProcessIntoEmptySlot(Host& host, std::int32_t n)
+{
+    std::shared_lock<std::shared_mutex> noBounceOfAll(host.table.BounceLock());
+    return LaunchSlot(host, n, true);
+}
+
+void EndProcess(Host& host, std::int32_t n)
+{
+    std::int64_t wait = EndWaitMilliseconds(ProcessKey(host.paths.iniPath, n, "PauseEnd", "100"));
+    ProcessTable& table = host.table;
     if (!table.Has(n))
         return;
     std::lock_guard<std::mutex> hold(table.SlotLock(n));
-    EndLocked(n, wait);
-}
-}  // namespace
-
-bool LaunchProcess(std::int32_t n)
-{
-    std::shared_lock<std::shared_mutex> noBounceOfAll(TheHost().table.BounceLock());
-    return LaunchSlot(n, false);
+    EndLocked(host, n, wait);
 }
 
-bool LaunchProcessIntoEmptySlot(std::int32_t n)
+bool SlotHasProcess(Host& host, std::int32_t n)
 {
-    std::shared_lock<std::shared_mutex> noBounceOfAll(TheHost().table.BounceLock());
-    return LaunchSlot(n, true);
-}
-
-void EndProcess(std::int32_t n) { EndSlot(n); }
-
-bool SlotHasProcess(std::int32_t n)
-{
-    ProcessTable& table = TheHost().table;
+    ProcessTable& table = host.table;
     if (!table.Has(n))
         return false;
     std::lock_guard<std::mutex> hold(table.SlotLock(n));
     return table.Slot(n).hProcess != nullptr;
 }
 
-std::int64_t EndDurationBoundMs(std::int32_t n)
+std::int64_t EndDurationBoundMs(const Host& host, std::int32_t n)
 {
     constexpr std::int64_t kBusyMachineMarginMs = 5000;
-    return EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100")) + kTerminationWaitMs + kBusyMachineMarginMs;
+    return EndWaitMilliseconds(ProcessKey(host.paths.iniPath, n, "PauseEnd", "100")) + kTerminationWaitMs + kBusyMachineMarginMs;
 }
 
-void BounceProcessSlot(std::int32_t n)
+void BounceProcessSlot(Host& host, std::int32_t n)
 {
-    ProcessTable& table = TheHost().table;
+    ProcessTable& table = host.table;
     if (!table.Has(n))
         return;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
-    std::int64_t wait = EndWaitMilliseconds(ProcessKey(n, "PauseEnd", "100"));
+    std::int64_t wait = EndWaitMilliseconds(ProcessKey(host.paths.iniPath, n, "PauseEnd", "100"));
     bool started;
     {
         // The end and the start are one step: supervision cannot start the slot in between.
         std::lock_guard<std::mutex> hold(table.SlotLock(n));
-        EndLocked(n, wait);
-        started = LaunchLocked(n);
+        EndLocked(host, n, wait);
+        started = LaunchLocked(host, n);
     }
     if (started)
-        WaitPauseStart(n);
+        WaitPauseStart(host, n);
 }
 
-void BounceAllProcesses()
+void BounceAllProcesses(Host& host)
 {
-    ProcessTable& table = TheHost().table;
+    ProcessTable& table = host.table;
     std::unique_lock<std::shared_mutex> alone(table.BounceLock());
     for (std::int32_t n = table.Count() - 1; n >= 0; --n)
-        EndSlot(n);
+        EndProcess(host, n);
     for (std::int32_t n = 0; n < table.Count(); ++n)
-        LaunchSlot(n, false);
+        LaunchSlot(host, n, false);
 }
 
-void CheckProcessesOnce()
+void CheckProcessesOnce(Host& host)
 {
-    ProcessTable& table = TheHost().table;
+    ProcessTable& table = host.table;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
     for (std::int32_t n = 0; n < table.Count() && !StopRequested(); ++n) {
-        if (!IniYes(ProcessKey(n, "Restart", "No")) || PromptRestartPending(n))
+        if (!IniYes(ProcessKey(host.paths.iniPath, n, "Restart", "No")) || host.restarts.Pending(n))
             continue;  // a slot with a prompt restart pending is left to it
         bool restarted = false;
         {
             std::lock_guard<std::mutex> hold(table.SlotLock(n));
+            // The call is made for its failure alone (an empty slot's handle fails with 6, which is
+            // logged): whether the process has ended is asked of the process itself below, since an
+            // exit code of 259 (STILL_ACTIVE) may also be one it ended with.
             DWORD exitCode = 0;
             if (!GetExitCodeProcess(table.Slot(n).hProcess, &exitCode)) {
                 LogCallFailure("GetExitCodeProcess", GetLastError());
@@ -245,26 +243,24 @@ void CheckProcessesOnce()
             }
             if (WaitForSingleObject(table.Slot(n).hProcess, 0) != WAIT_OBJECT_0)
                 continue;  // still running, whatever exit code it may end with
-            restarted = LaunchLocked(n);
+            restarted = LaunchLocked(host, n);
         }
         if (restarted) {
-            WaitPauseStart(n);
+            WaitPauseStart(host, n);
             Log(Format("Restarted process %d\n", n));
         }
     }
 }
 
-void ProcessCheckThread(void*)
+void ProcessCheckThread(void* raw)
 {
-    Host& host = TheHost();
+    Host& host = *static_cast<Host*>(raw);
     std::int64_t minutes = IniNumber(ReadIniString(host.paths.iniPath, "Settings", "CheckProcess", "60"));
     if (minutes <= 0)
         return;
     while (host.table.Count() > 0) {
         if (WaitForStop(minutes * 60000))
             return;
-        CheckProcessesOnce();
+        CheckProcessesOnce(host);
     }
 }
-
-void StopProcessCheckThread() { RequestStop(); }

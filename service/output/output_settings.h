@@ -23,5 +23,5 @@ constexpr std::int32_t kMostOutputKeep = 999;
 OutputSettings MakeOutputSettings(const std::string& outputFile, const std::string& errorFile,
                                   const std::string& maxBytes, const std::string& keep, const std::string& workingDir);
 
-// Slot n's settings, read afresh from the INI file.
-OutputSettings ReadOutputSettings(std::int32_t n, const std::string& workingDir);
+// A whole, non-negative decimal number of at most 18 digits; else fallback.
+std::int64_t OutputCount(const std::string& text, std::int64_t fallback);

@@ -23,7 +23,7 @@ int Count(const std::string& text, const std::string& what)
 TEST(EnginePath, FromTheAppPathsValueOrTheDefaultsForTheCurrentFlag)
 {
     SystemRootFixture sys;
-    TheHost().paths.logPath = sys.LogPath();
+    SetLogPath(sys.LogPath());
     const std::string kDefaultFolder = "C:\\Program Files\\Corvalen Software\\Orvandis Pro";
     const std::string kDefaultExe = "\"C:\\Program Files\\Corvalen Software\\Orvandis Pro\\orvandis.exe\"";
 

@@ -21,7 +21,7 @@ class SwitchTest : public ::testing::Test {
 protected:
     SwitchTest() : m_tmp("TMPDIR", m_tmpDir.path())
     {
-        TheHost().paths.logPath = sys.LogPath();
+        SetLogPath(sys.LogPath());
         ini = sys / "ORVNTService.ini";
     }
     std::string Log() const { return FileExists(sys.LogPath()) ? sys.Log() : ""; }

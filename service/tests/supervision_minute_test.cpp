@@ -10,6 +10,7 @@
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"
 #include "winapi/services/service_types.h"
+#include "stop_signal.h"
 #include "supervisor.h"
 #include "winapi/kernel/thread.h"
 #include "support/wait_until.h"
@@ -19,19 +20,19 @@ TEST(SupervisionInRealTime, AnEndedProcessIsRestartedAtTheNextCheckAndTheThreadS
     HostFixture host("[Settings]\nProcCount=2\nCheckProcess=1\n"
                      "[Process0]\nCommandLine=true\nPauseStart=0\nRestart=Y\n"
                      "[Process1]\nCommandLine=sleep 1000\nPauseStart=0\nRestart=Y\n");
-    ASSERT_TRUE(LaunchProcess(0));
-    ASSERT_TRUE(LaunchProcess(1));
-    HANDLE first = TheHost().table.Slot(0).hProcess;
+    ASSERT_TRUE(LaunchProcess(host.state, 0));
+    ASSERT_TRUE(LaunchProcess(host.state, 1));
+    HANDLE first = host.state.table.Slot(0).hProcess;
     {
         Thread checker;
-        ASSERT_EQ(checker.Start(&ProcessCheckThread, nullptr), 0u);
+        ASSERT_EQ(checker.Start(&ProcessCheckThread, &host.state), 0u);
         EXPECT_FALSE(WaitUntil([&] { return !host.Log().empty(); }, std::chrono::seconds(50)))
             << "no check before the interval has passed";
         EXPECT_TRUE(WaitUntil([&] { return !host.Log().empty(); }, std::chrono::seconds(60)));
-        StopProcessCheckThread();
+        RequestStop();
     }  // joins: the wait for the next interval ends at the stop request
     EXPECT_EQ(host.Log().substr(19), " - Restarted process 0\r\n");
-    EXPECT_NE(TheHost().table.Slot(0).hProcess, first);
+    EXPECT_NE(host.state.table.Slot(0).hProcess, first);
 }
 
 TEST(SupervisionInRealTime, APausedServiceStillRestartsEndedProcesses)

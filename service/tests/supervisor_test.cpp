@@ -15,17 +15,17 @@
 #include "support/wait_until.h"
 
 namespace {
-DWORD ExitCodeOf(int n)
+DWORD ExitCodeOf(Host& host, int n)
 {
     DWORD code = 0;
-    EXPECT_TRUE(GetExitCodeProcess(TheHost().table.Slot(n).hProcess, &code));
+    EXPECT_TRUE(GetExitCodeProcess(host.table.Slot(n).hProcess, &code));
     return code;
 }
 
-bool Ended(int n)
+bool Ended(Host& host, int n)
 {
     DWORD code = 0;
-    return GetExitCodeProcess(TheHost().table.Slot(n).hProcess, &code) && code != STILL_ACTIVE;
+    return GetExitCodeProcess(host.table.Slot(n).hProcess, &code) && code != STILL_ACTIVE;
 }
 
 int Count(const std::string& text, const std::string& what)
@@ -51,9 +51,9 @@ TEST(Supervisor, MissingProgramLogsItsCodeAndLeavesTheSlotEmpty)
 {
     HostFixture host("[Settings]\nProcCount=2\n[Process0]\nCommandLine=/nonexistent/prog -x\nPauseStart=0\n"
                      "[Process1]\nCommandLine=registry\nWorkingDir=/tmp\n");
-    EXPECT_FALSE(LaunchProcess(0));
-    EXPECT_FALSE(LaunchProcess(1));
-    EXPECT_EQ(TheHost().table.Slot(0).hProcess, nullptr);
+    EXPECT_FALSE(LaunchProcess(host.state, 0));
+    EXPECT_FALSE(LaunchProcess(host.state, 1));
+    EXPECT_EQ(host.state.table.Slot(0).hProcess, nullptr);
     std::vector<std::string> lines = SplitLines(host.Log());
     // The system's text ends in its own line break, so the working folder goes on the next line.
     ASSERT_EQ(lines.size(), 4u);
@@ -75,12 +75,12 @@ TEST(Supervisor, RegistryValuesStartTheEngineAndNetworkLoggingReachesLaterSlots)
     InstallEngine(host);
     std::string engine = host.sys / "engine";
     ASSERT_FALSE(NetworkLoggingFlag());
-    EXPECT_TRUE(LaunchProcess(0));
-    EXPECT_TRUE(LaunchProcess(1));
-    EXPECT_TRUE(LaunchProcess(2));
-    EXPECT_FALSE(LaunchProcess(3));
+    EXPECT_TRUE(LaunchProcess(host.state, 0));
+    EXPECT_TRUE(LaunchProcess(host.state, 1));
+    EXPECT_TRUE(LaunchProcess(host.state, 2));
+    EXPECT_FALSE(LaunchProcess(host.state, 3));
     EXPECT_TRUE(NetworkLoggingFlag());
-    ASSERT_TRUE(WaitUntil([] { return Ended(0) && Ended(1) && Ended(2); }));
+    ASSERT_TRUE(WaitUntil([&] { return Ended(host.state, 0) && Ended(host.state, 1) && Ended(host.state, 2); }));
     // Started without a pause, the three may write their lines in any order.
     std::vector<std::string> starts = SplitLines(ReadFile(host.sys / "engine-starts"));
     std::sort(starts.begin(), starts.end());
@@ -106,23 +106,23 @@ TEST(Supervisor, EndProcessKillsAProcessThatIgnoresTheQuitRequestWithItsDescenda
     HostFixture host("[Settings]\nProcCount=1\n[Process0]\nPauseStart=0\nPauseEnd=0\nWorkingDir=$ROOT\n"
                      "CommandLine=sh -c \"trap '' TERM; sleep 1000 & echo $! > child;"
                      " setsid sh -c 'echo $$ > escaped; exec sleep 1000' & sleep 1000\"\n");
-    ASSERT_TRUE(LaunchProcess(0));
-    pid_t leader = static_cast<pid_t>(TheHost().table.Slot(0).dwProcessId);
+    ASSERT_TRUE(LaunchProcess(host.state, 0));
+    pid_t leader = static_cast<pid_t>(host.state.table.Slot(0).dwProcessId);
     pid_t child = WaitForPidFile(host.sys / "child");
     pid_t escaped = WaitForPidFile(host.sys / "escaped");
-    EndProcess(0);
-    EXPECT_EQ(ExitCodeOf(0), 0u);
+    EndProcess(host.state, 0);
+    EXPECT_EQ(ExitCodeOf(host.state, 0), 0u);
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(leader) && !ProcessAlive(child) && !ProcessAlive(escaped); }));
-    EXPECT_NE(TheHost().table.Slot(0).hProcess, nullptr) << "the slot keeps describing its last process";
+    EXPECT_NE(host.state.table.Slot(0).hProcess, nullptr) << "the slot keeps describing its last process";
     EXPECT_EQ(host.Log(), "");
 }
 
 TEST(Supervisor, EndProcessIgnoresEmptySlotsAndNumbersOutsideTheTable)
 {
     HostFixture host("[Settings]\nProcCount=1\n");
-    EndProcess(-1);
-    EndProcess(0);
-    EndProcess(1);
+    EndProcess(host.state, -1);
+    EndProcess(host.state, 0);
+    EndProcess(host.state, 1);
     EXPECT_EQ(host.Log(), "");
 }
 
@@ -136,27 +136,27 @@ TEST(Supervisor, CheckRestartsEndedProcessesWhoseRestartSaysYes)
     ini += "[Process8]\nCommandLine=sleep 1000\nPauseStart=0\nRestart=Y\n[Process9]\nCommandLine=true\nRestart=Y\n";
     HostFixture host(ini);
     for (int n = 0; n < 9; ++n)
-        ASSERT_TRUE(LaunchProcess(n)) << n;
-    HANDLE running = TheHost().table.Slot(8).hProcess;
-    ASSERT_TRUE(WaitUntil([] {
+        ASSERT_TRUE(LaunchProcess(host.state, n)) << n;
+    HANDLE running = host.state.table.Slot(8).hProcess;
+    ASSERT_TRUE(WaitUntil([&] {
         for (int n = 0; n < 8; ++n)
-            if (!Ended(n))
+            if (!Ended(host.state, n))
                 return false;
         return true;
     }));
     HANDLE before[8];
     for (int n = 0; n < 8; ++n)
-        before[n] = TheHost().table.Slot(n).hProcess;
+        before[n] = host.state.table.Slot(n).hProcess;
 
-    CheckProcessesOnce();
+    CheckProcessesOnce(host.state);
 
     EXPECT_EQ(LogMessages(host.Log()), (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
                                                   "Restarted process 3",
                                                   "GetExitCodeProcess failed, error code = 6, Bad file descriptor"}));
     for (int n = 0; n < 8; ++n)
-        EXPECT_EQ(TheHost().table.Slot(n).hProcess != before[n], n < 4) << n;
-    EXPECT_EQ(TheHost().table.Slot(8).hProcess, running);
-    EXPECT_EQ(TheHost().table.Slot(9).hProcess, nullptr) << "an empty slot is never started by supervision";
+        EXPECT_EQ(host.state.table.Slot(n).hProcess != before[n], n < 4) << n;
+    EXPECT_EQ(host.state.table.Slot(8).hProcess, running);
+    EXPECT_EQ(host.state.table.Slot(9).hProcess, nullptr) << "an empty slot is never started by supervision";
 }
 
 TEST(Supervisor, CheckIntervalOfZeroOrLessNeverChecks)
@@ -164,7 +164,7 @@ TEST(Supervisor, CheckIntervalOfZeroOrLessNeverChecks)
     for (const char* interval : {"0", "-1", "none"}) {
         HostFixture host(std::string("[Settings]\nProcCount=1\nCheckProcess=") + interval +
                          "\n[Process0]\nCommandLine=true\nRestart=Y\n");
-        ProcessCheckThread(nullptr);  // returns at once instead of waiting a whole interval
+        ProcessCheckThread(&host.state);  // returns at once instead of waiting a whole interval
         EXPECT_EQ(host.Log(), "") << interval;
     }
 }

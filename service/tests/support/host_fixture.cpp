@@ -8,15 +8,16 @@
 HostFixture::HostFixture(const std::string& ini)
 {
     SetIni(ini);
-    Host& host = TheHost();
+    Host& host = state;
     host.paths = {sys / "ORVNTService", IniPath(), sys.LogPath()};
+    SetLogPath(sys.LogPath());
     host.settings = ReadSettings(IniPath());
     host.table.Create(host.settings.procCount);
 }
 
 HostFixture::~HostFixture()
 {
-    Host& host = TheHost();
+    Host& host = state;
     for (int n = 0; n < host.table.Count(); ++n)
         if (host.table.Slot(n).hProcess)
             TerminateProcess(host.table.Slot(n).hProcess, 0);

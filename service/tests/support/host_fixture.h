@@ -3,6 +3,7 @@
 // of ProcCount slots. The INI text may name the root as "$ROOT".
 #include <string>
 
+#include "host.h"
 #include "support/system_root_fixture.h"
 
 class HostFixture {
@@ -10,6 +11,7 @@ public:
     explicit HostFixture(const std::string& ini);
     ~HostFixture();
     SystemRootFixture sys;
+    Host state;  // the host the supervisor's operations are given
     std::string Log() const;
     std::string IniPath() const;
     // Rewrites the INI file, with "$ROOT" standing for the system root; process keys are read afresh

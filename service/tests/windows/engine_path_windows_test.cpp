@@ -10,6 +10,7 @@
 #include "engine_path.h"
 #include "support/temp_dir.h"
 #include "host.h"
+#include "log.h"
 
 namespace {
 void RemoveBothViews();
@@ -56,7 +57,7 @@ void RemoveBothViews()
 TEST(EnginePath, TheAppPathsValueIsReadToItsLengthOnlyAsTextAndFirstFromThe32BitView)
 {
     TempDir dir;
-    TheHost().paths.logPath = dir / "ORVNTService.log";
+    SetLogPath(dir / "ORVNTService.log");
     const std::string longPath = "C:\\" + std::string(1019, 'x');  // 1,022 bytes: room left for a NUL
     const std::string tooLong = longPath + "x";
     struct Case {

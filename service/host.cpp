@@ -1,9 +1,0 @@
-#include "host.h"
-
-
-Host& TheHost()
-{
-    static Host host;
-    return host;
-}
-
