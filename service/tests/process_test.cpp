@@ -8,7 +8,7 @@
 #include "winapi/errors/errors.h"
 #include "support/files.h"
 #include "winapi/process/process.h"
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "support/processes.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"

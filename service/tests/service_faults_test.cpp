@@ -17,7 +17,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/run_program.h"

@@ -11,7 +11,7 @@
 #include <atomic>
 
 #include "winapi/errors/errors.h"
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "winapi/services/service_types.h"
 #include "support/files.h"
 #include "support/processes.h"

@@ -17,9 +17,9 @@
 #include "winapi/process/child_environment.h"
 #include "winapi/errors/errors.h"
 #include "winapi/process/module_path.h"
-#include "winapi/kernel/pidfd.h"
+#include "winapi/process/pidfd.h"
 #include "winapi/process/process.h"
-#include "winapi/kernel/process_objects.h"
+#include "winapi/process/process_objects.h"
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/command_line_words.h"
 

@@ -15,7 +15,7 @@
 #include "winapi/process/child_environment.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/file_io.h"
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "winapi/registry/system_root.h"
 #include "winapi/base/unique_fd.h"
 

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "support/files.h"
 #include "support/wait_until.h"
 

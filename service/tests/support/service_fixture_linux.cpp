@@ -11,7 +11,7 @@
 
 #include "winapi/errors/errors.h"
 #include "support/files.h"
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "support/processes.h"
 #include "support/run_program.h"
 #include "winapi/services/service_manager.h"

@@ -1,10 +1,10 @@
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include "winapi/kernel/pidfd.h"
+#include "winapi/process/pidfd.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "winapi/kernel/process_objects.h"
+#include "winapi/process/process_objects.h"
 
 #include <poll.h>
 #include <signal.h>
-#include "winapi/kernel/pidfd.h"
+#include "winapi/process/pidfd.h"
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -16,7 +16,7 @@
 
 #include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
-#include "winapi/kernel/process_tree.h"
+#include "winapi/process/process_tree.h"
 #include "winapi/kernel/kernel_object.h"
 
 namespace {
