@@ -1,7 +1,7 @@
 #pragma once
 // Bounces taken by the control handler and carried out in the order they came, on a thread of the
 // service's own: the handler answers at once, however long the slots' PauseEnd and PauseStart waits
-// are (Windows gives a handler 30 seconds, and Wine 10).
+// are (Windows gives a handler 30 seconds).
 #include <condition_variable>
 #include <cstdint>
 #include <deque>

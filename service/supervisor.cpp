@@ -43,7 +43,7 @@ bool LaunchLocked(Host& host, std::int32_t n)
 #if defined(_WIN32)
     startup.cb = sizeof startup;  // 68 is the 32-bit structure's size; a 64-bit program passes its own
 #else
-    startup.cb = 68;  // the size the structure has on 32-bit Windows, whatever it is here: kept as it always was
+    startup.cb = 68;  // the structure's size on 32-bit Windows, the size the layer's callers pass
 #endif
     startup.dwFlags = STARTF_USESHOWWINDOW;
     const bool visible = IniYes(ProcessKey(ini, n, "UserInterface", "N"));

@@ -1,5 +1,5 @@
 #pragma once
-// A growable block of bytes: a connection's received data, or a growable array of 32-bit values.
+// A growable block of bytes: a connection's received data.
 #include <cstdint>
 #include <memory>
 

@@ -48,42 +48,33 @@ bool WriteCount(int fd, std::uint32_t value)
 
 StartCounter::StartCounter(std::string folder) : m_folder(std::move(folder)) {}
 
-StartCounter::~StartCounter()
-{
-    for (int fd : {m_countFd, m_runningFd})
-        if (fd >= 0)
-            close(fd);
-}
-
 bool StartCounter::Open()
 {
     const std::string base = m_folder + "/" + kName;
-    m_countFd = open((base + ".count").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    m_runningFd = open((base + ".running").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_countFd < 0 || m_runningFd < 0)
+    m_countFd.Reset(open((base + ".count").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    m_runningFd.Reset(open((base + ".running").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!m_countFd.Valid() || !m_runningFd.Valid())
         return false;
-    ExclusiveLock hold(m_countFd);
+    ExclusiveLock hold(m_countFd.Get());
     if (!hold.Held())
         return false;
     // Nobody else holds the running lock: no other viewer runs, and the count starts again from 0.
-    if (flock(m_runningFd, LOCK_EX | LOCK_NB) == 0 && !WriteCount(m_countFd, 0))
+    if (flock(m_runningFd.Get(), LOCK_EX | LOCK_NB) == 0 && !WriteCount(m_countFd.Get(), 0))
         return false;
-    return flock(m_runningFd, LOCK_SH) == 0;
+    return flock(m_runningFd.Get(), LOCK_SH) == 0;
 }
 
 bool StartCounter::Raise(std::uint32_t* previous)
 {
-    if (m_countFd < 0 && !Open()) {
-        for (int* fd : {&m_countFd, &m_runningFd})
-            if (*fd >= 0) {
-                close(*fd);
-                *fd = -1;
-            }
+    if (!m_countFd.Valid() && !Open()) {
+        m_countFd.Reset();
+        m_runningFd.Reset();
         return false;
     }
-    ExclusiveLock hold(m_countFd);
+    ExclusiveLock hold(m_countFd.Get());
     std::uint32_t value = 0;
-    if (!hold.Held() || !ReadCount(m_countFd, &value) || value >= kMaximum || !WriteCount(m_countFd, value + 1))
+    if (!hold.Held() || !ReadCount(m_countFd.Get(), &value) || value >= kMaximum ||
+        !WriteCount(m_countFd.Get(), value + 1))
         return false;
     *previous = value;
     return true;

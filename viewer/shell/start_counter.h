@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#if !defined(_WIN32)
+#include "winapi/base/unique_fd.h"
+#endif
+
 inline constexpr std::uint32_t kViewerStartCounterMaximum = 100;
 
 #if !defined(_WIN32)
@@ -15,7 +19,6 @@ public:
     static constexpr std::uint32_t kMaximum = kViewerStartCounterMaximum;
 
     explicit StartCounter(std::string folder);
-    ~StartCounter();
     StartCounter(const StartCounter&) = delete;
     StartCounter& operator=(const StartCounter&) = delete;
 
@@ -26,8 +29,8 @@ public:
 private:
     bool Open();
     std::string m_folder;
-    int m_countFd = -1;
-    int m_runningFd = -1;  // held with a shared lock while this viewer runs
+    UniqueFd m_countFd;
+    UniqueFd m_runningFd;  // held with a shared lock while this viewer runs
 };
 
 #endif

@@ -5,10 +5,6 @@
 
 bool CViewerApp::InitInstance(const std::optional<ServerArgument>& server)
 {
-    {
-        CXTPWinDwmWrapper dwm;
-        dwm.SetProcessDPIAware();
-    }
     CViewerDlg dlg;  // loads the skin as its last step of construction
     if (server)
         dlg.ConnectWhenShown(server->address, server->port);

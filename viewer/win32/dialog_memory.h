@@ -7,7 +7,7 @@
 
 #include "shell/dialog_template.h"
 
-// The window class of the Server Log pane, registered by RegisterLogPaneClass.
+// The window class of the Server Log pane (the pane window registers it).
 inline constexpr const wchar_t* kLogPaneClass = L"OrvandisLogPane";
 
 // A DWORD-aligned buffer for CreateDialogIndirectParamW.

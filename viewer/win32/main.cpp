@@ -36,7 +36,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         server = parsed;
     }
 
-    int status = 0;
     {
         ViewerWindow window;
         if (server)
@@ -55,5 +54,5 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
         }
     }
     WSACleanup();
-    return status;
+    return 0;
 }

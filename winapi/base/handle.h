@@ -1,5 +1,5 @@
 #pragma once
-// Owns one Windows handle and closes it (Windows build only).
+// Owns one Windows handle and closes it with CloseHandle.
 #include "winapi/base/win_types.h"
 
 class UniqueHandle {

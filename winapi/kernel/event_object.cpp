@@ -33,26 +33,20 @@ void ClearFd(int fd, bool& signalled)
 }
 }  // namespace
 
-EventObject::~EventObject()
-{
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
 void EventObject::Set()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     if (m_set.exchange(true))
         return;
     if (m_waiters > 0)
-        SignalFd(m_fd, m_fdSignalled);
+        SignalFd(m_fd.Get(), m_fdSignalled);
 }
 
 void EventObject::Reset()
 {
     std::lock_guard<std::mutex> hold(m_lock);
     m_set.store(false);
-    ClearFd(m_fd, m_fdSignalled);
+    ClearFd(m_fd.Get(), m_fdSignalled);
 }
 
 KernelObject::Acquisition EventObject::TryAcquire()
@@ -62,7 +56,7 @@ KernelObject::Acquisition EventObject::TryAcquire()
         return Acquisition::kNone;
     if (!m_manualReset) {
         m_set.store(false);
-        ClearFd(m_fd, m_fdSignalled);
+        ClearFd(m_fd.Get(), m_fdSignalled);
     }
     return Acquisition::kAcquired;
 }
@@ -74,9 +68,9 @@ void EventObject::AddWakeDescriptors(std::vector<pollfd>& fds)
         std::lock_guard<std::mutex> hold(m_lock);
         ++m_waiters;
         if (m_set.load())
-            SignalFd(m_fd, m_fdSignalled);
+            SignalFd(m_fd.Get(), m_fdSignalled);
     }
-    fds.push_back({m_fd, POLLIN, 0});
+    fds.push_back({m_fd.Get(), POLLIN, 0});
 }
 
 void EventObject::EndWake()

@@ -5,19 +5,18 @@
 #include <atomic>
 #include <mutex>
 
+#include "winapi/base/unique_fd.h"
 #include "winapi/kernel/kernel_object.h"
 
 class EventObject : public KernelObject {
 public:
     EventObject(bool manualReset, bool initialState);
-    ~EventObject() override;
     EventObject(const EventObject&) = delete;
     EventObject& operator=(const EventObject&) = delete;
 
-    bool Valid() const { return m_fd >= 0; }
+    bool Valid() const { return m_fd.Valid(); }
     void Set();
     void Reset();
-    bool IsSet() const { return m_set.load(); }
 
     Acquisition TryAcquire() override;
     void AddWakeDescriptors(std::vector<pollfd>& fds) override;
@@ -26,7 +25,7 @@ public:
 private:
     const bool m_manualReset;
     std::atomic<bool> m_set;
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::mutex m_lock;
     int m_waiters = 0;            // blocking waits that poll m_fd now
     bool m_fdSignalled = false;   // m_fd's counter is not zero

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "winapi/base/unique_fd.h"
 #include "winapi/kernel/kernel_object.h"
 #include "winapi/kernel/synchronization.h"
 
@@ -14,25 +15,20 @@ namespace {
 // The shared part of a Windows mutex, kept alive by the handle and by its owner's thread record.
 struct MutexState {
     MutexState() : freeFd(eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~MutexState()
-    {
-        if (freeFd >= 0)
-            close(freeFd);
-    }
     // With lock held: the mutex is free again, and a wait that polls freeFd wakes.
     void BecomeFree()
     {
         owner = {};
         count = 0;
         std::uint64_t one = 1;
-        (void)!write(freeFd, &one, sizeof one);
+        (void)!write(freeFd.Get(), &one, sizeof one);
     }
 
     std::mutex lock;
     std::thread::id owner;
     unsigned count = 0;
     bool abandoned = false;
-    int freeFd;  // readable while nobody owns the mutex
+    UniqueFd freeFd;  // readable while nobody owns the mutex
 };
 
 // The mutexes a thread owns; when the thread ends, the ones it still owns are abandoned, so that the
@@ -80,7 +76,7 @@ public:
         if (owned)
             TryAcquire();
     }
-    bool Valid() const { return m_state->freeFd >= 0; }
+    bool Valid() const { return m_state->freeFd.Valid(); }
 
     Acquisition TryAcquire() override
     {
@@ -93,13 +89,13 @@ public:
             return Acquisition::kAcquired;
         s.owner = me;
         std::uint64_t drained;
-        (void)!read(s.freeFd, &drained, sizeof drained);
+        (void)!read(s.freeFd.Get(), &drained, sizeof drained);
         ThisThreadsMutexes().Add(m_state);
         const bool abandoned = s.abandoned;
         s.abandoned = false;
         return abandoned ? Acquisition::kAbandoned : Acquisition::kAcquired;
     }
-    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_state->freeFd, POLLIN, 0}); }
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_state->freeFd.Get(), POLLIN, 0}); }
 
     bool Release()
     {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "winapi/base/unique_fd.h"
 #include "winapi/kernel/kernel_object.h"
 #include "winapi/kernel/synchronization.h"
 
@@ -14,15 +15,10 @@ public:
         : m_manualReset(manualReset), m_fd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK))
     {
     }
-    ~TimerObject() override
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
     TimerObject(const TimerObject&) = delete;
     TimerObject& operator=(const TimerObject&) = delete;
 
-    bool Valid() const { return m_fd >= 0; }
+    bool Valid() const { return m_fd.Valid(); }
 
     Acquisition TryAcquire() override
     {
@@ -31,18 +27,18 @@ public:
             return Acquisition::kAcquired;
         // Reading the expiration consumes it, so only one waiter can take it.
         std::uint64_t expirations;
-        if (read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+        if (read(m_fd.Get(), &expirations, sizeof expirations) != sizeof expirations)
             return Acquisition::kNone;
         m_fired = m_manualReset;
         return Acquisition::kAcquired;
     }
-    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_fd, POLLIN, 0}); }
+    void AddWakeDescriptors(std::vector<pollfd>& fds) override { fds.push_back({m_fd.Get(), POLLIN, 0}); }
 
     bool Set(LONGLONG dueTime)
     {
         std::lock_guard<std::mutex> hold(m_lock);
         std::uint64_t stale;
-        (void)!read(m_fd, &stale, sizeof stale);
+        (void)!read(m_fd.Get(), &stale, sizeof stale);
         m_fired = false;
         // Relative (negative) due times are in 100 ns units; 0 would disarm a timerfd, so the least is 1 ns.
         std::int64_t ns = dueTime < 0 ? -dueTime * 100 : 1;
@@ -51,12 +47,12 @@ public:
         due.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
         if (due.it_value.tv_sec == 0 && due.it_value.tv_nsec == 0)
             due.it_value.tv_nsec = 1;
-        return timerfd_settime(m_fd, 0, &due, nullptr) == 0;
+        return timerfd_settime(m_fd.Get(), 0, &due, nullptr) == 0;
     }
 
 private:
     const bool m_manualReset;
-    int m_fd;
+    UniqueFd m_fd;
     std::mutex m_lock;
     bool m_fired = false;  // a manual-reset timer stays signalled after its first wait
 };

@@ -33,7 +33,7 @@ OrphanReaper::OrphanReaper()
     m_children = UniqueFd(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
     m_stop = UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!m_children.Valid() || !m_stop.Valid())
-        return;  // supervision checks still reap, as before
+        return;  // without the thread, supervision's checks still reap the host's own children
     try {
         m_thread = std::thread([this] { Run(); });
     } catch (const std::system_error&) {

@@ -11,8 +11,3 @@ public:
 // The kit's one skin manager.
 CXTPSkinManager* XTPSkinManager();
 
-// The kit's DPI helper: Qt scales for the screen's DPI by itself, so there is nothing left to switch on.
-class CXTPWinDwmWrapper {
-public:
-    void SetProcessDPIAware() {}
-};
