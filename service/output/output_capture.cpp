@@ -76,7 +76,7 @@ void OutputCapture::Take(std::int32_t n, PreparedOutput::Stream& stream, std::in
     stream.pipe.write = PipeEnd();  // the program holds its own copy
     if (!stream.pipe.read.Valid())
         return;
-    auto* s = new Stream{n, stream.path, maxBytes, keep, nullptr};
+    auto* s = new Stream{n, stream.path, maxBytes, keep, nullptr, {}};
     if (!m_reader.Add(s, std::move(stream.pipe.read)))
         delete s;
 }
