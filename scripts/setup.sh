@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xvfb xauth
           clang libclang-rt-14-dev dpkg-dev googletest g++-mingw-w64-x86-64-posix wine64 logrotate
-          msitools wixl zip icoutils)
+          msitools wixl zip icoutils python3 python3-markdown)
 
 missing=()
 for p in "${packages[@]}"; do

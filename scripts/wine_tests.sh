@@ -26,5 +26,15 @@ ctest --preset windows-release -j2 --repeat until-pass:2 -LE windows_ui "$@"
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows-release -j2 --repeat until-pass:2 -L windows_ui "$@"
 bash packaging/windows/check_release.sh build/windows-release/bin ORVNTService.exe OrvandisEnterpriseViewer.exe
+# The installer's check upgrades in place twice: over a package of this tree, a rebuild of it (same
+# version), then the same tree built as a later version (its programs' file version raised too, so that
+# the installer replaces them as it would a real release's).
 bash packaging/windows/make_packages.sh build/windows-release
-bash packaging/windows/check_msi_lifecycle.sh build/windows-release/Orvandis-1.01-x64.msi build/windows-release/bin/standin_process.exe
+cp build/windows-release/Orvandis-1.01-x64.msi build/windows-release/Orvandis-1.01-x64-first.msi
+bash packaging/windows/make_packages.sh build/windows-release
+cmake --preset windows-release -B build/windows-later -DORVNT_FILE_VERSION=1,1,1,0 >/dev/null
+cmake --build build/windows-later --target ORVNTService OrvandisEnterpriseViewer
+bash packaging/windows/make_packages.sh build/windows-later 1.1.1
+bash packaging/windows/check_msi_lifecycle.sh build/windows-release/Orvandis-1.01-x64-first.msi \
+  build/windows-release/Orvandis-1.01-x64.msi build/windows-later/Orvandis-1.1.1-x64.msi \
+  build/windows-release/bin/standin_process.exe

@@ -13,6 +13,12 @@
 #include "text_format.h"
 #include "winapi/kernel/thread.h"
 
+namespace {
+// Far beyond any real INI file; a count above it is a typing error (one million took the service past the
+// service manager's start wait while it started processes), refused before any process is started.
+constexpr std::int32_t kMostProcesses = 4096;
+}  // namespace
+
 void RunServiceStartPath(Host& host)
 {
     // Before any thread exists, so that none of them takes these signals.
@@ -21,7 +27,11 @@ void RunServiceStartPath(Host& host)
     [[maybe_unused]] OrphanReaper reaper;
     RaiseDescriptorLimit();
     // Only the service supervises processes: an option run needs no table at all.
-    if (!host.table.Create(host.settings.procCount)) {
+    if (host.settings.procCount > kMostProcesses) {
+        Log(Format("ProcCount %d is more than the %d processes the service host supervises; no process is started\n",
+                   host.settings.procCount, kMostProcesses));
+        host.settings.procCount = 0;
+    } else if (!host.table.Create(host.settings.procCount)) {
         Log(Format("Not enough memory for %d processes; no process is started\n", host.settings.procCount));
         host.settings.procCount = 0;
     }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Windows programs as shipped: each carries its version information (1.01, the company and
-# product names) and its manifest, has no debug sections, and imports only DLLs that every Windows has.
+# product names), its icon and its manifest, has no debug sections, and imports only DLLs that every Windows has.
 # Usage: check_release.sh FOLDER PROGRAM.exe...
 set -euo pipefail
 folder=$1; shift
@@ -15,6 +15,7 @@ for program in "$@"; do
               "OriginalFilename" "$program"; do
     grep -qxF "$want" <<<"$version" || fail "$program: no '$want' in its version information"
   done
+  wrestool -l --type=14 "$exe" | grep -q . || fail "$program: no icon"
   manifest=$(wrestool -x --raw --type=24 --name=1 "$exe")
   grep -q 'requestedExecutionLevel level="asInvoker"' <<<"$manifest" || fail "$program: no asInvoker manifest"
   headers=$(x86_64-w64-mingw32-objdump -h "$exe")
@@ -22,5 +23,5 @@ for program in "$@"; do
   while read -r dll; do
     grep -qiw -- "$dll" <<<"$system_dlls" || fail "$program imports $dll, not a system DLL"
   done < <(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
-  echo "release check: $program: version 1.01, manifest, stripped, system DLLs only"
+  echo "release check: $program: version 1.01, icon, manifest, stripped, system DLLs only"
 done

@@ -2,6 +2,7 @@
 // real supervised processes. The same cases run on Linux and on Windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -126,6 +127,24 @@ TEST(ServiceLifecycle, CommandsForAServiceThatIsNotInstalledWriteOnlyTheirOwnFai
     svc.Run({"-b", "128"});
     EXPECT_EQ(svc.NewMessages(), (Messages{"Failed to kill service Nobody - might not be running anyway!.",
                                            "Failed to run service Nobody.", "Failed to bounce process 128."}));
+}
+
+TEST(ServiceLifecycle, AProcessCountBeyondTheLimitIsRefusedWithAnEntryAndNothingStarts)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1000000\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
+    svc.Run({"-k", "Demo"});
+    const std::vector<std::string> messages = svc.NewMessages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(),
+                        "ProcCount 1000000 is more than the 4096 processes the service host supervises; no process "
+                        "is started"),
+              messages.end());
+    EXPECT_TRUE(svc.Events().empty());
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
 }
 
 TEST(ServiceLifecycle, WithALogThatCannotBeWrittenTheEntriesGoToTheConsole)

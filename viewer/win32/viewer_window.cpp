@@ -201,11 +201,24 @@ bool ViewerWindow::OnInitDialog()
 
     UpdateData(false);
     SetWindowTextA(m_window, kViewerTitle);
+    SetProgramIcon();
     ShowWindow(Control(IDC_NEXT), SW_HIDE);
 
     ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
     return TRUE;
+}
+
+// The program's icon (resource 1) in the title bar and the task bar; a dialog gets none by itself.
+void ViewerWindow::SetProgramIcon()
+{
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    const auto load = [self](int metricX, int metricY) {
+        return reinterpret_cast<LPARAM>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(metricX),
+                                                   GetSystemMetrics(metricY), LR_SHARED));
+    };
+    SendMessageW(m_window, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
+    SendMessageW(m_window, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
 
 std::string ViewerWindow::ItemText(int id) const

@@ -67,6 +67,7 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnInitDialog();
+    void SetProgramIcon();
     void BuildMenu();
     void OnCommand(int id, int notification);
     void OnSize();
