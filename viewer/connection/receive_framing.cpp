@@ -7,6 +7,17 @@
 #include "shell/log_text.h"
 
 namespace {
+// The received bytes as the entry's text: a NUL byte would end the text there (entries pass as "%s"),
+// losing the rest, so each is shown as the replacement character, as the pane shows other bytes that
+// are not text.
+std::string ShownText(const void* data, std::uint32_t length)
+{
+    std::string text = TextFromBytes(data, length);
+    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3))
+        text.replace(at, 1, "\xEF\xBF\xBD");
+    return text;
+}
+
 // The largest piece of a chunk that stays below the log's cut, ending after its last line feed where it
 // has one.
 std::size_t PieceBelowTheCut(const char* text, std::size_t length)
@@ -23,11 +34,11 @@ std::size_t PieceBelowTheCut(const char* text, std::size_t length)
 FramingVerdict ShowReceivedData(RecvMemory& memory, ConnectionWindow& window)
 {
     const std::uint32_t n = memory.GetSize();
-    const auto* data = reinterpret_cast<const char*>(memory.GetData());
-    // The chunk's text ends at a NUL, as a %s argument does. A chunk below the cut is one entry; a longer
-    // one is shown in several rather than cut, so that every byte received is seen.
-    const auto* nul = static_cast<const char*>(std::memchr(data, '\0', n));
-    const std::size_t length = nul != nullptr ? static_cast<std::size_t>(nul - data) : n;
+    // A chunk below the cut is one entry; a longer one is shown in several rather than cut, so that every
+    // byte received is seen.
+    const std::string text = ShownText(memory.GetData(), n);
+    const char* const data = text.data();
+    const std::size_t length = text.size();
     std::size_t at = 0;
     do {
         const std::size_t piece = PieceBelowTheCut(data + at, length - at);
@@ -72,7 +83,7 @@ FramingVerdict ShowReceivedBlocks(RecvMemory& memory, ConnectionWindow& window)
             break;
         }
         window.AppendLog("Received entire datablock (%d Bytes): '%s'", static_cast<int>(s),
-                         TextFromBytes(data + 4, s - 4).c_str());
+                         ShownText(data + 4, s - 4).c_str());
         at += s;
     }
     memory.RemoveFront(at);
@@ -91,7 +102,7 @@ FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window)
         if (end == nullptr) {
             if (rest > kMaxPendingBytes) {
                 window.AppendLog("Received a line of more than %u bytes without a linefeed, dropped: '%s'",
-                                 kMaxPendingBytes, TextFromBytes(all + at, rest).c_str());
+                                 kMaxPendingBytes, ShownText(all + at, rest).c_str());
                 at = n;
             }
             memory.RemoveFront(at);
@@ -99,7 +110,7 @@ FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window)
             return FramingVerdict::kKeep;
         }
         const auto p = static_cast<std::uint32_t>(end - (all + at));
-        std::string line = TextFromBytes(all + at, p);
+        std::string line = ShownText(all + at, p);
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         window.AppendLog("Received entire line: '%s'", line.c_str());
         at += p + 1;

@@ -34,7 +34,8 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
         {"normal line", &ShowReceivedData, {"hello\n"}, "hello\r\n", 0},
         {"normal without line end", &ShowReceivedData, {"hello"}, "hello\r\n", 0},
         {"normal open line", &ShowReceivedData, {"a\nb", "c"}, "a\r\nbc\r\n", 0},
-        {"normal NUL", &ShowReceivedData, {std::string("ab\0cd", 5)}, "ab\r\n", 0},
+        {"normal NUL", &ShowReceivedData, {std::string("before\nbad\0x\nafter\n", 19)},
+         "before\r\nbad\xEF\xBF\xBDx\r\nafter\r\n", 0},
         {"normal empty receive", &ShowReceivedData, {""}, "\r\n", 0},
         {"prefixed split block", &ShowReceivedBlocks, {hello.substr(0, 3), hello.substr(3)},
          "Received entire datablock (15 Bytes): 'Hello World'\r\n", 0},
@@ -57,7 +58,9 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
          "0 Bytes in RecvMemory. Waiting for linefeed...\r\n",
          0},
         {"telnet NUL before the line feed", &ShowReceivedLines, {std::string("a\0b\nc", 5)},
-         "Received entire line: 'a'\r\n1 Bytes in RecvMemory. Waiting for linefeed...\r\n", 1},
+         "Received entire line: 'a\xEF\xBF\xBD" "b'\r\n1 Bytes in RecvMemory. Waiting for linefeed...\r\n", 1},
+        {"prefixed NUL", &ShowReceivedBlocks, {Block(std::string("a\0b", 3))},
+         "Received entire datablock (7 Bytes): 'a\xEF\xBF\xBD" "b'\r\n", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
