@@ -21,11 +21,6 @@ QString Shown(const DisplayLine& d)
 {
     return QString(reinterpret_cast<const QChar*>(d.units.data()), static_cast<qsizetype>(d.units.size()));
 }
-
-DisplayLine LineOf(const PaneStore& store, std::size_t line)
-{
-    return DecodeForDisplay(store.Bytes(store.LineStart(line), store.LineEnd(line)));
-}
 }  // namespace
 
 LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent)
@@ -48,12 +43,12 @@ bool LogPane::AtEnd() const { return verticalScrollBar()->value() >= verticalScr
 void LogPane::UpdateScrollBars()
 {
     QScrollBar* v = verticalScrollBar();
-    const auto lines = static_cast<long long>(m_store.LineCount());
+    const auto lines = static_cast<long long>(Store().LineCount());
     v->setRange(0, static_cast<int>(std::min<long long>(INT32_MAX, std::max(0LL, lines - VisibleLines()))));
     v->setPageStep(VisibleLines());
     v->setSingleStep(1);
     const long long estimate =
-        static_cast<long long>(std::min<std::uint64_t>(m_store.LongestLine(), 1u << 20)) * fontMetrics().averageCharWidth();
+        static_cast<long long>(std::min<std::uint64_t>(Store().LongestLine(), 1u << 20)) * fontMetrics().averageCharWidth();
     const long long widest = std::max<long long>(m_widest, estimate) + 2 * kMargin;
     QScrollBar* h = horizontalScrollBar();
     h->setRange(0, static_cast<int>(std::min<long long>(INT32_MAX, std::max(0LL, widest - viewport()->width()))));
@@ -63,11 +58,10 @@ void LogPane::UpdateScrollBars()
 
 bool LogPane::AppendSystemText(std::string_view text)
 {
-    const bool follow = AtEnd() && !m_dragging;
-    const bool kept = m_store.Append(text);
+    const bool follow = PaneText::Follows(AtEnd(), m_dragging);
+    const bool kept = m_text.Append(text, follow);
     UpdateScrollBars();
     if (follow) {
-        m_anchor = m_caret = m_store.Size();
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         horizontalScrollBar()->setValue(0);
     }
@@ -77,8 +71,7 @@ bool LogPane::AppendSystemText(std::string_view text)
 
 void LogPane::ClearText()
 {
-    m_store.Clear();
-    m_anchor = m_caret = 0;
+    m_text.Clear();
     m_widest = 0;
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
@@ -88,29 +81,17 @@ void LogPane::ClearText()
 
 void LogPane::SelectSystemRange(std::uint64_t start, std::uint64_t end)
 {
-    m_anchor = std::min(start, m_store.Size());
-    m_caret = std::min(end, m_store.Size());
-    EnsureVisible(m_anchor);
-    EnsureVisible(m_caret);
+    m_text.Select(start, end);
+    EnsureVisible(m_text.Anchor());
+    EnsureVisible(m_text.Caret());
     viewport()->update();
 }
 
 void LogPane::RemoveSelection()
 {
-    m_anchor = m_caret;
-    EnsureVisible(m_caret);
+    m_text.RemoveSelection();
+    EnsureVisible(m_text.Caret());
     viewport()->update();
-}
-
-std::pair<std::uint64_t, std::uint64_t> LogPane::Selection() const
-{
-    return {std::min(m_anchor, m_caret), std::max(m_anchor, m_caret)};
-}
-
-std::string LogPane::SelectedBytes() const
-{
-    const auto [start, end] = Selection();
-    return m_store.Bytes(start, end);
 }
 
 void LogPane::Copy() const
@@ -122,14 +103,13 @@ void LogPane::Copy() const
 
 void LogPane::SelectAll()
 {
-    m_anchor = 0;
-    m_caret = m_store.Size();
+    m_text.SelectAll();
     viewport()->update();
 }
 
 void LogPane::EnsureVisible(std::uint64_t position)
 {
-    const auto line = static_cast<long long>(m_store.LineOf(position));
+    const auto line = static_cast<long long>(Store().LineOf(position));
     QScrollBar* v = verticalScrollBar();
     if (line < v->value())
         v->setValue(static_cast<int>(line));
@@ -150,15 +130,13 @@ void LogPane::EnsureVisible(std::uint64_t position)
 
 int LogPane::XOf(std::uint64_t position) const
 {
-    const std::size_t line = m_store.LineOf(position);
-    const DisplayLine d = LineOf(m_store, line);
-    const std::size_t unit = d.UnitAt(static_cast<std::uint32_t>(position - m_store.LineStart(line)));
-    return fontMetrics().horizontalAdvance(Shown(d).left(static_cast<qsizetype>(unit)));
+    const DisplayLine d = m_text.Line(Store().LineOf(position));
+    return fontMetrics().horizontalAdvance(Shown(d).left(static_cast<qsizetype>(m_text.UnitOf(position))));
 }
 
 std::uint64_t LogPane::PositionInLineAtX(std::size_t line, int x) const
 {
-    const DisplayLine d = LineOf(m_store, line);
+    const DisplayLine d = m_text.Line(line);
     const QString shown = Shown(d);
     const QFontMetrics fm = fontMetrics();
     // The unit boundary nearest to x: widths of prefixes grow with their length.
@@ -172,50 +150,21 @@ std::uint64_t LogPane::PositionInLineAtX(std::size_t line, int x) const
         else
             high = mid - 1;
     }
-    return m_store.LineStart(line) + d.offsets[low];
+    return m_text.PositionOfUnit(line, low);
 }
 
 std::uint64_t LogPane::PositionAt(const QPoint& point) const
 {
     const long long row = point.y() < 0 ? -1 : point.y() / LineHeight();
     const long long line = std::clamp<long long>(static_cast<long long>(FirstVisibleLine()) + row, 0,
-                                                 static_cast<long long>(m_store.LineCount()) - 1);
+                                                 static_cast<long long>(Store().LineCount()) - 1);
     return PositionInLineAtX(static_cast<std::size_t>(line), point.x() - kMargin + horizontalScrollBar()->value());
-}
-
-std::uint64_t LogPane::NextPosition(std::uint64_t position) const
-{
-    if (position >= m_store.Size())
-        return m_store.Size();
-    const std::size_t line = m_store.LineOf(position);
-    if (position >= m_store.LineEnd(line))
-        return line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : m_store.Size();
-    const DisplayLine d = LineOf(m_store, line);
-    const std::uint32_t offset = static_cast<std::uint32_t>(position - m_store.LineStart(line));
-    const auto next = std::upper_bound(d.offsets.begin(), d.offsets.end(), offset);
-    return m_store.LineStart(line) + (next == d.offsets.end() ? d.offsets.back() : *next);
-}
-
-std::uint64_t LogPane::PreviousPosition(std::uint64_t position) const
-{
-    if (position == 0)
-        return 0;
-    const std::size_t line = m_store.LineOf(position);
-    const std::uint64_t start = m_store.LineStart(line);
-    if (position == start)
-        return m_store.LineEnd(line - 1);
-    const DisplayLine d = LineOf(m_store, line);
-    const std::uint32_t offset = static_cast<std::uint32_t>(position - start);
-    const auto previous = std::lower_bound(d.offsets.begin(), d.offsets.end(), offset);
-    return start + (previous == d.offsets.begin() ? 0 : *(previous - 1));
 }
 
 void LogPane::MoveCaret(std::uint64_t position, bool extend)
 {
-    m_caret = std::min(position, m_store.Size());
-    if (!extend)
-        m_anchor = m_caret;
-    EnsureVisible(m_caret);
+    m_text.MoveCaret(position, extend);
+    EnsureVisible(m_text.Caret());
     viewport()->update();
 }
 
@@ -227,29 +176,24 @@ void LogPane::paintEvent(QPaintEvent*)
     const QFontMetrics fm = fontMetrics();
     const int lineHeight = LineHeight();
     const int left = kMargin - horizontalScrollBar()->value();
-    const auto [selStart, selEnd] = Selection();
     const std::size_t first = FirstVisibleLine();
-    const std::size_t last = std::min(m_store.LineCount(), first + static_cast<std::size_t>(VisibleLines()) + 1);
+    const std::size_t last = std::min(Store().LineCount(), first + static_cast<std::size_t>(VisibleLines()) + 1);
     int widest = m_widest;
+    const auto xOf = [&](const QString& shown, std::size_t units) {
+        return left + fm.horizontalAdvance(shown.left(static_cast<qsizetype>(units)));
+    };
     for (std::size_t line = first; line < last; ++line) {
         const int top = static_cast<int>(line - first) * lineHeight;
-        const std::uint64_t start = m_store.LineStart(line);
-        const std::uint64_t end = m_store.LineEnd(line);
-        const DisplayLine d = LineOf(m_store, line);
-        const QString shown = Shown(d);
+        const DrawnLine d = m_text.Drawn(line);
+        const QString shown = Shown(d.text);
         const int width = fm.horizontalAdvance(shown);
         widest = std::max(widest, width + 2 * kMargin);
         const int baseline = top + fm.ascent();
         painter.setPen(pal.color(QPalette::Text));
         painter.drawText(left, baseline, shown);
-        const std::uint64_t lineBreakEnd = line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : end;
-        if (selStart < selEnd && selStart < std::max(lineBreakEnd, end + 1) && selEnd > start) {
-            const auto from = d.UnitAt(static_cast<std::uint32_t>(std::max(selStart, start) - start));
-            const auto to = d.UnitAt(static_cast<std::uint32_t>(std::min(selEnd, end) - start));
-            const int x1 = left + fm.horizontalAdvance(shown.left(static_cast<qsizetype>(from)));
-            int x2 = left + fm.horizontalAdvance(shown.left(static_cast<qsizetype>(to)));
-            if (selEnd > end && lineBreakEnd > end)
-                x2 += fm.averageCharWidth();  // the line break is selected too
+        if (d.selectedFrom < d.selectedTo || d.lineEndSelected) {
+            const int x1 = xOf(shown, d.selectedFrom);
+            const int x2 = xOf(shown, d.selectedTo) + (d.lineEndSelected ? fm.averageCharWidth() : 0);
             const QRect band(x1, top, std::max(0, x2 - x1), lineHeight);
             painter.fillRect(band, pal.color(QPalette::Highlight));
             painter.save();
@@ -258,9 +202,8 @@ void LogPane::paintEvent(QPaintEvent*)
             painter.drawText(left, baseline, shown);
             painter.restore();
         }
-        if (hasFocus() && m_store.LineOf(m_caret) == line) {
-            const int x = left + fm.horizontalAdvance(
-                                     shown.left(static_cast<qsizetype>(d.UnitAt(static_cast<std::uint32_t>(m_caret - start)))));
+        if (hasFocus() && d.caretUnit != DrawnLine::kNoCaret) {
+            const int x = xOf(shown, d.caretUnit);
             painter.setPen(pal.color(QPalette::Text));
             painter.drawLine(x, top, x, top + lineHeight - 1);
         }
@@ -292,18 +235,21 @@ void LogPane::keyPressEvent(QKeyEvent* event)
     }
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
-    const std::size_t line = m_store.LineOf(m_caret);
+    const std::uint64_t caret = m_text.Caret();
+    const std::size_t line = Store().LineOf(caret);
     const auto moveLines = [&](long long by) {
         const long long target = std::clamp<long long>(static_cast<long long>(line) + by, 0,
-                                                       static_cast<long long>(m_store.LineCount()) - 1);
-        MoveCaret(PositionInLineAtX(static_cast<std::size_t>(target), XOf(m_caret)), extend);
+                                                       static_cast<long long>(Store().LineCount()) - 1);
+        MoveCaret(PositionInLineAtX(static_cast<std::size_t>(target), XOf(caret)), extend);
     };
+    const auto step = [&](PaneText::Step s) { MoveCaret(m_text.Stepped(caret, s), extend); };
+    using Step = PaneText::Step;
     switch (event->key()) {
     case Qt::Key_Left:
-        MoveCaret(PreviousPosition(m_caret), extend);
+        step(Step::kLeft);
         break;
     case Qt::Key_Right:
-        MoveCaret(NextPosition(m_caret), extend);
+        step(Step::kRight);
         break;
     case Qt::Key_Up:
         moveLines(-1);
@@ -318,10 +264,10 @@ void LogPane::keyPressEvent(QKeyEvent* event)
         moveLines(VisibleLines());
         break;
     case Qt::Key_Home:
-        MoveCaret(control ? 0 : m_store.LineStart(line), extend);
+        step(control ? Step::kTextStart : Step::kLineStart);
         break;
     case Qt::Key_End:
-        MoveCaret(control ? m_store.Size() : m_store.LineEnd(line), extend);
+        step(control ? Step::kTextEnd : Step::kLineEnd);
         break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
@@ -333,10 +279,7 @@ void LogPane::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     m_dragging = true;
-    const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
-    m_caret = PositionAt(event->position().toPoint());
-    if (!extend)
-        m_anchor = m_caret;
+    m_text.MoveCaret(PositionAt(event->position().toPoint()), (event->modifiers() & Qt::ShiftModifier) != 0);
     viewport()->update();
 }
 
@@ -350,7 +293,7 @@ void LogPane::mouseMoveEvent(QMouseEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
     else if (point.y() >= viewport()->height())
         verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
-    m_caret = PositionAt(point);
+    m_text.MoveCaret(PositionAt(point), true);
     viewport()->update();
 }
 
@@ -365,7 +308,7 @@ void LogPane::contextMenuEvent(QContextMenuEvent* event)
     QMenu menu(this);
     QAction* copy = menu.addAction("&Copy", [this] { Copy(); });
     copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(Selection().first != Selection().second);
+    copy->setEnabled(m_text.HasSelection());
     menu.addSeparator();
     QAction* all = menu.addAction("Select &All", [this] { SelectAll(); });
     all->setShortcut(QKeySequence::SelectAll);

@@ -9,29 +9,28 @@
 #include <string_view>
 #include <utility>
 
-#include "pane/pane_store.h"
+#include "pane/pane_text.h"
 
 class QString;
-struct DisplayLine;
 
 class LogPane : public QAbstractScrollArea {
 public:
     explicit LogPane(QWidget* parent);
 
-    const PaneStore& Store() const { return m_store; }
+    const PaneStore& Store() const { return m_text.Store(); }
     // Adds text at the end. When the view was at the end (and no mouse selection is under way) the
     // selection goes, the caret moves to the end and the view with it. False when memory ran out.
     bool AppendSystemText(std::string_view text);
-    std::string SystemText() const { return m_store.Text(); }
+    std::string SystemText() const { return m_text.Store().Text(); }
     void ClearText();
 
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end);
     // Removes the selection (the caret stays) and scrolls the caret into view.
     void RemoveSelection();
-    std::pair<std::uint64_t, std::uint64_t> Selection() const;
-    std::uint64_t Caret() const { return m_caret; }
-    std::string SelectedBytes() const;
+    std::pair<std::uint64_t, std::uint64_t> Selection() const { return m_text.Selection(); }
+    std::uint64_t Caret() const { return m_text.Caret(); }
+    std::string SelectedBytes() const { return m_text.SelectedBytes(); }
     void Copy() const;
     void SelectAll();
     bool AtEnd() const;
@@ -58,13 +57,9 @@ private:
     std::uint64_t PositionAt(const QPoint& point) const;
     // The x of a position in its line, in content pixels (before horizontal scrolling).
     int XOf(std::uint64_t position) const;
-    std::uint64_t NextPosition(std::uint64_t position) const;
-    std::uint64_t PreviousPosition(std::uint64_t position) const;
     std::uint64_t PositionInLineAtX(std::size_t line, int x) const;
 
-    PaneStore m_store;
-    std::uint64_t m_anchor = 0;
-    std::uint64_t m_caret = 0;
+    PaneText m_text;
     bool m_dragging = false;
     int m_widest = 0;  // the widest line drawn so far, in pixels
 };

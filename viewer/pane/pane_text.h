@@ -1,0 +1,69 @@
+#pragma once
+// The Server Log as both windows show it, without a toolkit: the store, the anchor and the caret (so the
+// selection), the caret's moves by character and line, the rule for following the end, and each line as
+// drawn (its text, the part selected, the caret). A window adds only fonts, scroll bars, events,
+// painting and the clipboard. Positions are the store's byte positions (CR and LF count); a caret never
+// stands inside a CR LF or inside a character's bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "pane/display_line.h"
+#include "pane/pane_store.h"
+
+struct DrawnLine {
+    DisplayLine text;
+    // The selected units [selectedFrom, selectedTo); lineEndSelected when the selection goes on past the
+    // line's end into the next line (drawn as a little room after the text).
+    std::size_t selectedFrom = 0;
+    std::size_t selectedTo = 0;
+    bool lineEndSelected = false;
+    static constexpr std::size_t kNoCaret = ~std::size_t{0};
+    std::size_t caretUnit = kNoCaret;  // the unit the caret stands before, when it is on this line
+};
+
+class PaneText {
+public:
+    explicit PaneText(std::size_t blockSize = PaneStore::kBlockSize) : m_store(blockSize) {}
+
+    const PaneStore& Store() const { return m_store; }
+    std::uint64_t Size() const { return m_store.Size(); }
+
+    // New text is followed while the view shows the end and no selection by the mouse is under way.
+    static bool Follows(bool viewAtEnd, bool dragging) { return viewAtEnd && !dragging; }
+    // Adds text at the end; when follow, the selection goes and the caret moves to the end. False (and
+    // nothing kept) when memory ran out.
+    bool Append(std::string_view text, bool follow);
+    void Clear();
+
+    std::uint64_t Anchor() const { return m_anchor; }
+    std::uint64_t Caret() const { return m_caret; }
+    std::pair<std::uint64_t, std::uint64_t> Selection() const;
+    bool HasSelection() const { return m_anchor != m_caret; }
+    std::string SelectedBytes() const;
+    // Selects [start, end), both clamped to the text; the caret is at end.
+    void Select(std::uint64_t start, std::uint64_t end);
+    void RemoveSelection() { m_anchor = m_caret; }
+    void SelectAll() { Select(0, m_store.Size()); }
+    // The caret moves (clamped); with extend the anchor stays, so the selection grows or shrinks.
+    void MoveCaret(std::uint64_t position, bool extend);
+
+    // The moves of the caret keys that need no measuring: a character left or right (a CR LF and a
+    // character's bytes are one step), the line's start or end, the text's start or end.
+    enum class Step { kLeft, kRight, kLineStart, kLineEnd, kTextStart, kTextEnd };
+    std::uint64_t Stepped(std::uint64_t position, Step step) const;
+    // The position of a unit of a line (its end for a unit past the line's last).
+    std::uint64_t PositionOfUnit(std::size_t line, std::size_t unit) const;
+    // The unit of its line where a position stands.
+    std::size_t UnitOf(std::uint64_t position) const;
+
+    DisplayLine Line(std::size_t line) const;
+    DrawnLine Drawn(std::size_t line) const;
+
+private:
+    PaneStore m_store;
+    std::uint64_t m_anchor = 0;
+    std::uint64_t m_caret = 0;
+};
