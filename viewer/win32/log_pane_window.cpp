@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pane/display_line.h"
+#include "pane/utf16_text.h"
 #include "win32/dialog_memory.h"
 #include "win32/skin_colours.h"
 
@@ -50,7 +51,7 @@ bool LogPaneWindow::Register(HINSTANCE instance)
 {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.style = CS_DBLCLKS;
+    wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;  // a new size shows no stale rows
     wc.lpfnWndProc = &LogPaneWindow::WindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursor(nullptr, IDC_IBEAM);
@@ -98,9 +99,15 @@ LRESULT LogPaneWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         Paint();
         return 0;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // Judged by the rows shown before the change: a smaller window must not stop following.
+        const bool follow = m_firstLine + static_cast<std::size_t>(m_visibleLines) >= Store().LineCount();
         UpdateScrollBars();
+        if (follow)
+            ScrollToLine(Store().LineCount());
+        InvalidateRect(m_window, nullptr, FALSE);
         return 0;
+    }
     case WM_VSCROLL:
         OnVScroll(LOWORD(wParam));
         return 0;
@@ -138,18 +145,46 @@ LRESULT LogPaneWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
                 ReleaseCapture();
         }
         return 0;
-    case WM_KEYDOWN: {
-        const bool control = GetKeyState(VK_CONTROL) < 0;
-        if (control && wParam == 'C') {
-            Copy();
-        } else if (control && wParam == 'A') {
-            SelectAll();
-        } else {
-            const int request = wParam == VK_PRIOR ? SB_PAGEUP : wParam == VK_NEXT ? SB_PAGEDOWN : wParam == VK_UP ? SB_LINEUP
-                                : wParam == VK_DOWN ? SB_LINEDOWN : wParam == VK_HOME ? SB_TOP : wParam == VK_END ? SB_BOTTOM : -1;
-            if (request >= 0)
-                OnVScroll(request);
+    case WM_KEYDOWN:
+        OnKey(wParam);
+        return 0;
+    case WM_CONTEXTMENU:
+        OnContextMenu(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return 0;
+    // As an edit control answers them: the text and the selection in UTF-16 units.
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(std::min<std::uint64_t>(Utf16Length(Store().Text()), INT32_MAX));
+    case WM_GETTEXT: {
+        if (wParam == 0 || lParam == 0)
+            return 0;
+        const std::u16string text = WholeText();
+        const std::size_t n = std::min<std::size_t>(text.size(), wParam - 1);
+        auto* out = reinterpret_cast<wchar_t*>(lParam);
+        std::copy_n(text.data(), n, reinterpret_cast<char16_t*>(out));
+        out[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case EM_GETSEL: {
+        const auto [start, end] = Selection();
+        const std::uint64_t from = UnitsBefore(start), to = UnitsBefore(end);
+        if (wParam != 0)
+            *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(std::min<std::uint64_t>(from, UINT32_MAX));
+        if (lParam != 0)
+            *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(std::min<std::uint64_t>(to, UINT32_MAX));
+        return to > 0xFFFF ? -1 : MAKELRESULT(from, to);
+    }
+    case EM_SETSEL: {
+        // -1 as the start removes the selection; -1 (or any negative) as the end means the text's end.
+        const auto start = static_cast<long long>(static_cast<int>(wParam));
+        const auto end = static_cast<long long>(static_cast<int>(lParam));
+        if (start == -1) {
+            RemoveSelection();
+            return 0;
         }
+        const std::uint64_t size = Store().Size();
+        const std::uint64_t from = start < 0 ? size : PositionOfTextUnit(static_cast<std::uint64_t>(start));
+        const std::uint64_t to = end < 0 ? size : PositionOfTextUnit(static_cast<std::uint64_t>(end));
+        SelectSystemRange(from, to);
         return 0;
     }
     default:
@@ -172,12 +207,13 @@ int LogPaneWindow::VisibleLines() const
     return std::max(1, static_cast<int>(client.bottom / LineHeight()));
 }
 
-bool LogPaneWindow::AtEnd() const { return m_firstLine + VisibleLines() >= m_store.LineCount(); }
+bool LogPaneWindow::AtEnd() const { return m_firstLine + VisibleLines() >= Store().LineCount(); }
 
 void LogPaneWindow::UpdateScrollBars()
 {
     const int visible = VisibleLines();
-    const std::size_t lines = m_store.LineCount();
+    m_visibleLines = visible;
+    const std::size_t lines = Store().LineCount();
     const std::size_t lastFirst = lines > static_cast<std::size_t>(visible) ? lines - visible : 0;
     m_firstLine = std::min(m_firstLine, lastFirst);
     SCROLLINFO v{sizeof v, SIF_RANGE | SIF_PAGE | SIF_POS, 0, static_cast<int>(lines) - 1, static_cast<UINT>(visible),
@@ -192,7 +228,7 @@ void LogPaneWindow::UpdateScrollBars()
 
 void LogPaneWindow::ScrollToLine(std::size_t line)
 {
-    const std::size_t lines = m_store.LineCount();
+    const std::size_t lines = Store().LineCount();
     const std::size_t visible = static_cast<std::size_t>(VisibleLines());
     m_firstLine = std::min(line, lines > visible ? lines - visible : 0);
     UpdateScrollBars();
@@ -220,7 +256,7 @@ void LogPaneWindow::OnVScroll(int request)
         to = 0;
         break;
     case SB_BOTTOM:
-        to = m_store.LineCount();
+        to = Store().LineCount();
         break;
     case SB_THUMBTRACK:
     case SB_THUMBPOSITION: {
@@ -266,12 +302,11 @@ void LogPaneWindow::OnHScroll(int request)
 
 bool LogPaneWindow::AppendSystemText(std::string_view text)
 {
-    const bool follow = AtEnd() && !m_dragging;
-    if (!m_store.Append(text))
+    const bool follow = PaneText::Follows(AtEnd(), m_dragging);
+    if (!m_text.Append(text, follow))
         return false;
     if (follow) {
-        m_anchor = m_caret = m_store.Size();
-        ScrollToLine(m_store.LineCount());
+        ScrollToLine(Store().LineCount());
     } else {
         UpdateScrollBars();
     }
@@ -280,8 +315,7 @@ bool LogPaneWindow::AppendSystemText(std::string_view text)
 
 void LogPaneWindow::ClearText()
 {
-    m_store.Clear();
-    m_anchor = m_caret = 0;
+    m_text.Clear();
     m_firstLine = 0;
     m_xOffset = 0;
     m_widest = 0;
@@ -289,61 +323,137 @@ void LogPaneWindow::ClearText()
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
-std::pair<std::uint64_t, std::uint64_t> LogPaneWindow::Selection() const
-{
-    return {std::min(m_anchor, m_caret), std::max(m_anchor, m_caret)};
-}
-
-std::string LogPaneWindow::SelectedBytes() const
-{
-    const auto [start, end] = Selection();
-    return m_store.Bytes(start, end);
-}
-
 void LogPaneWindow::SelectSystemRange(std::uint64_t start, std::uint64_t end)
 {
-    m_anchor = std::min(start, m_store.Size());
-    m_caret = std::min(end, m_store.Size());
-    EnsureVisible(m_caret);
-    EnsureVisible(m_anchor);
+    m_text.Select(start, end);
+    EnsureVisible(m_text.Caret());
+    EnsureVisible(m_text.Anchor());
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void LogPaneWindow::RemoveSelection()
 {
-    m_anchor = m_caret;
-    EnsureVisible(m_caret);
+    m_text.RemoveSelection();
+    EnsureVisible(m_text.Caret());
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void LogPaneWindow::SelectAll()
 {
-    m_anchor = 0;
-    m_caret = m_store.Size();
+    m_text.SelectAll();
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
 void LogPaneWindow::MoveCaret(std::uint64_t position, bool extend)
 {
-    m_caret = position;
-    if (!extend)
-        m_anchor = position;
-    EnsureVisible(position);
+    m_text.MoveCaret(position, extend);
+    EnsureVisible(m_text.Caret());
     InvalidateRect(m_window, nullptr, FALSE);
+}
+
+// The caret keys as in the Qt pane: by character, line, page, line's and text's ends; Shift selects.
+void LogPaneWindow::OnKey(WPARAM key)
+{
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    const bool extend = GetKeyState(VK_SHIFT) < 0;
+    if (control && key == 'C') {
+        Copy();
+        return;
+    }
+    if (control && key == 'A') {
+        SelectAll();
+        return;
+    }
+    using Step = PaneText::Step;
+    const std::uint64_t caret = m_text.Caret();
+    const std::size_t line = Store().LineOf(caret);
+    const auto moveLines = [&](long long by) {
+        const long long target = std::clamp<long long>(static_cast<long long>(line) + by, 0,
+                                                       static_cast<long long>(Store().LineCount()) - 1);
+        MoveCaret(PositionInLineAtX(static_cast<std::size_t>(target), XOf(caret)), extend);
+    };
+    const auto step = [&](Step s) { MoveCaret(m_text.Stepped(caret, s), extend); };
+    switch (key) {
+    case VK_LEFT:
+        step(Step::kLeft);
+        break;
+    case VK_RIGHT:
+        step(Step::kRight);
+        break;
+    case VK_UP:
+        moveLines(-1);
+        break;
+    case VK_DOWN:
+        moveLines(1);
+        break;
+    case VK_PRIOR:
+        moveLines(-VisibleLines());
+        break;
+    case VK_NEXT:
+        moveLines(VisibleLines());
+        break;
+    case VK_HOME:
+        step(control ? Step::kTextStart : Step::kLineStart);
+        break;
+    case VK_END:
+        step(control ? Step::kTextEnd : Step::kLineEnd);
+        break;
+    default:
+        break;
+    }
+}
+
+void LogPaneWindow::OnContextMenu(int x, int y)
+{
+    if (x == -1 && y == -1) {  // from the keyboard: at the caret
+        POINT at{XOf(m_text.Caret()) - m_xOffset,
+                 static_cast<int>(Store().LineOf(m_text.Caret()) - std::min(m_firstLine, Store().LineOf(m_text.Caret()))) *
+                     LineHeight()};
+        ClientToScreen(m_window, &at);
+        x = at.x;
+        y = at.y;
+    }
+    HMENU menu = CreatePopupMenu();
+    if (menu == nullptr)
+        return;
+    enum : UINT { kCopy = 1, kSelectAll = 2 };
+    AppendMenuW(menu, MF_STRING | (m_text.HasSelection() ? 0u : MF_GRAYED), kCopy, L"&Copy\tCtrl+C");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kSelectAll, L"Select &All\tCtrl+A");
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, x, y, 0, m_window, nullptr));
+    DestroyMenu(menu);
+    if (chosen == kCopy)
+        Copy();
+    else if (chosen == kSelectAll)
+        SelectAll();
+}
+
+std::u16string LogPaneWindow::WholeText() const
+{
+    std::u16string text;
+    AppendUtf16(Store().Text(), text);
+    return text;
+}
+
+std::uint64_t LogPaneWindow::UnitsBefore(std::uint64_t position) const
+{
+    return Utf16Length(Store().Bytes(0, position));
+}
+
+std::uint64_t LogPaneWindow::PositionOfTextUnit(std::uint64_t unit) const
+{
+    return ByteOffsetOfUnit(Store().Text(), unit);
 }
 
 void LogPaneWindow::EnsureVisible(std::uint64_t position)
 {
-    const std::size_t line = m_store.LineOf(position);
+    const std::size_t line = Store().LineOf(position);
     const std::size_t visible = static_cast<std::size_t>(VisibleLines());
     if (line < m_firstLine)
         m_firstLine = line;
     else if (line >= m_firstLine + visible)
         m_firstLine = line - visible + 1;
-    // The column: the position's x within its line.
-    const DisplayLine shown = DecodeForDisplay(m_store.Bytes(m_store.LineStart(line), m_store.LineEnd(line)));
-    const std::size_t unit = shown.UnitAt(static_cast<std::uint32_t>(position - m_store.LineStart(line)));
-    const int x = TextWidth(shown.units, unit);
+    const int x = XOf(position);
     RECT client{};
     GetClientRect(m_window, &client);
     m_widest = std::max(m_widest, x + 1);
@@ -364,26 +474,32 @@ int LogPaneWindow::TextWidth(const std::u16string& units, std::size_t count) con
     return size.cx;
 }
 
-std::uint64_t LogPaneWindow::PositionAt(int x, int y) const
+int LogPaneWindow::XOf(std::uint64_t position) const
 {
-    if (m_store.LineCount() == 0)
-        return 0;
-    const long long row = y < 0 ? -1 : y / LineHeight();
-    const long long wanted = static_cast<long long>(m_firstLine) + row;
-    const std::size_t line = static_cast<std::size_t>(
-        std::clamp<long long>(wanted, 0, static_cast<long long>(m_store.LineCount()) - 1));
-    const std::uint64_t start = m_store.LineStart(line);
-    const DisplayLine shown = DecodeForDisplay(m_store.Bytes(start, m_store.LineEnd(line)));
+    return TextWidth(m_text.Line(Store().LineOf(position)).units, m_text.UnitOf(position));
+}
+
+std::uint64_t LogPaneWindow::PositionInLineAtX(std::size_t line, int x) const
+{
+    const DisplayLine shown = m_text.Line(line);
     PaneDC dc(m_window, m_font);
     const std::vector<int> ends = UnitEnds(dc.Get(), shown.units);
-    const int contentX = x + m_xOffset;
     std::size_t unit = 0;
     int before = 0;
-    while (unit < ends.size() && contentX > (before + ends[unit]) / 2) {
+    while (unit < ends.size() && x > (before + ends[unit]) / 2) {
         before = ends[unit];
         ++unit;
     }
-    return start + shown.offsets[unit];
+    return m_text.PositionOfUnit(line, unit);
+}
+
+std::uint64_t LogPaneWindow::PositionAt(int x, int y) const
+{
+    const long long row = y < 0 ? -1 : y / LineHeight();
+    const long long wanted = static_cast<long long>(m_firstLine) + row;
+    const std::size_t line = static_cast<std::size_t>(
+        std::clamp<long long>(wanted, 0, static_cast<long long>(Store().LineCount()) - 1));
+    return PositionInLineAtX(line, x + m_xOffset);
 }
 
 void LogPaneWindow::Paint()
@@ -403,43 +519,43 @@ void LogPaneWindow::Paint()
     const COLORREF selectedText = m_skin ? m_skin->SelectionText() : GetSysColor(COLOR_HIGHLIGHTTEXT);
     HBRUSH backgroundBrush = CreateSolidBrush(background);
     HBRUSH selectedBrush = CreateSolidBrush(selected);
+    HBRUSH foregroundBrush = CreateSolidBrush(foreground);
     FillRect(memory, &client, backgroundBrush);
     SetBkMode(memory, TRANSPARENT);
 
     const int lineHeight = LineHeight();
-    const auto [selStart, selEnd] = Selection();
     const bool focused = GetFocus() == m_window;
     const int widestBefore = m_widest;
     for (std::size_t line = m_firstLine, row = 0;
-         line < m_store.LineCount() && static_cast<int>(row) * lineHeight < client.bottom; ++line, ++row) {
-        const std::uint64_t start = m_store.LineStart(line), end = m_store.LineEnd(line);
-        const DisplayLine shown = DecodeForDisplay(m_store.Bytes(start, end));
-        const std::vector<int> ends = UnitEnds(memory, shown.units);
+         line < Store().LineCount() && static_cast<int>(row) * lineHeight < client.bottom; ++line, ++row) {
+        const DrawnLine drawn = m_text.Drawn(line);
+        const std::u16string& units = drawn.text.units;
+        const std::vector<int> ends = UnitEnds(memory, units);
+        const auto xOf = [&](std::size_t unit) { return unit == 0 ? 0 : ends[unit - 1]; };
         const int y = static_cast<int>(row) * lineHeight;
-        const int width = ends.empty() ? 0 : ends.back();
-        m_widest = std::max(m_widest, width);
+        m_widest = std::max(m_widest, ends.empty() ? 0 : ends.back());
         SetTextColor(memory, foreground);
-        TextOutW(memory, -m_xOffset, y, Units(shown.units), static_cast<int>(shown.units.size()));
-        // The selected part of the line (with its line end, shown as a little room after the text).
-        const std::uint64_t lineEnd = line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : end;
-        if (selStart < selEnd && selStart < std::max(lineEnd, start + 1) && selEnd > start) {
-            const std::size_t from = shown.UnitAt(static_cast<std::uint32_t>(std::max(selStart, start) - start));
-            const std::size_t to = shown.UnitAt(static_cast<std::uint32_t>(std::min(selEnd, end) - start));
-            const int left = from == 0 ? 0 : ends[from - 1];
-            int right = to == 0 ? 0 : ends[to - 1];
-            if (selEnd > end && lineEnd > end)
-                right += lineHeight / 2;
+        TextOutW(memory, -m_xOffset, y, Units(units), static_cast<int>(units.size()));
+        if (drawn.selectedFrom < drawn.selectedTo || drawn.lineEndSelected) {
+            const int left = xOf(drawn.selectedFrom);
+            const int right = xOf(drawn.selectedTo) + (drawn.lineEndSelected ? lineHeight / 2 : 0);
             RECT band{left - m_xOffset, y, right - m_xOffset, y + lineHeight};
             // Without the focus the selection stays, drawn in the text's colour on the selection's.
             FillRect(memory, &band, selectedBrush);
             SetTextColor(memory, focused ? selectedText : foreground);
-            if (to > from)
-                TextOutW(memory, left - m_xOffset, y, Units(shown.units) + from, static_cast<int>(to - from));
+            if (drawn.selectedTo > drawn.selectedFrom)
+                TextOutW(memory, left - m_xOffset, y, Units(units) + drawn.selectedFrom,
+                         static_cast<int>(drawn.selectedTo - drawn.selectedFrom));
+        }
+        if (focused && drawn.caretUnit != DrawnLine::kNoCaret) {
+            RECT caret{xOf(drawn.caretUnit) - m_xOffset, y, xOf(drawn.caretUnit) - m_xOffset + 1, y + lineHeight};
+            FillRect(memory, &caret, foregroundBrush);
         }
     }
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     DeleteObject(backgroundBrush);
     DeleteObject(selectedBrush);
+    DeleteObject(foregroundBrush);
     if (oldFont != nullptr)
         SelectObject(memory, oldFont);
     SelectObject(memory, oldBitmap);

@@ -2,7 +2,9 @@
 // The Server Log pane on Win32: a window class of our own that draws the pane's store, only the lines
 // in sight, so its cost never grows with the log. Positions are the store's byte positions (CR and LF
 // count). It follows the end while scrolled to the end; scrolled elsewhere it stays where the user put
-// it. Read-only: the mouse selects, Ctrl+C copies, Ctrl+A selects all.
+// it. Read-only: the mouse and the caret keys (with Shift) select, Ctrl+C and the context menu copy, Ctrl+A
+// selects all. It answers WM_GETTEXT, WM_GETTEXTLENGTH, EM_GETSEL and EM_SETSEL as an edit control does,
+// so that screen readers and automation can read it.
 #include <windows.h>
 
 #include <cstdint>
@@ -10,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "pane/pane_store.h"
+#include "pane/pane_text.h"
 
 class SkinColours;
 
@@ -21,15 +23,15 @@ public:
     // The pane a window of the class holds; null for any other window.
     static LogPaneWindow* Of(HWND window);
 
-    const PaneStore& Store() const { return m_store; }
+    const PaneStore& Store() const { return m_text.Store(); }
     // False when memory ran out (nothing is kept).
     bool AppendSystemText(std::string_view text);
     void ClearText();
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end);
     void RemoveSelection();
-    std::pair<std::uint64_t, std::uint64_t> Selection() const;
-    std::string SelectedBytes() const;
+    std::pair<std::uint64_t, std::uint64_t> Selection() const { return m_text.Selection(); }
+    std::string SelectedBytes() const { return m_text.SelectedBytes(); }
     void Copy() const;
     void SelectAll();
     bool AtEnd() const;
@@ -51,17 +53,24 @@ private:
     void OnVScroll(int request);
     void OnHScroll(int request);
     void MoveCaret(std::uint64_t position, bool extend);
+    void OnKey(WPARAM key);
+    void OnContextMenu(int x, int y);
     std::uint64_t PositionAt(int x, int y) const;
+    std::uint64_t PositionInLineAtX(std::size_t line, int x) const;
+    int XOf(std::uint64_t position) const;
+    // The text as UTF-16, as an edit control gives it; the selection's ends in its units.
+    std::u16string WholeText() const;
+    std::uint64_t UnitsBefore(std::uint64_t position) const;
+    std::uint64_t PositionOfTextUnit(std::uint64_t unit) const;
     int TextWidth(const std::u16string& units, std::size_t count) const;
 
     HWND m_window;
     HFONT m_font = nullptr;  // the dialog's; not ours to delete
     const SkinColours* m_skin = nullptr;
-    PaneStore m_store;
-    std::uint64_t m_anchor = 0;
-    std::uint64_t m_caret = 0;
+    PaneText m_text;
     std::size_t m_firstLine = 0;
     int m_xOffset = 0;
     int m_widest = 0;  // the widest line drawn so far, in pixels
+    int m_visibleLines = 1;  // as of the last layout: whether the view was at the end before a resize
     bool m_dragging = false;
 };

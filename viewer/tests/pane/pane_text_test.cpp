@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pane/pane_text.h"
+#include "pane/utf16_text.h"
 
 namespace {
 PaneText Holding(const std::string& text)
@@ -107,4 +108,30 @@ TEST(PaneText, FollowingMovesTheCaretToTheEndAndDropsTheSelectionOtherwiseBothSt
     pane.Clear();
     EXPECT_EQ(pane.Size(), 0u);
     EXPECT_EQ(pane.Caret(), 0u);
+}
+
+TEST(Utf16Text, CountsAndConvertsAsThePaneShowsTheBytes)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string units;
+        std::vector<std::uint64_t> byteOfUnit;  // for units 0, 1, ...
+    };
+    const Case cases[] = {
+        {"ASCII with CR LF", "a\r\nb", u"a\r\nb", {0, 1, 2, 3, 4}},
+        {"two-byte character", "\xc3\xa9x", u"\u00e9x", {0, 2, 3}},
+        {"outside the BMP: both units in the character", "\xf0\x9f\x98\x80!", u"\U0001F600!", {0, 0, 4, 5}},
+        {"invalid bytes one each", "\xff\xc3(", u"\xfffd\xfffd(", {0, 1, 2, 3}},
+        {"empty", "", u"", {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string out;
+        AppendUtf16(c.bytes, out);
+        EXPECT_EQ(out, c.units);
+        EXPECT_EQ(Utf16Length(c.bytes), c.units.size());
+        for (std::size_t unit = 0; unit < c.byteOfUnit.size(); ++unit)
+            EXPECT_EQ(ByteOffsetOfUnit(c.bytes, unit), c.byteOfUnit[unit]) << "unit " << unit;
+    }
 }

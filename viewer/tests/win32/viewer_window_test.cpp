@@ -200,6 +200,83 @@ TEST_F(Win32Viewer, ThePaneFollowsTheEndOnlyWhileItIsAtTheEnd)
     EXPECT_EQ(pane->SelectedBytes(), "line");
 }
 
+TEST_F(Win32Viewer, ThePaneAnswersTextQueriesAsAnEditControlDoesWithEveryByteTheServerSent)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    ASSERT_TRUE(PaneShows("Connecting to Server (127.0.0.1)"));
+    std::string sent;
+    for (int i = 0; i < 5; ++i)
+        sent += "before-0" + std::to_string(i) + "\n";
+    sent += std::string("bad\0x\n", 6);
+    for (int i = 0; i < 20; ++i)
+        sent += "after-" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\n";
+    SendAll(peer, sent);  // one send: "Normal" shows it as one receive
+    ASSERT_TRUE(PaneShows("after-19"));
+
+    HWND pane = window.Control(IDC_LOG);
+    const auto length = static_cast<std::size_t>(SendMessageW(pane, WM_GETTEXTLENGTH, 0, 0));
+    std::wstring text(length + 1, L'\0');
+    ASSERT_EQ(static_cast<std::size_t>(SendMessageW(pane, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()))),
+              length);
+    text.resize(length);
+    std::wstring expected;
+    for (char c : sent)
+        expected += c == '\n' ? std::wstring(L"\r\n") : c == '\0' ? std::wstring(1, L'\xfffd') : std::wstring(1, c);
+    EXPECT_NE(text.find(expected), std::wstring::npos) << "what the server sent, every byte, as the pane shows it";
+    char small[8] = {};
+    EXPECT_EQ(SendMessageA(pane, WM_GETTEXT, sizeof small, reinterpret_cast<LPARAM>(small)), 7) << "cut to the buffer";
+
+    // The selection in the text's units, both ways.
+    const auto at = static_cast<int>(text.find(L"x\r\nafter-00"));
+    SendMessageW(pane, EM_SETSEL, at, at + 1);
+    EXPECT_EQ(window.LogControl()->SelectedBytes(), "x");
+    DWORD from = 0, to = 0;
+    SendMessageW(pane, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, static_cast<DWORD>(at));
+    EXPECT_EQ(to, static_cast<DWORD>(at + 1));
+    SendMessageW(pane, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(window.LogControl()->SelectedBytes(), "");
+    ClosePeer(peer);
+}
+
+TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingTheEnd)
+{
+    LogPaneWindow* pane = window.LogControl();
+    HWND paneWindow = window.Control(IDC_LOG);
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    ASSERT_TRUE(pane->AppendSystemText(many));
+    RECT r{};
+    GetWindowRect(window.Handle(), &r);
+    SetWindowPos(window.Handle(), nullptr, 0, 0, r.right - r.left, (r.bottom - r.top) * 2 / 3, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_TRUE(pane->AppendSystemText("line 300\r\n"));
+    EXPECT_TRUE(pane->AtEnd()) << "made smaller while at the end, it still follows";
+
+    const auto key = [&](WPARAM vk, bool shift) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        SendMessageW(paneWindow, WM_KEYDOWN, vk, 0);
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+    };
+    key(VK_UP, false);  // the caret was at the end: to the start of the empty last line's one above
+    key(VK_HOME, false);
+    key(VK_RIGHT, true);
+    key(VK_RIGHT, true);
+    EXPECT_EQ(pane->SelectedBytes(), "li");
+    key(VK_END, true);
+    EXPECT_EQ(pane->SelectedBytes(), "line 300");
+    key(VK_RIGHT, true);
+    EXPECT_EQ(pane->SelectedBytes(), "line 300\r\n") << "a CR LF is one step";
+    key(VK_LEFT, false);
+    EXPECT_EQ(pane->SelectedBytes(), "");
+}
+
 TEST(Win32StartCounter, TheNamedSemaphoreCountsEveryRaiseOfTheProcess)
 {
     std::uint32_t first = 0, second = 0;
