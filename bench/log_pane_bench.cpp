@@ -51,7 +51,7 @@ double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
 std::unique_ptr<CViewerDlg> NewDialog()
 {
     auto dlg = std::make_unique<CViewerDlg>();
-    dlg->SetMessageShower([](const QString&) {});
+    dlg->SetMessageShower([](const QString&, MessageKind) {});
     dlg->Create();
     dlg->show();
     QCoreApplication::processEvents();

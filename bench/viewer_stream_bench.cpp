@@ -100,7 +100,7 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
 {
     Listener listener;
     CViewerDlg dlg;
-    dlg.SetMessageShower([](const QString&) {});
+    dlg.SetMessageShower([](const QString&, MessageKind) {});
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     CViewerDlg dlg;
     bool savedOk = false;
     dlg.SetSaveFileChooser([&] { return saved; });
-    dlg.SetMessageShower([&](const QString& text) {
+    dlg.SetMessageShower([&](const QString& text, MessageKind) {
         savedOk = savedOk || text == "Saved. ok";
         std::fprintf(stderr, "viewer: %s\n", text.toLocal8Bit().constData());
     });

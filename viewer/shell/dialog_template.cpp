@@ -24,7 +24,8 @@ constexpr ControlTemplate kControls[] = {
     {IDC_BIND_TO, K::DropDownList, "", 179, 33, 86, 193, false},
     {IDC_DEMO_MODE, K::SortedComboBox, "", 267, 33, 54, 80, false},
     {IDC_STATIC, K::Label, "Demo Mode:", 155, 46, 55, 8, false},
-    {IDC_STATIC, K::Label, "note: you can use telnet from any machine e.g. telnet 192.168.2.3 2000", 131, 26, 226, 8, true},
+    // Two lines: at the dialog's font the note is wider than the room right of the buttons.
+    {IDC_STATIC, K::WrappingLabel, "note: you can use telnet from any machine e.g. telnet 192.168.2.3 2000", 131, 26, 226, 18, true},
     {IDC_STATIC, K::Label, "Search for:", 155, 52, 36, 8, true},
     {IDC_SEARCH_TEXT, K::Edit, "", 193, 49, 106, 14, true},
     {IDC_FIND, K::Button, "Find", 301, 49, 27, 14, true},
@@ -35,3 +36,13 @@ constexpr DialogTemplate kDialog{365, 279, "MS Sans Serif", 8, "Title", kControl
 }  // namespace
 
 const DialogTemplate& ViewerDialogTemplate() { return kDialog; }
+
+DialogSize ViewerMinimumClient()
+{
+    constexpr int kFewestPaneUnits = 40;  // four lines of the dialog's font
+    int paneHeight = 0;
+    for (const ControlTemplate& c : kControls)
+        if (c.id == IDC_LOG)
+            paneHeight = c.height;
+    return {kDialog.width, kDialog.height - (paneHeight - kFewestPaneUnits)};
+}

@@ -2,7 +2,19 @@
 // The main dialog's template: its size, font and controls in tab order, positions in dialog units.
 #include <span>
 
-enum class ControlKind { Button, DefaultButton, Label, Edit, NumberEdit, MultiLineEdit, IpAddress, DropDownList, SortedComboBox };
+// A Label is cut where it does not fit; a WrappingLabel goes on in the lines below, within its height.
+enum class ControlKind {
+    Button,
+    DefaultButton,
+    Label,
+    WrappingLabel,
+    Edit,
+    NumberEdit,
+    MultiLineEdit,
+    IpAddress,
+    DropDownList,
+    SortedComboBox
+};
 
 struct ControlTemplate {
     int id;
@@ -21,3 +33,11 @@ struct DialogTemplate {
 };
 
 const DialogTemplate& ViewerDialogTemplate();
+
+// The smallest client area, in dialog units, at which no control overlaps or is cut: the template's
+// width, and its height less all but a few lines of the Server Log pane (which, with Clear below it,
+// is what grows and shrinks with the window).
+struct DialogSize {
+    int width, height;
+};
+DialogSize ViewerMinimumClient();

@@ -14,6 +14,7 @@ std::optional<LogMatch> LogSearch::From(const PaneStore& log, const std::string&
 std::optional<LogMatch> LogSearch::First(const PaneStore& log, const std::string& text)
 {
     m_found = -1;
+    m_text = text;
     return From(log, text, 0);
 }
 
@@ -21,5 +22,7 @@ std::optional<LogMatch> LogSearch::Next(const PaneStore& log, const std::string&
 {
     if (m_found < 0)
         return std::nullopt;
+    if (text != m_text)
+        return First(log, text);  // the search box changed since: the new text, from the start
     return From(log, text, static_cast<std::uint64_t>(m_found) + 1);
 }

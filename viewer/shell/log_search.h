@@ -16,7 +16,8 @@ public:
     // The first match from the start, which becomes the current one; none (and no current match) for
     // an empty text or a text not found.
     std::optional<LogMatch> First(const PaneStore& log, const std::string& text);
-    // The match after the current one, which becomes current; none leaves the current one.
+    // The match after the current one, which becomes current; none leaves the current one. A text other
+    // than the current match's is searched from the start, as First does.
     std::optional<LogMatch> Next(const PaneStore& log, const std::string& text);
     bool HasMatch() const { return m_found >= 0; }
     std::int64_t Position() const { return m_found; }  // -1 without a match; a byte position (the log may pass 2 GiB)
@@ -24,4 +25,5 @@ public:
 private:
     std::optional<LogMatch> From(const PaneStore& log, const std::string& text, std::uint64_t start);
     std::int64_t m_found = -1;
+    std::string m_text;  // what the current match is of
 };

@@ -32,9 +32,19 @@ struct DialogUnits {
     int baseX, baseY;
 };
 
-void DefaultMessage(const QString& text)
+void DefaultMessage(const QString& text, MessageKind kind)
 {
-    QMessageBox::information(nullptr, QApplication::applicationName(), text);
+    switch (kind) {
+    case MessageKind::kInformation:
+        QMessageBox::information(nullptr, QApplication::applicationName(), text);
+        break;
+    case MessageKind::kWarning:
+        QMessageBox::warning(nullptr, QApplication::applicationName(), text);
+        break;
+    case MessageKind::kError:
+        QMessageBox::critical(nullptr, QApplication::applicationName(), text);
+        break;
+    }
 }
 }  // namespace
 
@@ -79,6 +89,8 @@ void CViewerDlg::BuildFromTemplate()
     m_client = new QWidget(this);
     layout->addWidget(m_client);
     m_clientTemplate = QSize(du.X(t.width), du.Y(t.height));
+    const DialogSize least = ViewerMinimumClient();
+    m_client->setMinimumSize(du.X(least.width), du.Y(least.height));  // below it controls would overlap
 
     QWidget* previous = nullptr;
     for (const ControlTemplate& c : t.controls) {
@@ -96,6 +108,14 @@ void CViewerDlg::BuildFromTemplate()
         case ControlKind::Label:
             w = new QLabel(text, m_client);
             break;
+        case ControlKind::WrappingLabel: {
+            auto* label = new QLabel(text, m_client);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            label->setToolTip(text);  // whole, should a larger skin font need more than its lines
+            w = label;
+            break;
+        }
         case ControlKind::Edit:
         case ControlKind::NumberEdit: {
             auto* e = new QLineEdit(text, m_client);
@@ -131,7 +151,7 @@ void CViewerDlg::BuildFromTemplate()
         w->setGeometry(r);
         w->setProperty("controlId", c.id);
         w->setVisible(c.shown);
-        if (c.kind == ControlKind::Label) {
+        if (c.kind == ControlKind::Label || c.kind == ControlKind::WrappingLabel) {
             w->setFocusPolicy(Qt::NoFocus);
             continue;
         }
@@ -173,7 +193,7 @@ void CViewerDlg::BuildFromTemplate()
 void CViewerDlg::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
-    QMenu* file = bar->addMenu("File");
+    QMenu* file = bar->addMenu("&File");  // Alt+F opens it
     QAction* save = file->addAction("Save Log to file as...");
     save->setStatusTip("Save Log to file");
     file->addSeparator();
@@ -218,7 +238,7 @@ bool CViewerDlg::UpdateData(bool saveAndValidate)
     bool ok = false;
     const int port = m_editPort->text().trimmed().toInt(&ok);
     if (!ok) {
-        m_showMessage("Please enter an integer.");
+        m_showMessage("Please enter an integer.", MessageKind::kWarning);
         m_editPort->setFocus();
         m_editPort->selectAll();
         return false;  // the fields after the port keep their members' values

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/message_kind.h"
 #include "shell/viewer_core.h"
 
 class QComboBox;
@@ -56,7 +57,7 @@ public:
     QWidget* GetDlgItem(int id) const;
 
     // What the user is shown and asked, replaceable so that tests need no one to click.
-    void SetMessageShower(std::function<void(const QString& text)> show) { m_showMessage = std::move(show); }
+    void SetMessageShower(std::function<void(const QString& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<QString()> choose) { m_chooseSaveFile = std::move(choose); }
 
     // What tests and benchmarks look at or drive.
@@ -92,7 +93,7 @@ private:
     void AddBindToItem(const std::string& text) override;
     void SelectFirstChoices() override;
 
-    std::function<void(const QString& text)> m_showMessage;
+    std::function<void(const QString& text, MessageKind kind)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
 
     QPushButton* m_btnNext = nullptr;

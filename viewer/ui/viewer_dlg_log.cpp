@@ -1,6 +1,7 @@
 // The Server Log pane's commands: showing the pending text, clearing, searching, saving, closing.
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <cstring>
@@ -51,6 +52,7 @@ void CViewerDlg::OnNext()
     m_btnNext->hide();
     if (!m_search.HasMatch())
         return;
+    m_strSearch = m_editSearch->text().toStdString();  // what the box holds now, not at Find
     m_editLog->RemoveSelection();
     if (const std::optional<LogMatch> match = m_search.Next(m_editLog->Store(), m_strSearch)) {
         m_editLog->SelectSystemRange(match->start, match->end);
@@ -66,10 +68,11 @@ void CViewerDlg::OnSaveLog()
     if (path.isEmpty())
         return;
     if (const int error = SaveLogFile(QFile::encodeName(path).toStdString(), m_editLog->Store()); error != 0) {
-        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                      MessageKind::kError);
         return;
     }
-    m_showMessage("Saved. ok");
+    m_showMessage("Saved. ok", MessageKind::kInformation);
 }
 
 void CViewerDlg::OnClose()

@@ -45,6 +45,8 @@ ItemClass ClassOf(ControlKind kind)
         return {BS_DEFPUSHBUTTON | WS_TABSTOP, 0x0080, nullptr};
     case ControlKind::Button:
         return {BS_PUSHBUTTON | WS_TABSTOP, 0x0080, nullptr};
+    case ControlKind::WrappingLabel:
+        return {SS_LEFT, 0x0082, nullptr};
     case ControlKind::Label:
         return {SS_LEFTNOWORDWRAP, 0x0082, nullptr};  // a label that does not fit is cut, never wrapped out of sight
     case ControlKind::Edit:

@@ -13,15 +13,18 @@
 
 namespace {
 
-void DefaultMessage(HWND owner, const std::string& text)
+void DefaultMessage(HWND owner, const std::string& text, MessageKind kind)
 {
-    MessageBoxA(owner, text.c_str(), "OrvandisEnterpriseViewer", MB_OK | MB_ICONINFORMATION);
+    const UINT icon = kind == MessageKind::kError     ? MB_ICONERROR
+                      : kind == MessageKind::kWarning ? MB_ICONWARNING
+                                                      : MB_ICONINFORMATION;
+    MessageBoxA(owner, text.c_str(), "OrvandisEnterpriseViewer", MB_OK | icon);
 }
 }  // namespace
 
 ViewerWindow::ViewerWindow()
 {
-    m_showMessage = [this](const std::string& text) { DefaultMessage(m_window, text); };
+    m_showMessage = [this](const std::string& text, MessageKind kind) { DefaultMessage(m_window, text, kind); };
     // Loading the skin is the last step of construction, before the window exists.
     m_skin.Load(SkinSchemePath());
 }
@@ -90,6 +93,17 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         OnSize();
         return TRUE;
+    case WM_GETMINMAXINFO: {
+        // Below the least client area controls would overlap.
+        const DialogSize least = ViewerMinimumClient();
+        RECT r{0, 0, least.width, least.height};
+        MapDialogRect(m_window, &r);
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)), GetMenu(m_window) != nullptr,
+                           static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE)));
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+        return TRUE;
+    }
     case WM_SHOWWINDOW:
         if (wParam)
             OnShowWindow();
@@ -165,7 +179,7 @@ void ViewerWindow::BuildMenu()
     AppendMenuA(file, MF_STRING, ID_FILE_SAVE_LOG, "Save Log to file as...");
     AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(file, MF_STRING, ID_FILE_QUIT, "Quit");
-    AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "File");
+    AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");  // Alt+F opens it
     // The menu bar takes its room from the client area: the window grows by it, so the controls keep
     // the template's room.
     RECT before{};
@@ -241,7 +255,7 @@ bool ViewerWindow::UpdateData(bool saveAndValidate)
     BOOL ok = FALSE;
     const int port = static_cast<int>(GetDlgItemInt(m_window, IDC_PORT, &ok, TRUE));
     if (!ok) {
-        m_showMessage("Please enter an integer.");
+        m_showMessage("Please enter an integer.", MessageKind::kWarning);
         SetFocus(Control(IDC_PORT));
         SendDlgItemMessageW(m_window, IDC_PORT, EM_SETSEL, 0, -1);
         return false;  // the fields after the port keep their members' values

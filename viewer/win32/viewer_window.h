@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/message_kind.h"
 #include "shell/viewer_core.h"
 #include "win32/skin_colours.h"
 
@@ -50,7 +51,7 @@ public:
     void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
 
     // What the user is shown and asked, replaceable so that tests need no one to click.
-    void SetMessageShower(std::function<void(const std::string& text)> show) { m_showMessage = std::move(show); }
+    void SetMessageShower(std::function<void(const std::string& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<std::string()> choose) { m_chooseSaveFile = std::move(choose); }
 
     // What tests look at or drive.
@@ -85,7 +86,7 @@ private:
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;
     SkinColours m_skin;
-    std::function<void(const std::string& text)> m_showMessage;
+    std::function<void(const std::string& text, MessageKind kind)> m_showMessage;
     std::function<std::string()> m_chooseSaveFile;  // empty when cancelled
 
     LogPaneWindow* m_editLog = nullptr;

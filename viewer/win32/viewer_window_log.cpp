@@ -53,6 +53,7 @@ void ViewerWindow::OnNext()
     ShowWindow(Control(IDC_NEXT), SW_HIDE);
     if (!m_search.HasMatch())
         return;
+    m_strSearch = ItemText(IDC_SEARCH_TEXT);  // what the box holds now, not at Find
     m_editLog->RemoveSelection();
     if (const std::optional<LogMatch> match = m_search.Next(m_editLog->Store(), m_strSearch)) {
         m_editLog->SelectSystemRange(match->start, match->end);
@@ -68,8 +69,8 @@ void ViewerWindow::OnSaveLog()
     if (path.empty())
         return;
     if (const int error = SaveLogFile(path, m_editLog->Store()); error != 0) {
-        m_showMessage("The log could not be saved to " + path + ": " + std::strerror(error));
+        m_showMessage("The log could not be saved to " + path + ": " + std::strerror(error), MessageKind::kError);
         return;
     }
-    m_showMessage("Saved. ok");
+    m_showMessage("Saved. ok", MessageKind::kInformation);
 }

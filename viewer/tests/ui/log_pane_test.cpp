@@ -64,6 +64,20 @@ TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
     EXPECT_EQ(t->FoundPosition(), 2) << "the last match's position stays";
 }
 
+TEST(LogPane, NextAfterTheSearchBoxChangedSearchesTheNewTextFromTheStart)
+{
+    TestDialog t;
+    t.ShowInPane("beta alpha beta alpha");
+    SetSearch(t, "alpha");
+    t->OnFind();
+    EXPECT_EQ(t.Selection(), Range(5, 10));
+    SetSearch(t, "beta");
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), Range(0, 4)) << "the box's text, not the one Find was pressed for";
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), Range(11, 15));
+}
+
 TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
 {
     TestDialog t;
@@ -112,6 +126,7 @@ TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
     EXPECT_EQ(ReadFile(folder.path / "new.txt"), "one\r\ntwothree \xC3\xA4\xE2\x82\xAC\xC2\xA0.\r\n\r\n");
     ASSERT_EQ(t.messages.size(), 2u);
     EXPECT_EQ(t.messages[1], "Saved. ok");
+    EXPECT_EQ(t.kinds[1], MessageKind::kInformation);
 }
 
 TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
@@ -122,6 +137,7 @@ TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
     ASSERT_EQ(t.messages.size(), 1u);
     EXPECT_TRUE(t.messages[0].contains("/nonexistent-folder/log.txt"));
     EXPECT_TRUE(t.messages[0].contains("No such file or directory"));
+    EXPECT_EQ(t.kinds[0], MessageKind::kError) << "shown as a failure";
 
     t.messages.clear();
     t.saveTo = "/dev/full";

@@ -16,12 +16,16 @@ using Range = std::pair<std::uint64_t, std::uint64_t>;
 struct TestDialog {
     std::unique_ptr<CViewerDlg> dlg = std::make_unique<CViewerDlg>();
     std::vector<QString> messages;
+    std::vector<MessageKind> kinds;  // each message's
     QString saveTo;
     std::string startUpText;  // what the start-up put into the pane, which is then cleared
 
     TestDialog()
     {
-        dlg->SetMessageShower([this](const QString& text) { messages.push_back(text); });
+        dlg->SetMessageShower([this](const QString& text, MessageKind kind) {
+            messages.push_back(text);
+            kinds.push_back(kind);
+        });
         dlg->SetSaveFileChooser([this] { return saveTo; });
         dlg->Create();
         dlg->FlushLog();

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,6 +115,33 @@ TEST(ViewerDialog, ResizingMovesOnlyThePaneAndClear)
     EXPECT_EQ(t->LogControl()->geometry(), pane.adjusted(0, 0, 100, 100));
     EXPECT_EQ(t->ClearButton()->geometry(), clear.translated(100, 100));
     EXPECT_EQ(t->GetDlgItem(IDC_FIND)->geometry(), find);
+    t->hide();
+}
+
+TEST(ViewerDialog, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsWhole)
+{
+    TestDialog t;
+    t->show();
+    t->resize(320, 240);
+    QApplication::processEvents();
+    QWidget* client = t->LogControl()->parentWidget();
+    std::vector<QWidget*> shown;
+    for (QWidget* w : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isVisibleTo(t.dlg.get()) && w != t->NextButton())
+            shown.push_back(w);
+    shown.push_back(t->NextButton());  // shown after a match, where it belongs
+    for (QWidget* w : shown) {
+        EXPECT_TRUE(client->rect().contains(w->geometry())) << w->metaObject()->className() << " cut off";
+        for (QWidget* other : shown)
+            if (other != w)
+                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
+                    << w->metaObject()->className() << " overlaps " << other->metaObject()->className();
+    }
+    for (QLabel* label : client->findChildren<QLabel*>()) {
+        const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()
+                                            : label->fontMetrics().horizontalAdvance(label->text()) <= label->width();
+        EXPECT_TRUE(fits) << label->text().toStdString() << " is cut";
+    }
     t->hide();
 }
 

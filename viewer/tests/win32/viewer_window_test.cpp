@@ -63,7 +63,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
-        window.SetMessageShower([this](const std::string& text) { messages.push_back(text); });
+        window.SetMessageShower([this](const std::string& text, MessageKind kind) {
+            messages.push_back(text);
+            kinds.push_back(kind);
+        });
         ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
     }
 
@@ -83,6 +86,7 @@ protected:
 
     ViewerWindow window;
     std::vector<std::string> messages;
+    std::vector<MessageKind> kinds;  // each message's
 };
 }  // namespace
 
@@ -105,6 +109,13 @@ TEST_F(Win32Viewer, ConnectShowsWhatTheServerSendsAndFindSelectsIt)
     Press(IDC_NEXT);  // no further match: the position stays, Next goes
     EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(at));
     EXPECT_FALSE(IsWindowVisible(window.Control(IDC_NEXT)));
+
+    Type(IDC_SEARCH_TEXT, "line");
+    Press(IDC_FIND);
+    Type(IDC_SEARCH_TEXT, "engine");
+    Press(IDC_NEXT);  // the box changed: its new text, from the start
+    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(Pane().find("engine")));
+    EXPECT_EQ(window.LogControl()->SelectedBytes(), "engine");
 
     ClosePeer(peer);
 }
@@ -130,6 +141,7 @@ TEST_F(Win32Viewer, SaveWritesANewFileClearEmptiesThePaneAndAFailedSaveIsReporte
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_LOG, 0), 0);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].rfind("The log could not be saved to ", 0), 0u) << messages[1];
+    EXPECT_EQ(kinds, (std::vector<MessageKind>{MessageKind::kInformation, MessageKind::kError}));
 
     Press(IDC_CLEAR);
     EXPECT_EQ(Pane(), "");
@@ -275,6 +287,48 @@ TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingT
     EXPECT_EQ(pane->SelectedBytes(), "line 300\r\n") << "a CR LF is one step";
     key(VK_LEFT, false);
     EXPECT_EQ(pane->SelectedBytes(), "");
+}
+
+TEST_F(Win32Viewer, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsWhole)
+{
+    MINMAXINFO info{};
+    SendMessageW(window.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    ASSERT_GT(info.ptMinTrackSize.x, 0);
+    SetWindowPos(window.Handle(), nullptr, 0, 0, info.ptMinTrackSize.x, info.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(window.Handle(), &client);
+    const auto rectOf = [&](HWND child) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window.Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    std::vector<HWND> shown;
+    for (HWND child = GetWindow(window.Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
+        if (IsWindowVisible(child) || child == window.Control(IDC_NEXT))
+            shown.push_back(child);
+    for (HWND w : shown) {
+        const RECT r = rectOf(w);
+        EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= client.right && r.bottom <= client.bottom)
+            << GetDlgCtrlID(w) << " cut off";
+        for (HWND other : shown) {
+            RECT both{}, o = rectOf(other);
+            if (other != w)
+                EXPECT_FALSE(IntersectRect(&both, &r, &o)) << GetDlgCtrlID(w) << " overlaps " << GetDlgCtrlID(other);
+        }
+        char text[128] = {};
+        GetWindowTextA(w, text, sizeof text);
+        if (std::string(text).rfind("note:", 0) == 0) {
+            HDC dc = GetDC(w);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(w, WM_GETFONT, 0, 0)));
+            RECT needed{0, 0, r.right - r.left, 0};
+            DrawTextA(dc, text, -1, &needed, DT_WORDBREAK | DT_CALCRECT);
+            SelectObject(dc, old);
+            ReleaseDC(w, dc);
+            EXPECT_LE(needed.bottom, r.bottom - r.top) << "the note's lines fit its height";
+            EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & SS_TYPEMASK, SS_LEFT) << "a label that wraps";
+        }
+    }
 }
 
 TEST(Win32StartCounter, TheNamedSemaphoreCountsEveryRaiseOfTheProcess)
