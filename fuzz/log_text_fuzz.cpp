@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 namespace {
 std::string Entry(const char* format, ...)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 namespace {
 // The received bytes as the entry's text: a NUL byte would end the text there (entries pass as "%s"),

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "net/network_texts.h"
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 ViewerCore::ViewerCore() : m_uiCalls(std::this_thread::get_id(), [this] { WakeUiThread(); }) {}
 

@@ -14,7 +14,7 @@
 #include "shell/dialog_template.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 #include "shell/resource.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "connection/connection_control.h"
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 class RecordingWindow : public ConnectionWindow {
 public:

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <string>
 
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 namespace {
 std::string Entry(const char* format, ...) __attribute__((format(printf, 1, 2)));

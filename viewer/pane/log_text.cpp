@@ -1,4 +1,4 @@
-#include "shell/log_text.h"
+#include "pane/log_text.h"
 
 #include <algorithm>
 #include <cstdio>
