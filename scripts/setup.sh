@@ -4,7 +4,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev xvfb xauth
           clang libclang-rt-14-dev dpkg-dev googletest g++-mingw-w64-x86-64-posix wine64 logrotate
-          msitools wixl zip icoutils python3 python3-markdown)
+          msitools wixl zip icoutils python3 python3-markdown
+          at-spi2-core gir1.2-atspi-2.0 python3-gi dbus)
 
 missing=()
 for p in "${packages[@]}"; do

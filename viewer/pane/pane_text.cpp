@@ -14,6 +14,7 @@ bool PaneText::Append(std::string_view text, bool follow)
 void PaneText::Clear()
 {
     m_store.Clear();
+    m_units.Reset();
     m_anchor = m_caret = 0;
 }
 
@@ -40,6 +41,18 @@ void PaneText::MoveCaret(std::uint64_t position, bool extend)
     if (!extend)
         m_anchor = m_caret;
 }
+
+const Utf16Index& PaneText::Units() const
+{
+    m_units.Sync(m_store);
+    return m_units;
+}
+
+std::uint64_t PaneText::Utf16Size() const { return Units().Length(m_store); }
+std::uint64_t PaneText::Utf16UnitOf(std::uint64_t position) const { return Units().UnitOf(m_store, position); }
+std::uint64_t PaneText::PositionOfUtf16Unit(std::uint64_t unit) const { return Units().PositionOf(m_store, unit); }
+std::size_t PaneText::LineOfUtf16Unit(std::uint64_t unit) const { return Units().LineOfUnit(unit); }
+std::uint64_t PaneText::Utf16LineStart(std::size_t line) const { return Units().LineStartUnit(line); }
 
 DisplayLine PaneText::Line(std::size_t line) const
 {

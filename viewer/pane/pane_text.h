@@ -12,6 +12,7 @@
 
 #include "pane/display_line.h"
 #include "pane/pane_store.h"
+#include "pane/utf16_index.h"
 
 struct DrawnLine {
     DisplayLine text;
@@ -59,6 +60,14 @@ public:
     // The unit of its line where a position stands.
     std::size_t UnitOf(std::uint64_t position) const;
 
+    // The text counted in UTF-16 units, as accessibility interfaces and Windows' text messages count it.
+    std::uint64_t Utf16Size() const;
+    std::uint64_t Utf16UnitOf(std::uint64_t position) const;
+    std::uint64_t PositionOfUtf16Unit(std::uint64_t unit) const;
+    // The line holding a UTF-16 unit, and the unit where a line starts.
+    std::size_t LineOfUtf16Unit(std::uint64_t unit) const;
+    std::uint64_t Utf16LineStart(std::size_t line) const;
+
     DisplayLine Line(std::size_t line) const;
     DrawnLine Drawn(std::size_t line) const;
 
@@ -66,4 +75,6 @@ private:
     PaneStore m_store;
     std::uint64_t m_anchor = 0;
     std::uint64_t m_caret = 0;
+    mutable Utf16Index m_units;  // counted only when asked for
+    const Utf16Index& Units() const;
 };

@@ -153,7 +153,7 @@ LRESULT LogPaneWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     // As an edit control answers them: the text and the selection in UTF-16 units.
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(std::min<std::uint64_t>(Utf16Length(Store().Text()), INT32_MAX));
+        return static_cast<LRESULT>(std::min<std::uint64_t>(m_text.Utf16Size(), INT32_MAX));
     case WM_GETTEXT: {
         if (wParam == 0 || lParam == 0)
             return 0;
@@ -435,15 +435,9 @@ std::u16string LogPaneWindow::WholeText() const
     return text;
 }
 
-std::uint64_t LogPaneWindow::UnitsBefore(std::uint64_t position) const
-{
-    return Utf16Length(Store().Bytes(0, position));
-}
+std::uint64_t LogPaneWindow::UnitsBefore(std::uint64_t position) const { return m_text.Utf16UnitOf(position); }
 
-std::uint64_t LogPaneWindow::PositionOfTextUnit(std::uint64_t unit) const
-{
-    return ByteOffsetOfUnit(Store().Text(), unit);
-}
+std::uint64_t LogPaneWindow::PositionOfTextUnit(std::uint64_t unit) const { return m_text.PositionOfUtf16Unit(unit); }
 
 void LogPaneWindow::EnsureVisible(std::uint64_t position)
 {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pane/pane_text.h"
+#include "pane/utf16_index.h"
 #include "pane/utf16_text.h"
 
 namespace {
@@ -134,4 +135,39 @@ TEST(Utf16Text, CountsAndConvertsAsThePaneShowsTheBytes)
         for (std::size_t unit = 0; unit < c.byteOfUnit.size(); ++unit)
             EXPECT_EQ(ByteOffsetOfUnit(c.bytes, unit), c.byteOfUnit[unit]) << "unit " << unit;
     }
+}
+
+TEST(Utf16Index, MapsOffsetsAndPositionsLineByLineAsTheStoreGrowsAndIsCleared)
+{
+    PaneStore store(5);
+    Utf16Index index;
+    const std::string text = "a\xc3\xa9\r\n\xf0\x9f\x98\x80z\r\n\xff";  // units: a é CR LF [pair] z CR LF U+FFFD
+    std::u16string units;
+    AppendUtf16(text, units);
+    // Fed in pieces that end inside characters and line ends; checked after each.
+    for (std::size_t fed = 0; fed < text.size();) {
+        const std::size_t piece = std::min<std::size_t>(3, text.size() - fed);
+        store.Append(std::string_view(text).substr(fed, piece));
+        fed += piece;
+        index.Sync(store);
+        std::u16string sofar;
+        AppendUtf16(text.substr(0, fed), sofar);
+        EXPECT_EQ(index.Length(store), sofar.size()) << "after " << fed << " bytes";
+    }
+    EXPECT_EQ(index.Length(store), units.size());
+    const std::uint64_t positions[] = {0, 1, 3, 4, 5, 9, 10, 11, 12, 13};  // each character's start, and the end
+    const std::uint64_t unitsAt[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10};
+    for (std::size_t i = 0; i < std::size(positions); ++i) {
+        EXPECT_EQ(index.UnitOf(store, positions[i]), unitsAt[i]) << "position " << positions[i];
+        EXPECT_EQ(index.PositionOf(store, unitsAt[i]), positions[i]) << "unit " << unitsAt[i];
+    }
+    EXPECT_EQ(index.PositionOf(store, 5), 5u) << "the second unit of a pair: the character's start";
+    EXPECT_EQ(index.LineOfUnit(4), 1u);
+    EXPECT_EQ(index.LineStartUnit(2), 9u);
+    store.Clear();
+    store.Append("xy");
+    index.Reset();
+    index.Sync(store);
+    EXPECT_EQ(index.Length(store), 2u);
+    EXPECT_EQ(index.UnitOf(store, 1), 1u);
 }

@@ -132,10 +132,12 @@ TEST(ViewerDialog, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsWh
     shown.push_back(t->NextButton());  // shown after a match, where it belongs
     for (QWidget* w : shown) {
         EXPECT_TRUE(client->rect().contains(w->geometry())) << w->metaObject()->className() << " cut off";
-        for (QWidget* other : shown)
-            if (other != w)
+        for (QWidget* other : shown) {
+            if (other != w) {
                 EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                     << w->metaObject()->className() << " overlaps " << other->metaObject()->className();
+            }
+        }
     }
     for (QLabel* label : client->findChildren<QLabel*>()) {
         const bool fits = label->wordWrap() ? label->heightForWidth(label->width()) <= label->height()

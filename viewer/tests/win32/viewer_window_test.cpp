@@ -313,8 +313,9 @@ TEST_F(Win32Viewer, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsW
             << GetDlgCtrlID(w) << " cut off";
         for (HWND other : shown) {
             RECT both{}, o = rectOf(other);
-            if (other != w)
+            if (other != w) {
                 EXPECT_FALSE(IntersectRect(&both, &r, &o)) << GetDlgCtrlID(w) << " overlaps " << GetDlgCtrlID(other);
+            }
         }
         char text[128] = {};
         GetWindowTextA(w, text, sizeof text);

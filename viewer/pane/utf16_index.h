@@ -1,0 +1,28 @@
+#pragma once
+// Where each line of the store starts when the text is counted in UTF-16 units (as Qt's accessible text
+// and Windows' text messages count), kept up as the store grows, so that an offset and a byte position
+// map into each other by one line's work, never by reading the whole text. Built lazily: only what is
+// asked for is counted, and only once.
+#include <cstdint>
+#include <vector>
+
+#include "pane/pane_store.h"
+
+class Utf16Index {
+public:
+    // Brings the index up to the store's text; Reset after the store was cleared.
+    void Sync(const PaneStore& store);
+    void Reset();
+    // All three assume Sync with the same store just before.
+    std::uint64_t Length(const PaneStore& store) const;
+    std::uint64_t UnitOf(const PaneStore& store, std::uint64_t position) const;
+    // The position where the character holding the unit starts (the text's end past the last unit).
+    std::uint64_t PositionOf(const PaneStore& store, std::uint64_t unit) const;
+    // The line holding the unit.
+    std::size_t LineOfUnit(std::uint64_t unit) const;
+    std::uint64_t LineStartUnit(std::size_t line) const { return m_lineStarts[line]; }
+
+private:
+    std::vector<std::uint64_t> m_lineStarts{0};  // of every line of the store as last synced
+    std::uint64_t m_syncedSize = 0;
+};
