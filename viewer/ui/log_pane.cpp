@@ -1,5 +1,6 @@
 #include "ui/log_pane.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +14,8 @@
 #include <algorithm>
 
 #include "pane/display_line.h"
+#include "pane/utf16_text.h"
+#include "ui/log_pane_accessible.h"
 
 namespace {
 constexpr int kMargin = 3;  // pixels left of the text
@@ -25,6 +28,8 @@ QString Shown(const DisplayLine& d)
 
 LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    LogPaneAccessible::Install();
+    setAccessibleName("Server Log");
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -59,7 +64,20 @@ void LogPane::UpdateScrollBars()
 bool LogPane::AppendSystemText(std::string_view text)
 {
     const bool follow = PaneText::Follows(AtEnd(), m_dragging);
+    // Counted only while assistive technology listens: the offset where the new text goes.
+    const bool told = LogPaneAccessible::Listening();
+    const std::uint64_t before = told ? m_text.Utf16Size() : 0;
     const bool kept = m_text.Append(text, follow);
+    if (told && kept) {
+        std::u16string units;
+        AppendUtf16(text, units);
+        QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<std::uint64_t>(before, INT32_MAX)),
+                                            QString(reinterpret_cast<const QChar*>(units.data()),
+                                                    static_cast<qsizetype>(units.size())));
+        QAccessible::updateAccessibility(&inserted);
+        if (follow)
+            NotifyCaretAndSelection();
+    }
     UpdateScrollBars();
     if (follow) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -71,6 +89,10 @@ bool LogPane::AppendSystemText(std::string_view text)
 
 void LogPane::ClearText()
 {
+    if (LogPaneAccessible::Listening()) {
+        QAccessibleTextUpdateEvent cleared(this, 0, QString(), QString());
+        QAccessible::updateAccessibility(&cleared);
+    }
     m_text.Clear();
     m_widest = 0;
     UpdateScrollBars();
@@ -82,9 +104,34 @@ void LogPane::ClearText()
 void LogPane::SelectSystemRange(std::uint64_t start, std::uint64_t end)
 {
     m_text.Select(start, end);
-    EnsureVisible(m_text.Anchor());
-    EnsureVisible(m_text.Caret());
+    ShowRange(m_text.Anchor(), m_text.Caret());
+    NotifyCaretAndSelection();
+}
+
+void LogPane::ShowRange(std::uint64_t start, std::uint64_t end)
+{
+    EnsureVisible(start);
+    EnsureVisible(end);
     viewport()->update();
+}
+
+QRect LogPane::PositionRect(std::uint64_t position) const
+{
+    const long long row = static_cast<long long>(Store().LineOf(position)) - static_cast<long long>(FirstVisibleLine());
+    const int x = kMargin - horizontalScrollBar()->value() + XOf(position);
+    return QRect(x, static_cast<int>(row) * LineHeight(), std::max(1, fontMetrics().averageCharWidth()), LineHeight());
+}
+
+void LogPane::NotifyCaretAndSelection()
+{
+    if (!LogPaneAccessible::Listening())
+        return;
+    QAccessibleTextCursorEvent caret(this, static_cast<int>(std::min<std::uint64_t>(m_text.Utf16UnitOf(m_text.Caret()), INT32_MAX)));
+    QAccessible::updateAccessibility(&caret);
+    const auto [start, end] = m_text.Selection();
+    QAccessibleTextSelectionEvent selection(this, static_cast<int>(std::min<std::uint64_t>(m_text.Utf16UnitOf(start), INT32_MAX)),
+                                            static_cast<int>(std::min<std::uint64_t>(m_text.Utf16UnitOf(end), INT32_MAX)));
+    QAccessible::updateAccessibility(&selection);
 }
 
 void LogPane::RemoveSelection()
@@ -92,6 +139,7 @@ void LogPane::RemoveSelection()
     m_text.RemoveSelection();
     EnsureVisible(m_text.Caret());
     viewport()->update();
+    NotifyCaretAndSelection();
 }
 
 void LogPane::Copy() const
@@ -105,6 +153,7 @@ void LogPane::SelectAll()
 {
     m_text.SelectAll();
     viewport()->update();
+    NotifyCaretAndSelection();
 }
 
 void LogPane::EnsureVisible(std::uint64_t position)
@@ -166,6 +215,7 @@ void LogPane::MoveCaret(std::uint64_t position, bool extend)
     m_text.MoveCaret(position, extend);
     EnsureVisible(m_text.Caret());
     viewport()->update();
+    NotifyCaretAndSelection();
 }
 
 void LogPane::paintEvent(QPaintEvent*)
@@ -281,6 +331,7 @@ void LogPane::mousePressEvent(QMouseEvent* event)
     m_dragging = true;
     m_text.MoveCaret(PositionAt(event->position().toPoint()), (event->modifiers() & Qt::ShiftModifier) != 0);
     viewport()->update();
+    NotifyCaretAndSelection();
 }
 
 void LogPane::mouseMoveEvent(QMouseEvent* event)
@@ -295,6 +346,7 @@ void LogPane::mouseMoveEvent(QMouseEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
     m_text.MoveCaret(PositionAt(point), true);
     viewport()->update();
+    NotifyCaretAndSelection();
 }
 
 void LogPane::mouseReleaseEvent(QMouseEvent* event)

@@ -36,6 +36,14 @@ public:
     bool AtEnd() const;
     std::size_t FirstVisibleLine() const;
 
+    // For the accessible interface: the model, the caret placed, a position's box in the viewport, the
+    // position at a viewport point, and a range scrolled into view.
+    const PaneText& Text() const { return m_text; }
+    void PlaceCaret(std::uint64_t position) { MoveCaret(position, false); }
+    QRect PositionRect(std::uint64_t position) const;
+    std::uint64_t PositionAtPoint(const QPoint& point) const { return PositionAt(point); }
+    void ShowRange(std::uint64_t start, std::uint64_t end);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +66,8 @@ private:
     // The x of a position in its line, in content pixels (before horizontal scrolling).
     int XOf(std::uint64_t position) const;
     std::uint64_t PositionInLineAtX(std::size_t line, int x) const;
+    // Tells assistive technology where the caret and the selection are now.
+    void NotifyCaretAndSelection();
 
     PaneText m_text;
     bool m_dragging = false;
