@@ -37,6 +37,26 @@ constexpr DialogTemplate kDialog{365, 279, "MS Sans Serif", 8, "Title", kControl
 
 const DialogTemplate& ViewerDialogTemplate() { return kDialog; }
 
+const char* FieldLabel(int id)
+{
+    switch (id) {
+    case IDC_SERVER_IP:
+        return "to Server:";
+    case IDC_PORT:
+        return "Port:";
+    case IDC_SEARCH_TEXT:
+        return "Search for:";
+    case IDC_SEND_TO:
+        return "to:";
+    case IDC_BIND_TO:
+        return "bind to:";
+    case IDC_DEMO_MODE:
+        return "Demo Mode:";
+    default:
+        return nullptr;
+    }
+}
+
 DialogSize ViewerMinimumClient()
 {
     constexpr int kFewestPaneUnits = 40;  // four lines of the dialog's font

@@ -41,3 +41,7 @@ struct DialogSize {
     int width, height;
 };
 DialogSize ViewerMinimumClient();
+
+// The label that names an input field on screen ("Search for:" for the search box), which is also its
+// name for screen readers; null for a control without one.
+const char* FieldLabel(int id);

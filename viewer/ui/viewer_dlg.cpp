@@ -150,6 +150,8 @@ void CViewerDlg::BuildFromTemplate()
             r.setHeight(du.Y(14));
         w->setGeometry(r);
         w->setProperty("controlId", c.id);
+        if (const char* label = FieldLabel(c.id))
+            w->setAccessibleName(label);
         w->setVisible(c.shown);
         if (c.kind == ControlKind::Label || c.kind == ControlKind::WrappingLabel) {
             w->setFocusPolicy(Qt::NoFocus);
