@@ -2,9 +2,12 @@
 
 #include <QRegularExpressionValidator>
 
+#include "shell/field_messages.h"
+
 IpAddressEdit::IpAddressEdit(QWidget* parent) : QLineEdit(parent)
 {
-    const QString octet = "(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?";
+    // Three digits at most; a value past 255 is refused with a message when the box is read.
+    const QString octet = "([0-9]{0,3})";
     setValidator(new QRegularExpressionValidator(
         QRegularExpression("^" + octet + "(\\." + octet + "){0,3}$"), this));
 }
@@ -16,6 +19,21 @@ void IpAddressEdit::SetAddress(std::uint32_t address)
                 .arg((address >> 16) & 0xFF)
                 .arg((address >> 8) & 0xFF)
                 .arg(address & 0xFF));
+}
+
+long IpAddressEdit::TakeOutOfRange()
+{
+    QStringList parts = text().split('.');
+    for (QString& part : parts) {
+        bool ok = false;
+        const long value = part.toLong(&ok);
+        if (ok && value > kLargestOctet) {
+            part = QString::number(kLargestOctet);
+            setText(parts.join('.'));
+            return value;
+        }
+    }
+    return -1;
 }
 
 bool IpAddressEdit::GetAddress(std::uint32_t* address) const

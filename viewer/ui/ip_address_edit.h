@@ -1,5 +1,5 @@
 #pragma once
-// An IPv4 address box: four decimal fields separated by dots.
+// An IPv4 address box: four decimal fields of up to three digits, separated by dots.
 #include <QLineEdit>
 
 #include <cstdint>
@@ -11,4 +11,6 @@ public:
     void SetAddress(std::uint32_t address);
     // False when the box does not hold four numbers of 0 to 255.
     bool GetAddress(std::uint32_t* address) const;
+    // The first field typed past 255 (up to three digits are taken), set to 255; -1 when there is none.
+    long TakeOutOfRange();
 };

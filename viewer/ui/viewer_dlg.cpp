@@ -12,6 +12,7 @@
 
 #include "ui/skin/skin_manager.h"
 #include "shell/dialog_template.h"
+#include "shell/field_messages.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "pane/log_text.h"
@@ -240,7 +241,7 @@ bool CViewerDlg::UpdateData(bool saveAndValidate)
     bool ok = false;
     const int port = m_editPort->text().trimmed().toInt(&ok);
     if (!ok) {
-        m_showMessage("Please enter an integer.", MessageKind::kWarning);
+        m_showMessage(kNotAnInteger, MessageKind::kWarning);
         m_editPort->setFocus();
         m_editPort->selectAll();
         return false;  // the fields after the port keep their members' values

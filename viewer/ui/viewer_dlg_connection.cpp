@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "shell/field_messages.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
@@ -20,6 +21,11 @@ ConnectionFields CViewerDlg::ReadFields()
 {
     ConnectionFields fields;
     fields.complete = UpdateData(true);  // where it stops, the members keep their values
+    if (const long typed = m_ipServer->TakeOutOfRange(); typed >= 0 && fields.complete) {
+        m_showMessage(QString::fromStdString(OctetOutOfRange(typed)), MessageKind::kWarning);
+        m_ipServer->setFocus();
+        fields.complete = false;
+    }
     fields.port = m_nPort;
     fields.sendText = m_strSendText;
     if (!m_ipServer->GetAddress(&fields.serverAddress))

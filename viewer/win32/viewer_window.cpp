@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/dialog_template.h"
+#include "shell/field_messages.h"
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
@@ -93,6 +94,19 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         OnSize();
         return TRUE;
+    case WM_NOTIFY: {
+        // The address control takes a field typed past 255 as 255: the user is told so, as for the port.
+        const auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header->idFrom == IDC_SERVER_IP && header->code == IPN_FIELDCHANGED) {
+            auto* change = reinterpret_cast<NMIPADDRESS*>(lParam);
+            if (change->iValue > kLargestOctet) {
+                const long typed = change->iValue;
+                change->iValue = kLargestOctet;
+                m_showMessage(OctetOutOfRange(typed), MessageKind::kWarning);
+            }
+        }
+        return FALSE;
+    }
     case WM_GETMINMAXINFO: {
         // Below the least client area controls would overlap.
         const DialogSize least = ViewerMinimumClient();
@@ -255,7 +269,7 @@ bool ViewerWindow::UpdateData(bool saveAndValidate)
     BOOL ok = FALSE;
     const int port = static_cast<int>(GetDlgItemInt(m_window, IDC_PORT, &ok, TRUE));
     if (!ok) {
-        m_showMessage("Please enter an integer.", MessageKind::kWarning);
+        m_showMessage(kNotAnInteger, MessageKind::kWarning);
         SetFocus(Control(IDC_PORT));
         SendDlgItemMessageW(m_window, IDC_PORT, EM_SETSEL, 0, -1);
         return false;  // the fields after the port keep their members' values

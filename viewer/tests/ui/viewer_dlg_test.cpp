@@ -83,6 +83,24 @@ TEST(ViewerDialog, APortThatIsNotANumberStopsTheReadingWithAMessage)
     EXPECT_EQ(t->Port(), 2000);
 }
 
+TEST(ViewerDialog, AnAddressFieldTypedPastItsLimitIsRefusedWithAMessage)
+{
+    TestDialog t;
+    auto* address = static_cast<IpAddressEdit*>(t->GetDlgItem(IDC_SERVER_IP));
+    address->setText("");
+    address->insert("10.300.0.1");  // as typed: the box takes three digits a field
+    EXPECT_EQ(address->text(), "10.300.0.1");
+    EXPECT_FALSE(t->ReadFields().complete);
+    EXPECT_EQ(t.messages, std::vector<QString>{"300 is not a valid entry. Please specify a value between 0 and 255."});
+    EXPECT_EQ(t.kinds, std::vector<MessageKind>{MessageKind::kWarning});
+    EXPECT_EQ(address->text(), "10.255.0.1") << "set to the limit, as the user was told";
+    t.messages.clear();
+    const ConnectionFields fields = t->ReadFields();
+    EXPECT_TRUE(fields.complete);
+    EXPECT_EQ(fields.serverAddress, 0x0AFF0001u);
+    EXPECT_TRUE(t.messages.empty());
+}
+
 TEST(ViewerDialog, EnterAndEscapeDoNothing)
 {
     TestDialog t;

@@ -196,6 +196,25 @@ TEST_F(Win32Viewer, EnterAndEscapeDoNothingAnywhereInTheWindow)
     EXPECT_EQ(Pane().find("Connect"), std::string::npos);
 }
 
+TEST_F(Win32Viewer, AnAddressFieldTypedPastItsLimitIsToldNotChangedSilently)
+{
+    // What the address control sends when a field is left holding 300.
+    NMIPADDRESS change{};
+    change.hdr.hwndFrom = window.Control(IDC_SERVER_IP);
+    change.hdr.idFrom = IDC_SERVER_IP;
+    change.hdr.code = IPN_FIELDCHANGED;
+    change.iField = 1;
+    change.iValue = 300;
+    SendMessageW(window.Handle(), WM_NOTIFY, IDC_SERVER_IP, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(change.iValue, 255);
+    EXPECT_EQ(messages, std::vector<std::string>{"300 is not a valid entry. Please specify a value between 0 and 255."});
+    EXPECT_EQ(kinds, std::vector<MessageKind>{MessageKind::kWarning});
+    change.iValue = 200;
+    SendMessageW(window.Handle(), WM_NOTIFY, IDC_SERVER_IP, reinterpret_cast<LPARAM>(&change));
+    EXPECT_EQ(change.iValue, 200);
+    EXPECT_EQ(messages.size(), 1u) << "a value in range is taken silently";
+}
+
 TEST_F(Win32Viewer, ThePaneFollowsTheEndOnlyWhileItIsAtTheEnd)
 {
     LogPaneWindow* pane = window.LogControl();
