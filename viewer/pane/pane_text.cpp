@@ -94,6 +94,37 @@ std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
     return position;
 }
 
+std::uint64_t PaneText::KeyTarget(CaretKey key, bool control, std::size_t pageLines, int caretX,
+                                  const PositionAtX& positionInLineAtX) const
+{
+    const std::size_t line = m_store.LineOf(m_caret);
+    const auto lines = [&](long long by) {
+        const long long target =
+            std::clamp<long long>(static_cast<long long>(line) + by, 0, static_cast<long long>(m_store.LineCount()) - 1);
+        return positionInLineAtX(static_cast<std::size_t>(target), caretX);
+    };
+    const auto page = static_cast<long long>(std::max<std::size_t>(1, pageLines));
+    switch (key) {
+    case CaretKey::kLeft:
+        return Stepped(m_caret, Step::kLeft);
+    case CaretKey::kRight:
+        return Stepped(m_caret, Step::kRight);
+    case CaretKey::kUp:
+        return lines(-1);
+    case CaretKey::kDown:
+        return lines(1);
+    case CaretKey::kPageUp:
+        return lines(-page);
+    case CaretKey::kPageDown:
+        return lines(page);
+    case CaretKey::kHome:
+        return Stepped(m_caret, control ? Step::kTextStart : Step::kLineStart);
+    case CaretKey::kEnd:
+        return Stepped(m_caret, control ? Step::kTextEnd : Step::kLineEnd);
+    }
+    return m_caret;
+}
+
 std::uint64_t PaneText::PositionOfUnit(std::size_t line, std::size_t unit) const
 {
     const DisplayLine d = Line(line);

@@ -6,6 +6,7 @@
 // stands inside a CR LF or inside a character's bytes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,13 @@ public:
     // character's bytes are one step), the line's start or end, the text's start or end.
     enum class Step { kLeft, kRight, kLineStart, kLineEnd, kTextStart, kTextEnd };
     std::uint64_t Stepped(std::uint64_t position, Step step) const;
+    // Where a caret key takes the caret from where it is: a character, a line or a page (pageLines) up or
+    // down, the line's start or end (with control: the text's). Up and down keep the caret's x, given
+    // with a window's measure of the position in a line nearest to an x.
+    enum class CaretKey { kLeft, kRight, kUp, kDown, kPageUp, kPageDown, kHome, kEnd };
+    using PositionAtX = std::function<std::uint64_t(std::size_t line, int x)>;
+    std::uint64_t KeyTarget(CaretKey key, bool control, std::size_t pageLines, int caretX,
+                            const PositionAtX& positionInLineAtX) const;
     // The position of a unit of a line (its end for a unit past the line's last).
     std::uint64_t PositionOfUnit(std::size_t line, std::size_t unit) const;
     // The unit of its line where a position stands.

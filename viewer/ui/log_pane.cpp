@@ -283,45 +283,25 @@ void LogPane::keyPressEvent(QKeyEvent* event)
         SelectAll();
         return;
     }
-    const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;
-    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
-    const std::uint64_t caret = m_text.Caret();
-    const std::size_t line = Store().LineOf(caret);
-    const auto moveLines = [&](long long by) {
-        const long long target = std::clamp<long long>(static_cast<long long>(line) + by, 0,
-                                                       static_cast<long long>(Store().LineCount()) - 1);
-        MoveCaret(PositionInLineAtX(static_cast<std::size_t>(target), XOf(caret)), extend);
-    };
-    const auto step = [&](PaneText::Step s) { MoveCaret(m_text.Stepped(caret, s), extend); };
-    using Step = PaneText::Step;
+    using Key = PaneText::CaretKey;
+    Key key;
     switch (event->key()) {
-    case Qt::Key_Left:
-        step(Step::kLeft);
-        break;
-    case Qt::Key_Right:
-        step(Step::kRight);
-        break;
-    case Qt::Key_Up:
-        moveLines(-1);
-        break;
-    case Qt::Key_Down:
-        moveLines(1);
-        break;
-    case Qt::Key_PageUp:
-        moveLines(-VisibleLines());
-        break;
-    case Qt::Key_PageDown:
-        moveLines(VisibleLines());
-        break;
-    case Qt::Key_Home:
-        step(control ? Step::kTextStart : Step::kLineStart);
-        break;
-    case Qt::Key_End:
-        step(control ? Step::kTextEnd : Step::kLineEnd);
-        break;
+    case Qt::Key_Left: key = Key::kLeft; break;
+    case Qt::Key_Right: key = Key::kRight; break;
+    case Qt::Key_Up: key = Key::kUp; break;
+    case Qt::Key_Down: key = Key::kDown; break;
+    case Qt::Key_PageUp: key = Key::kPageUp; break;
+    case Qt::Key_PageDown: key = Key::kPageDown; break;
+    case Qt::Key_Home: key = Key::kHome; break;
+    case Qt::Key_End: key = Key::kEnd; break;
     default:
         QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
+    const std::uint64_t to = m_text.KeyTarget(key, (event->modifiers() & Qt::ControlModifier) != 0,
+                                              static_cast<std::size_t>(VisibleLines()), XOf(m_text.Caret()),
+                                              [this](std::size_t line, int x) { return PositionInLineAtX(line, x); });
+    MoveCaret(to, (event->modifiers() & Qt::ShiftModifier) != 0);
 }
 
 void LogPane::mousePressEvent(QMouseEvent* event)

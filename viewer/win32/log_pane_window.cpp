@@ -364,43 +364,22 @@ void LogPaneWindow::OnKey(WPARAM key)
         SelectAll();
         return;
     }
-    using Step = PaneText::Step;
-    const std::uint64_t caret = m_text.Caret();
-    const std::size_t line = Store().LineOf(caret);
-    const auto moveLines = [&](long long by) {
-        const long long target = std::clamp<long long>(static_cast<long long>(line) + by, 0,
-                                                       static_cast<long long>(Store().LineCount()) - 1);
-        MoveCaret(PositionInLineAtX(static_cast<std::size_t>(target), XOf(caret)), extend);
-    };
-    const auto step = [&](Step s) { MoveCaret(m_text.Stepped(caret, s), extend); };
+    using Key = PaneText::CaretKey;
+    Key target;
     switch (key) {
-    case VK_LEFT:
-        step(Step::kLeft);
-        break;
-    case VK_RIGHT:
-        step(Step::kRight);
-        break;
-    case VK_UP:
-        moveLines(-1);
-        break;
-    case VK_DOWN:
-        moveLines(1);
-        break;
-    case VK_PRIOR:
-        moveLines(-VisibleLines());
-        break;
-    case VK_NEXT:
-        moveLines(VisibleLines());
-        break;
-    case VK_HOME:
-        step(control ? Step::kTextStart : Step::kLineStart);
-        break;
-    case VK_END:
-        step(control ? Step::kTextEnd : Step::kLineEnd);
-        break;
-    default:
-        break;
+    case VK_LEFT: target = Key::kLeft; break;
+    case VK_RIGHT: target = Key::kRight; break;
+    case VK_UP: target = Key::kUp; break;
+    case VK_DOWN: target = Key::kDown; break;
+    case VK_PRIOR: target = Key::kPageUp; break;
+    case VK_NEXT: target = Key::kPageDown; break;
+    case VK_HOME: target = Key::kHome; break;
+    case VK_END: target = Key::kEnd; break;
+    default: return;
     }
+    MoveCaret(m_text.KeyTarget(target, control, static_cast<std::size_t>(VisibleLines()), XOf(m_text.Caret()),
+                               [this](std::size_t line, int x) { return PositionInLineAtX(line, x); }),
+              extend);
 }
 
 void LogPaneWindow::OnContextMenu(int x, int y)

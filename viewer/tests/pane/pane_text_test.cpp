@@ -171,3 +171,32 @@ TEST(Utf16Index, MapsOffsetsAndPositionsLineByLineAsTheStoreGrowsAndIsCleared)
     EXPECT_EQ(index.Length(store), 2u);
     EXPECT_EQ(index.UnitOf(store, 1), 1u);
 }
+
+TEST(PaneText, CaretKeysGoByCharacterLinePageAndEndsKeepingTheColumnUpAndDown)
+{
+    using Key = PaneText::CaretKey;
+    // A window whose characters are all one pixel wide: x is the unit in the line.
+    PaneText pane = Holding("abcd\r\nef\r\nghij\r\nkl");
+    const auto atX = [&](std::size_t line, int x) { return pane.PositionOfUnit(line, static_cast<std::size_t>(x)); };
+    struct Case {
+        const char* name;
+        std::uint64_t from;
+        Key key;
+        bool control;
+        std::uint64_t to;
+    };
+    const Case cases[] = {
+        {"down to a shorter line: its end", 3, Key::kDown, false, 8},
+        {"down again keeps the x given", 3, Key::kPageDown, false, 13},
+        {"page down stops at the last line", 11, Key::kPageDown, false, 17},
+        {"up from the first line stays on it", 2, Key::kUp, false, 2},
+        {"home", 12, Key::kHome, false, 10},
+        {"control+end", 0, Key::kEnd, true, 18},
+        {"left over CR LF", 6, Key::kLeft, false, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane.MoveCaret(c.from, false);
+        EXPECT_EQ(pane.KeyTarget(c.key, c.control, 2, static_cast<int>(pane.UnitOf(c.from)), atX), c.to);
+    }
+}
