@@ -56,6 +56,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    static constexpr int kMargin = 3;  // pixels left of the text
     int LineHeight() const;
     int VisibleLines() const;
     void UpdateScrollBars();

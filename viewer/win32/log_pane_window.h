@@ -55,6 +55,7 @@ private:
     void MoveCaret(std::uint64_t position, bool extend);
     void OnKey(WPARAM key);
     void OnContextMenu(int x, int y);
+    LRESULT OnTextMessage(UINT message, WPARAM wParam, LPARAM lParam);
     std::uint64_t PositionAt(int x, int y) const;
     std::uint64_t PositionInLineAtX(std::size_t line, int x) const;
     int XOf(std::uint64_t position) const;
