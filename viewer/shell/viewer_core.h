@@ -14,8 +14,10 @@
 #include "connection/network_thread.h"
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
+#include "pane/pane_view.h"
 #include "pane/pending_log.h"
 #include "shell/log_search.h"
+#include "shell/message_kind.h"
 #include "shell/ui_call_queue.h"
 
 class ViewerCore : public ConnectionWindow {
@@ -39,6 +41,16 @@ public:
     void OnCloseConnection() { m_connection.OnCloseConnection(); }
     void OnSend() { m_connection.OnSend(); }
     void OnSelchangeDemoMode() { m_connection.OnSelchangeDemoMode(); }
+
+    // The Server Log's commands: Clear; Find from the start and Next from the match (the search box's
+    // text as it is now), selecting it and showing "Next" while there is one; Save to a chosen file.
+    void OnClear();
+    void OnFind();
+    void OnNext();
+    void OnSaveLog();
+    void ClearLogPane() override;
+    // Fields to members (saveAndValidate; false where a field was refused, with a message) or back.
+    virtual bool UpdateData(bool saveAndValidate = true) = 0;
 
     // What tests and benchmarks look at or drive.
     std::int64_t FoundPosition() const { return m_search.Position(); }
@@ -67,6 +79,11 @@ protected:
     virtual void SetServerField(std::uint32_t address) = 0;   // first field in the high byte
     virtual void AddBindToItem(const std::string& text) = 0;
     virtual void SelectFirstChoices() = 0;                    // "bind to" and the framing at their first items
+    virtual PaneView& LogView() = 0;
+    virtual void ShowNextButton(bool shown) = 0;
+    virtual std::string SearchBoxText() = 0;
+    virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
+    virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
 
     std::string m_strSendText = "Hello World";
     int m_nPort = 2000;

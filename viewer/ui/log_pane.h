@@ -10,24 +10,25 @@
 #include <utility>
 
 #include "pane/pane_text.h"
+#include "pane/pane_view.h"
 
 class QString;
 
-class LogPane : public QAbstractScrollArea {
+class LogPane : public QAbstractScrollArea, public PaneView {
 public:
     explicit LogPane(QWidget* parent);
 
-    const PaneStore& Store() const { return m_text.Store(); }
+    const PaneStore& Store() const override { return m_text.Store(); }
     // Adds text at the end. When the view was at the end (and no mouse selection is under way) the
     // selection goes, the caret moves to the end and the view with it. False when memory ran out.
     bool AppendSystemText(std::string_view text);
     std::string SystemText() const { return m_text.Store().Text(); }
-    void ClearText();
+    void ClearText() override;
 
     // Selects [start, end) and scrolls it into view; the caret is at end.
-    void SelectSystemRange(std::uint64_t start, std::uint64_t end);
+    void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;
     // Removes the selection (the caret stays) and scrolls the caret into view.
-    void RemoveSelection();
+    void RemoveSelection() override;
     std::pair<std::uint64_t, std::uint64_t> Selection() const { return m_text.Selection(); }
     std::uint64_t Caret() const { return m_text.Caret(); }
     std::string SelectedBytes() const { return m_text.SelectedBytes(); }

@@ -31,14 +31,10 @@ public:
 
     // Reads the fields into the members (true) or writes the members into the fields (false). Reading
     // stops at a port that is not an integer, with a message and the focus in the port box.
-    bool UpdateData(bool saveAndValidate = true);
+    bool UpdateData(bool saveAndValidate = true) override;
 
     bool OnInitDialog();
     void OnTimer(int timerId);
-    void OnClear();
-    void OnFind();
-    void OnNext();
-    void OnSaveLog();
     void OnClose();
     void OnQuit();
     void OnOK() {}
@@ -48,7 +44,6 @@ public:
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
     void SetPortField(int port) override;
-    void ClearLogPane() override;
     std::vector<SendToEntry> SendToList() override;
     int SendToSelection() override;
     void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
@@ -92,6 +87,11 @@ private:
     void SetServerField(std::uint32_t address) override;
     void AddBindToItem(const std::string& text) override;
     void SelectFirstChoices() override;
+    PaneView& LogView() override;
+    void ShowNextButton(bool shown) override;
+    std::string SearchBoxText() override;
+    std::string ChooseSaveFileName() override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
 
     std::function<void(const QString& text, MessageKind kind)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled

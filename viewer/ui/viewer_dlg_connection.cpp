@@ -43,8 +43,6 @@ void CViewerDlg::SetPortField(int port)
     UpdateData(false);
 }
 
-void CViewerDlg::ClearLogPane() { m_editLog->ClearText(); }
-
 std::vector<SendToEntry> CViewerDlg::SendToList()
 {
     std::vector<SendToEntry> entries;

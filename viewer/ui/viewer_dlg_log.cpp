@@ -1,12 +1,10 @@
-// The Server Log pane's commands: showing the pending text, clearing, searching, saving, closing.
+// The Server Log pane as the shared commands use it, and closing: the pending text, the pane, "Next",
+// the search box, the save dialog and messages.
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cstring>
-
-#include "shell/save_log.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
@@ -34,45 +32,20 @@ void CViewerDlg::RequestFlush()
     QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
 }
 
-void CViewerDlg::OnClear() { m_editLog->ClearText(); }
+PaneView& CViewerDlg::LogView() { return *m_editLog; }
 
-void CViewerDlg::OnFind()
+void CViewerDlg::ShowNextButton(bool shown) { m_btnNext->setVisible(shown); }
+
+std::string CViewerDlg::SearchBoxText() { return m_editSearch->text().toStdString(); }
+
+std::string CViewerDlg::ChooseSaveFileName()
 {
-    m_btnNext->hide();
-    UpdateData(true);
-    m_editLog->RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.First(m_editLog->Store(), m_strSearch)) {
-        m_editLog->SelectSystemRange(match->start, match->end);
-        m_btnNext->show();
-    }
+    return QFile::encodeName(m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile()).toStdString();
 }
 
-void CViewerDlg::OnNext()
+void CViewerDlg::ShowMessage(const std::string& text, MessageKind kind)
 {
-    m_btnNext->hide();
-    if (!m_search.HasMatch())
-        return;
-    m_strSearch = m_editSearch->text().toStdString();  // what the box holds now, not at Find
-    m_editLog->RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.Next(m_editLog->Store(), m_strSearch)) {
-        m_editLog->SelectSystemRange(match->start, match->end);
-        m_btnNext->show();
-    }
-}
-
-void CViewerDlg::OnSaveLog()
-{
-    if (UpdateData(true))
-        UpdateData(false);
-    const QString path = m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile();
-    if (path.isEmpty())
-        return;
-    if (const int error = SaveLogFile(QFile::encodeName(path).toStdString(), m_editLog->Store()); error != 0) {
-        m_showMessage(QString("The log could not be saved to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))),
-                      MessageKind::kError);
-        return;
-    }
-    m_showMessage("Saved. ok", MessageKind::kInformation);
+    m_showMessage(QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())), kind);
 }
 
 void CViewerDlg::OnClose()

@@ -13,23 +13,24 @@
 #include <utility>
 
 #include "pane/pane_text.h"
+#include "pane/pane_view.h"
 
 class SkinColours;
 
-class LogPaneWindow {
+class LogPaneWindow : public PaneView {
 public:
     // Registers the window class (once per process); false when Windows refused it.
     static bool Register(HINSTANCE instance);
     // The pane a window of the class holds; null for any other window.
     static LogPaneWindow* Of(HWND window);
 
-    const PaneStore& Store() const { return m_text.Store(); }
+    const PaneStore& Store() const override { return m_text.Store(); }
     // False when memory ran out (nothing is kept).
     bool AppendSystemText(std::string_view text);
-    void ClearText();
+    void ClearText() override;
     // Selects [start, end) and scrolls it into view; the caret is at end.
-    void SelectSystemRange(std::uint64_t start, std::uint64_t end);
-    void RemoveSelection();
+    void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;
+    void RemoveSelection() override;
     std::pair<std::uint64_t, std::uint64_t> Selection() const { return m_text.Selection(); }
     std::string SelectedBytes() const { return m_text.SelectedBytes(); }
     void Copy() const;

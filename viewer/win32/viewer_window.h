@@ -32,20 +32,15 @@ public:
     // The window has been closed (File, Quit or the close box) and destroyed.
     bool Closed() const { return m_window == nullptr; }
 
-    bool UpdateData(bool saveAndValidate = true);
+    bool UpdateData(bool saveAndValidate = true) override;
 
     void OnTimer(UINT_PTR timerId);
-    void OnClear();
-    void OnFind();
-    void OnNext();
-    void OnSaveLog();
     void OnClose();
 
     void SetTitle(const std::string& title) override;
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
     void SetPortField(int port) override;
-    void ClearLogPane() override;
     std::vector<SendToEntry> SendToList() override;
     int SendToSelection() override;
     void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
@@ -82,6 +77,11 @@ private:
     void SetServerField(std::uint32_t address) override;
     void AddBindToItem(const std::string& text) override;
     void SelectFirstChoices() override;
+    PaneView& LogView() override;
+    void ShowNextButton(bool shown) override;
+    std::string SearchBoxText() override;
+    std::string ChooseSaveFileName() override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
 
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;

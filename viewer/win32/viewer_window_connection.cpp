@@ -52,7 +52,6 @@ void ViewerWindow::SetPortField(int port)
     UpdateData(false);
 }
 
-void ViewerWindow::ClearLogPane() { m_editLog->ClearText(); }
 
 std::vector<SendToEntry> ViewerWindow::SendToList()
 {

@@ -1,11 +1,9 @@
-// The Server Log pane's commands: showing the pending text, clearing, searching, saving.
+// The Server Log pane as the shared commands use it: showing the pending text, the pane, "Next", the
+// search box, the save dialog and messages.
 #include <windows.h>
 #include <commdlg.h>
 
-#include <cstring>
-
 #include "shell/resource.h"
-#include "shell/save_log.h"
 #include "win32/log_pane_window.h"
 #include "win32/viewer_window.h"
 
@@ -35,42 +33,12 @@ void ViewerWindow::ShowLogText(const std::string& text)
         m_editLog->AppendSystemText(text);
 }
 
-void ViewerWindow::OnClear() { m_editLog->ClearText(); }
+PaneView& ViewerWindow::LogView() { return *m_editLog; }
 
-void ViewerWindow::OnFind()
-{
-    ShowWindow(Control(IDC_NEXT), SW_HIDE);
-    UpdateData(true);
-    m_editLog->RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.First(m_editLog->Store(), m_strSearch)) {
-        m_editLog->SelectSystemRange(match->start, match->end);
-        ShowWindow(Control(IDC_NEXT), SW_SHOW);
-    }
-}
+void ViewerWindow::ShowNextButton(bool shown) { ShowWindow(Control(IDC_NEXT), shown ? SW_SHOW : SW_HIDE); }
 
-void ViewerWindow::OnNext()
-{
-    ShowWindow(Control(IDC_NEXT), SW_HIDE);
-    if (!m_search.HasMatch())
-        return;
-    m_strSearch = ItemText(IDC_SEARCH_TEXT);  // what the box holds now, not at Find
-    m_editLog->RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.Next(m_editLog->Store(), m_strSearch)) {
-        m_editLog->SelectSystemRange(match->start, match->end);
-        ShowWindow(Control(IDC_NEXT), SW_SHOW);
-    }
-}
+std::string ViewerWindow::SearchBoxText() { return ItemText(IDC_SEARCH_TEXT); }
 
-void ViewerWindow::OnSaveLog()
-{
-    if (UpdateData(true))
-        UpdateData(false);
-    const std::string path = m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile();
-    if (path.empty())
-        return;
-    if (const int error = SaveLogFile(path, m_editLog->Store()); error != 0) {
-        m_showMessage("The log could not be saved to " + path + ": " + std::strerror(error), MessageKind::kError);
-        return;
-    }
-    m_showMessage("Saved. ok", MessageKind::kInformation);
-}
+std::string ViewerWindow::ChooseSaveFileName() { return m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile(); }
+
+void ViewerWindow::ShowMessage(const std::string& text, MessageKind kind) { m_showMessage(text, kind); }
