@@ -16,6 +16,8 @@ enum class FramingVerdict {
 };
 
 enum DemoMode { kNormal = 0, kPrefixed = 1, kTelnet = 2 };
+// The framing choice's items, in the order of DemoMode (sorted, they keep these indices).
+inline constexpr const char* kFramingNames[] = {"Normal", "Prefixed", "Telnet"};
 
 FramingVerdict ShowReceivedData(RecvMemory& memory, ConnectionWindow& window);
 FramingVerdict ShowReceivedBlocks(RecvMemory& memory, ConnectionWindow& window);

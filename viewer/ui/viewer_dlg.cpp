@@ -10,6 +10,7 @@
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
+#include "connection/receive_framing.h"
 #include "ui/skin/skin_manager.h"
 #include "shell/dialog_template.h"
 #include "shell/field_messages.h"
@@ -139,7 +140,8 @@ void CViewerDlg::BuildFromTemplate()
                 cb->setEditable(true);
                 cb->setInsertPolicy(QComboBox::InsertAlphabetically);
                 // The template's initial items; sorted, they keep these indices.
-                cb->addItems({"Normal", "Prefixed", "Telnet"});
+                for (const char* name : kFramingNames)
+                    cb->addItem(name);
             }
             w = cb;
             break;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "shell/resize_layout.h"
 #include "shell/start_counter.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
@@ -75,14 +76,11 @@ void CViewerDlg::OnSize()
 {
     if (m_client == nullptr || m_editLog == nullptr)
         return;
-    // The pane and Clear keep their distances to the window's right and bottom edges; everything else
-    // stays where the template put it.
-    const QSize now = m_client->size();
-    const int dw = now.width() - m_clientTemplate.width();
-    const int dh = now.height() - m_clientTemplate.height();
-    m_editLog->setGeometry(m_paneTemplate.x(), m_paneTemplate.y(), std::max(0, m_paneTemplate.width() + dw),
-                           std::max(0, m_paneTemplate.height() + dh));
-    m_btnClear->move(m_clearTemplate.x() + dw, m_clearTemplate.y() + dh);
+    const auto rect = [](const QRect& r) { return LayoutRect{r.x(), r.y(), r.width(), r.height()}; };
+    const ResizedLayout to = LayoutForClient(rect(m_paneTemplate), rect(m_clearTemplate), m_clientTemplate.width(),
+                                             m_clientTemplate.height(), m_client->width(), m_client->height());
+    m_editLog->setGeometry(to.pane.x, to.pane.y, to.pane.width, to.pane.height);
+    m_btnClear->move(to.clearX, to.clearY);
     update();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "connection/receive_framing.h"
 #include "shell/dialog_template.h"
 #include "shell/field_messages.h"
 #include "shell/resource.h"
@@ -212,7 +213,7 @@ bool ViewerWindow::OnInitDialog()
     m_editLog = LogPaneWindow::Of(Control(IDC_LOG));
     m_editLog->SetColours(&m_skin);
     // The framing choice's items; sorted, they keep these indices.
-    for (const char* mode : {"Normal", "Prefixed", "Telnet"})
+    for (const char* mode : kFramingNames)
         SendDlgItemMessageA(m_window, IDC_DEMO_MODE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(mode));
     auto childRect = [this](int id) {
         RECT r{};

@@ -1,6 +1,7 @@
 // The window's own events: placement when shown, layout on resize, colours, closing.
 #include <algorithm>
 
+#include "shell/resize_layout.h"
 #include "shell/resource.h"
 #include "shell/start_counter.h"
 #include "shell/window_placement.h"
@@ -28,17 +29,17 @@ void ViewerWindow::OnSize()
 {
     if (m_editLog == nullptr || m_clientTemplate.cx == 0)
         return;
-    // The pane and Clear keep their distances to the window's right and bottom edges; everything else
-    // stays where the template put it.
     RECT client{};
     GetClientRect(m_window, &client);
-    const int dw = client.right - m_clientTemplate.cx;
-    const int dh = client.bottom - m_clientTemplate.cy;
-    const RECT& p = m_paneTemplate;
-    SetWindowPos(Control(IDC_LOG), nullptr, p.left, p.top, std::max(0L, p.right - p.left + dw),
-                 std::max(0L, p.bottom - p.top + dh), SWP_NOZORDER | SWP_NOACTIVATE);
-    SetWindowPos(Control(IDC_CLEAR), nullptr, m_clearTemplate.left + dw, m_clearTemplate.top + dh, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto rect = [](const RECT& r) {
+        return LayoutRect{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right - r.left),
+                          static_cast<int>(r.bottom - r.top)};
+    };
+    const ResizedLayout to = LayoutForClient(rect(m_paneTemplate), rect(m_clearTemplate), m_clientTemplate.cx,
+                                             m_clientTemplate.cy, client.right, client.bottom);
+    SetWindowPos(Control(IDC_LOG), nullptr, to.pane.x, to.pane.y, to.pane.width, to.pane.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Control(IDC_CLEAR), nullptr, to.clearX, to.clearY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(m_window, nullptr, TRUE);
 }
 
