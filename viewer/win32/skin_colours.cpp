@@ -1,20 +1,16 @@
 #include "win32/skin_colours.h"
 
-#include <cstdlib>
+#include <optional>
+
+#include "shell/skin_scheme.h"
 
 namespace {
-// "#rrggbb" as a COLORREF.
-SkinColour ReadColour(const std::string& path, const char* name)
+SkinColour ColourOf(const SkinScheme& scheme, const char* name)
 {
-    char text[32] = {};
-    GetPrivateProfileStringA("Colors", name, "", text, sizeof text, path.c_str());
-    if (text[0] != '#' || std::char_traits<char>::length(text) != 7)
+    const std::optional<std::uint32_t> rgb = scheme.Find(name);
+    if (!rgb)
         return {};
-    char* end = nullptr;
-    const unsigned long rgb = std::strtoul(text + 1, &end, 16);
-    if (end == nullptr || *end != '\0')
-        return {};
-    return {RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF), true};
+    return {RGB((*rgb >> 16) & 0xFF, (*rgb >> 8) & 0xFF, *rgb & 0xFF), true};
 }
 }  // namespace
 
@@ -28,12 +24,13 @@ SkinColours::~SkinColours()
 
 bool SkinColours::Load(const std::string& path)
 {
-    m_window = ReadColour(path, "Window");
-    m_windowText = ReadColour(path, "WindowText");
-    m_base = ReadColour(path, "Base");
-    m_text = ReadColour(path, "Text");
-    m_highlight = ReadColour(path, "Highlight");
-    m_highlightedText = ReadColour(path, "HighlightedText");
+    const SkinScheme scheme = SkinScheme::FromFile(path).value_or(SkinScheme{});
+    m_window = ColourOf(scheme, "Window");
+    m_windowText = ColourOf(scheme, "WindowText");
+    m_base = ColourOf(scheme, "Base");
+    m_text = ColourOf(scheme, "Text");
+    m_highlight = ColourOf(scheme, "Highlight");
+    m_highlightedText = ColourOf(scheme, "HighlightedText");
     if (m_window.set)
         m_windowBrush = CreateSolidBrush(m_window.colour);
     if (m_base.set)

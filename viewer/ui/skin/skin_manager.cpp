@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 
+#include "shell/skin_scheme.h"
+
 namespace {
 // A bare name is looked for beside the program, then in the current folder.
 QString FindFile(const char* name)
@@ -28,28 +30,6 @@ bool ReadFile(const char* name, QString& text)
     return true;
 }
 
-// The [Colors] section of the scheme: name = #rrggbb.
-QMap<QString, QColor> ReadColours(const QString& ini)
-{
-    QMap<QString, QColor> colours;
-    bool inColours = false;
-    for (QString line : ini.split('\n')) {
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.startsWith('[')) {
-            inColours = line.compare("[Colors]", Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        if (inColours && eq > 0) {
-            QColor c(line.mid(eq + 1).trimmed());
-            if (c.isValid())
-                colours.insert(line.left(eq).trimmed(), c);
-        }
-    }
-    return colours;
-}
 }  // namespace
 
 int CXTPSkinManager::LoadSkin(const char* skinFile, const char* iniFile)
@@ -57,8 +37,9 @@ int CXTPSkinManager::LoadSkin(const char* skinFile, const char* iniFile)
     QString sheet, ini;
     if (!ReadFile(skinFile, sheet) || !ReadFile(iniFile, ini))
         return 0;
-    const QMap<QString, QColor> colours = ReadColours(ini);
-    if (colours.isEmpty())
+    const QByteArray iniBytes = ini.toUtf8();
+    const SkinScheme scheme = SkinScheme::FromText(std::string_view(iniBytes.constData(), static_cast<std::size_t>(iniBytes.size())));
+    if (scheme.Colours().empty())
         return 0;
     QPalette palette;
     const std::pair<const char*, QPalette::ColorRole> roles[] = {
@@ -67,11 +48,11 @@ int CXTPSkinManager::LoadSkin(const char* skinFile, const char* iniFile)
         {"Highlight", QPalette::Highlight}, {"HighlightedText", QPalette::HighlightedText},
     };
     for (const auto& [name, role] : roles)
-        if (colours.contains(name))
-            palette.setColor(role, colours.value(name));
+        if (const std::optional<std::uint32_t> rgb = scheme.Find(name))
+            palette.setColor(role, QColor(QRgb(*rgb)));
     // The sheet names the scheme's colours as @Name@.
-    for (auto it = colours.begin(); it != colours.end(); ++it)
-        sheet.replace('@' + it.key() + '@', it.value().name());
+    for (const SchemeColour& c : scheme.Colours())
+        sheet.replace('@' + QString::fromStdString(c.name) + '@', QColor(QRgb(c.rgb)).name());
     if (QStyle* style = QStyleFactory::create("Fusion"))
         QApplication::setStyle(style);
     QApplication::setPalette(palette);
