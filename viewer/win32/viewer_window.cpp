@@ -95,30 +95,12 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         OnSize();
         return TRUE;
-    case WM_NOTIFY: {
-        // The address control takes a field typed past 255 as 255: the user is told so, as for the port.
-        const auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header->idFrom == IDC_SERVER_IP && header->code == IPN_FIELDCHANGED) {
-            auto* change = reinterpret_cast<NMIPADDRESS*>(lParam);
-            if (change->iValue > kLargestOctet) {
-                const long typed = change->iValue;
-                change->iValue = kLargestOctet;
-                m_showMessage(OctetOutOfRange(typed), MessageKind::kWarning);
-            }
-        }
+    case WM_NOTIFY:
+        OnNotify(reinterpret_cast<NMHDR*>(lParam));
         return FALSE;
-    }
-    case WM_GETMINMAXINFO: {
-        // Below the least client area controls would overlap.
-        const DialogSize least = ViewerMinimumClient();
-        RECT r{0, 0, least.width, least.height};
-        MapDialogRect(m_window, &r);
-        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)), GetMenu(m_window) != nullptr,
-                           static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE)));
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
         return TRUE;
-    }
     case WM_SHOWWINDOW:
         if (wParam)
             OnShowWindow();
@@ -236,18 +218,6 @@ bool ViewerWindow::OnInitDialog()
     ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
     return TRUE;
-}
-
-// The program's icon (resource 1) in the title bar and the task bar; a dialog gets none by itself.
-void ViewerWindow::SetProgramIcon()
-{
-    HINSTANCE self = GetModuleHandleW(nullptr);
-    const auto load = [self](int metricX, int metricY) {
-        return reinterpret_cast<LPARAM>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(metricX),
-                                                   GetSystemMetrics(metricY), LR_SHARED));
-    };
-    SendMessageW(m_window, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
-    SendMessageW(m_window, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
 
 std::string ViewerWindow::ItemText(int id) const

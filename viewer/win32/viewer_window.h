@@ -64,6 +64,8 @@ private:
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool OnInitDialog();
     void SetProgramIcon();
+    void OnNotify(NMHDR* header);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
     void BuildMenu();
     void OnCommand(int id, int notification);
     void OnSize();

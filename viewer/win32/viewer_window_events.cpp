@@ -1,6 +1,12 @@
-// The window's own events: placement when shown, layout on resize, colours, closing.
+// The window's own events: placement when shown, layout on resize and its least size, colours, the
+// address control's notice, the icon, closing.
+#include <windows.h>
+#include <commctrl.h>
+
 #include <algorithm>
 
+#include "shell/dialog_template.h"
+#include "shell/field_messages.h"
 #include "shell/resize_layout.h"
 #include "shell/resource.h"
 #include "shell/start_counter.h"
@@ -57,4 +63,40 @@ void ViewerWindow::OnClose()
     KillTimer(m_window, kRefreshTimerId);
     StopNetwork();
     DestroyWindow(m_window);
+}
+
+// The address control takes a field typed past 255 as 255: the user is told so, as for the port.
+void ViewerWindow::OnNotify(NMHDR* header)
+{
+    if (header->idFrom != IDC_SERVER_IP || header->code != IPN_FIELDCHANGED)
+        return;
+    auto* change = reinterpret_cast<NMIPADDRESS*>(header);
+    if (change->iValue > kLargestOctet) {
+        const long typed = change->iValue;
+        change->iValue = kLargestOctet;
+        m_showMessage(OctetOutOfRange(typed), MessageKind::kWarning);
+    }
+}
+
+// Below the least client area controls would overlap.
+void ViewerWindow::OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    const DialogSize least = ViewerMinimumClient();
+    RECT r{0, 0, least.width, least.height};
+    MapDialogRect(m_window, &r);
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)), GetMenu(m_window) != nullptr,
+                       static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE)));
+    info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};
+}
+
+// The program's icon (resource 1) in the title bar and the task bar; a dialog gets none by itself.
+void ViewerWindow::SetProgramIcon()
+{
+    HINSTANCE self = GetModuleHandleW(nullptr);
+    const auto load = [self](int metricX, int metricY) {
+        return reinterpret_cast<LPARAM>(LoadImageW(self, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(metricX),
+                                                   GetSystemMetrics(metricY), LR_SHARED));
+    };
+    SendMessageW(m_window, WM_SETICON, ICON_BIG, load(SM_CXICON, SM_CYICON));
+    SendMessageW(m_window, WM_SETICON, ICON_SMALL, load(SM_CXSMICON, SM_CYSMICON));
 }
