@@ -6,7 +6,7 @@ void ConnectionControl::CloseSockets()
     if (m.engine.GetSocketCount() == 0)
         return;
     // The line goes first: closing wakes the worker, whose closing line must come after it.
-    m.window.AppendLog("Socket(s) closed.");
+    m_window.AppendLog("Socket(s) closed.");
     m.engine.CloseAll();
-    m.window.EmptySendToList();
+    m_window.EmptySendToList();
 }

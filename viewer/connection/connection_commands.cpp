@@ -15,16 +15,16 @@ bool ConnectionControl::CanOpen(const ConnectionFields& fields)
     if (!fields.complete)
         return false;
     if (m.engine.GetSocketCount() != 0) {
-        m.window.AppendLog("Socket already in use!");
+        m_window.AppendLog("Socket already in use!");
         return false;
     }
     // Never two workers on one engine: the previous one is still writing its closing lines.
     if (m.thread.Running()) {
-        m.window.AppendLog("The previous connection is still closing. Please try again.");
+        m_window.AppendLog("The previous connection is still closing. Please try again.");
         return false;
     }
     if (fields.port < 0 || fields.port > 65535) {
-        m.window.AppendLog("Port %d is not a port number (0 to 65535).", fields.port);
+        m_window.AppendLog("Port %d is not a port number (0 to 65535).", fields.port);
         return false;
     }
     return true;
@@ -32,24 +32,24 @@ bool ConnectionControl::CanOpen(const ConnectionFields& fields)
 
 void ConnectionControl::OnConnect()
 {
-    const ConnectionFields fields = m.window.ReadFields();
+    const ConnectionFields fields = m_window.ReadFields();
     if (!CanOpen(fields))
         return;
     const std::uint32_t address = htonl(fields.serverAddress);
     const DWORD rc = m.engine.Connect(address, static_cast<std::uint16_t>(fields.port), INFINITE, 0);
     if (rc != 0) {
-        m.window.AppendLog("Connect Error %s", GetErrorText(rc).c_str());
+        m_window.AppendLog("Connect Error %s", GetErrorText(rc).c_str());
         CloseSockets();
         return;
     }
-    m.window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(),
+    m_window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(),
                        fields.port);
     StartWorker();
 }
 
 void ConnectionControl::OnListen()
 {
-    const ConnectionFields fields = m.window.ReadFields();
+    const ConnectionFields fields = m_window.ReadFields();
     if (!CanOpen(fields))
         return;
     std::uint32_t address = 0;  // all local addresses
@@ -58,19 +58,19 @@ void ConnectionControl::OnListen()
         address = m.localAddresses.AddressAt(static_cast<std::uint32_t>(i - 1));
     const DWORD rc = m.engine.Listen(address, static_cast<std::uint16_t>(fields.port), INFINITE, kListenIdleSeconds);
     if (rc != 0) {
-        m.window.AppendLog("Listen Error %s", GetErrorText(rc).c_str());
+        m_window.AppendLog("Listen Error %s", GetErrorText(rc).c_str());
         CloseSockets();
         return;
     }
-    m.window.AppendLog("Listening (%s) on Port %d.... (waiting for FD_ACCEPT).", fields.bindToText.c_str(), fields.port);
-    m.window.AppendLog("Maximum idle time per client: %d seconds", static_cast<int>(kListenIdleSeconds));
+    m_window.AppendLog("Listening (%s) on Port %d.... (waiting for FD_ACCEPT).", fields.bindToText.c_str(), fields.port);
+    m_window.AppendLog("Maximum idle time per client: %d seconds", static_cast<int>(kListenIdleSeconds));
     StartWorker();
 }
 
 void ConnectionControl::StartWorker()
 {
     if (!m.thread.Start([this] { RunNetworkLoop(); })) {
-        m.window.AppendLog("The network thread could not be started.");
+        m_window.AppendLog("The network thread could not be started.");
         CloseSockets();
     }
 }
@@ -78,27 +78,27 @@ void ConnectionControl::StartWorker()
 void ConnectionControl::OnCloseConnection()
 {
     if (m.engine.GetSocketCount() == 0)
-        m.window.AppendLog("No Socket open!");
+        m_window.AppendLog("No Socket open!");
     else
         CloseSockets();
 }
 
 void ConnectionControl::OnSend()
 {
-    const ConnectionFields fields = m.window.ReadFields();
-    const std::vector<SendToEntry> list = m.window.SendToList();
+    const ConnectionFields fields = m_window.ReadFields();
+    const std::vector<SendToEntry> list = m_window.SendToList();
     if (list.empty()) {
-        m.window.AppendLog("Not connected!");
+        m_window.AppendLog("Not connected!");
         return;
     }
     if (fields.sendText.empty()) {
-        m.window.AppendLog("Error: You must enter a text!");
+        m_window.AppendLog("Error: You must enter a text!");
         return;
     }
-    const int selected = m.window.SendToSelection();
+    const int selected = m_window.SendToSelection();
     if (selected < 0) {
         // The chosen client has gone: nothing is sent rather than sending to someone not chosen.
-        m.window.AppendLog("Error: You must choose a receiver!");
+        m_window.AppendLog("Error: You must choose a receiver!");
         return;
     }
     const std::uintptr_t target = selected >= 0 && selected < static_cast<int>(list.size()) ? list[selected].socket : 0;
@@ -114,20 +114,20 @@ void ConnectionControl::OnSend()
 bool ConnectionControl::SendText(ws::SOCKET socket, const std::string& text)
 {
     const PreparedSend send = PrepareSend(text, m.demoMode.load());
-    m.window.AppendLog("Sending %d Bytes to %s: '%s'", send.textLength,
+    m_window.AppendLog("Sending %d Bytes to %s: '%s'", send.textLength,
                        FormatPeerName(socket, m.engine.GetState(), m.connectedSockets).c_str(), send.shown.c_str());
     const DWORD rc = m.engine.SendTo(socket, send.bytes.data(), static_cast<std::uint32_t>(send.bytes.size()));
     switch (rc) {
     case 0:
         return true;
     case WSA_IO_PENDING:
-        m.window.AppendLog("WSA_IO_PENDING -> Error: A previous Send operation is still pending. This data will not be sent.");
+        m_window.AppendLog("WSA_IO_PENDING -> Error: A previous Send operation is still pending. This data will not be sent.");
         return true;
     case WSAEWOULDBLOCK:
-        m.window.AppendLog("WSAEWOULDBLOCK -> The data will be send after the next FD_WRITE event.");
+        m_window.AppendLog("WSAEWOULDBLOCK -> The data will be send after the next FD_WRITE event.");
         return true;
     default:
-        m.window.AppendLog("%s", (" -> Error " + GetErrorText(rc)).c_str());
+        m_window.AppendLog("%s", (" -> Error " + GetErrorText(rc)).c_str());
         CloseSockets();
         return false;
     }
@@ -135,10 +135,10 @@ bool ConnectionControl::SendText(ws::SOCKET socket, const std::string& text)
 
 void ConnectionControl::OnSelchangeDemoMode()
 {
-    m.window.ClearLogPane();
-    const ConnectionFields fields = m.window.ReadFields();
+    m_window.ClearLogPane();
+    const ConnectionFields fields = m_window.ReadFields();
     m.demoMode = fields.demoModeIndex;
     m.engine.CloseAll();  // no "Socket(s) closed." here; the worker reports the empty table
     if (fields.demoModeIndex == kTelnet)
-        m.window.SetPortField(23);
+        m_window.SetPortField(23);
 }

@@ -1,30 +1,16 @@
 #pragma once
 // The viewer's connection logic: the commands (Connect, Listen, Close Connection, Send, the framing
 // choice), the network worker that drives the engine and frames what it receives, and the "to:" list
-// the refresh timer rebuilds. The dialog owns the state and implements the window; this holds neither.
-#include <atomic>
+// the refresh timer rebuilds. The viewer owns the state and implements the window; this holds neither.
 #include <string>
 
+#include "connection/connection_state.h"
 #include "connection/connection_window.h"
-#include "connection/network_thread.h"
 #include "connection/viewer_title.h"
-#include "net/socket_address_list.h"
-#include "net/socket_engine.h"
-
-struct ConnectionContext {
-    CSocketEngine& engine;
-    std::atomic<int>& quit;            // the window is closing
-    std::atomic<int>& clientsChanged;  // connections came, went or failed since the last rebuild
-    std::atomic<int>& demoMode;
-    SocketAddressList& connectedSockets;
-    const SocketAddressList& localAddresses;
-    NetworkThread& thread;
-    ConnectionWindow& window;
-};
 
 class ConnectionControl {
 public:
-    explicit ConnectionControl(const ConnectionContext& context) : m(context) {}
+    ConnectionControl(ConnectionState& state, ConnectionWindow& window) : m(state), m_window(window) {}
 
     // The commands, on the UI thread.
     void OnConnect();
@@ -49,5 +35,6 @@ private:
     // False (with a log line) when Connect or Listen cannot be tried now.
     bool CanOpen(const ConnectionFields& fields);
 
-    ConnectionContext m;
+    ConnectionState& m;
+    ConnectionWindow& m_window;
 };

@@ -17,7 +17,7 @@ void ConnectionControl::RunNetworkLoop()
     for (;;) {
         // While the window is behind, nothing more is taken from the network: the socket's buffers
         // fill and TCP slows the server, instead of the log text growing without end.
-        m.window.WaitForLogRoom();
+        m_window.WaitForLogRoom();
         if (m.quit.load())
             return;
         std::uint32_t events = 0, peer = 0, received = 0, sent = 0;
@@ -29,7 +29,7 @@ void ConnectionControl::RunNetworkLoop()
         if (rc == ERROR_TIMEOUT)
             continue;
         if ((events & FD_READ) && memory != nullptr) {
-            if (ShowReceived(m.demoMode.load(), *memory, m.window) == FramingVerdict::kDropConnection) {
+            if (ShowReceived(m.demoMode.load(), *memory, m_window) == FramingVerdict::kDropConnection) {
                 m.engine.CloseSocket(socket);
                 m.clientsChanged = 1;
             }
@@ -40,11 +40,11 @@ void ConnectionControl::RunNetworkLoop()
             continue;
         if (rc == static_cast<DWORD>(WSAENOTCONN))
             break;
-        m.window.AppendLog("ProcessEvent Error %s", GetErrorText(rc).c_str());
+        m_window.AppendLog("ProcessEvent Error %s", GetErrorText(rc).c_str());
         if (!ConcernsOneConnection(rc))
             break;
     }
     CloseSockets();
-    m.window.SetTitle(kViewerTitle);
-    m.window.AppendLog(server ? "Stop Listening.\r\n" : "Connection abandoned.\r\n");
+    m_window.SetTitle(kViewerTitle);
+    m_window.AppendLog(server ? "Stop Listening.\r\n" : "Connection abandoned.\r\n");
 }

@@ -8,14 +8,14 @@ void ConnectionControl::RefreshSendToList()
         return;
     // The choice is kept by the client, not by its place in the list: when a client before it leaves,
     // the same client stays chosen; when the chosen client itself leaves, nothing is chosen.
-    const std::vector<SendToEntry> before = m.window.SendToList();
-    const int old = m.window.SendToSelection();
+    const std::vector<SendToEntry> before = m_window.SendToList();
+    const int old = m_window.SendToSelection();
     const bool hadChoice = old >= 0 && old < static_cast<int>(before.size());
     std::vector<SendToEntry> entries;
     const std::uint32_t state = m.engine.GetState();
     if (state & ENGINE_CONNECTED) {
         if (DWORD rc = m.engine.GetConnectedSockets(m.connectedSockets))
-            m.window.AppendLog("Error getting connected Sockets: %s", GetErrorText(rc).c_str());
+            m_window.AppendLog("Error getting connected Sockets: %s", GetErrorText(rc).c_str());
         const int n = static_cast<int>(m.connectedSockets.Count());
         for (int i = 0; i < n; ++i) {
             const std::uint32_t s = m.connectedSockets.SocketAt(static_cast<std::uint32_t>(i));
@@ -31,5 +31,5 @@ void ConnectionControl::RefreshSendToList()
             if (entries[i].socket == before[static_cast<std::size_t>(old)].socket)
                 selection = static_cast<int>(i);
     }
-    m.window.SetSendToList(entries, selection);
+    m_window.SetSendToList(entries, selection);
 }

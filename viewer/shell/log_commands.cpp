@@ -15,7 +15,7 @@ void ViewerCore::OnFind()
     UpdateData(true);
     PaneView& pane = LogView();
     pane.RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.First(pane.Store(), m_strSearch)) {
+    if (const std::optional<LogMatch> match = m_search.First(pane.Store(), m_fields.Search())) {
         pane.SelectSystemRange(match->start, match->end);
         ShowNextButton(true);
     }
@@ -26,10 +26,10 @@ void ViewerCore::OnNext()
     ShowNextButton(false);
     if (!m_search.HasMatch())
         return;
-    m_strSearch = SearchBoxText();  // what the box holds now, not at Find
+    m_fields.SetSearch(SearchBoxText());  // what the box holds now, not at Find
     PaneView& pane = LogView();
     pane.RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.Next(pane.Store(), m_strSearch)) {
+    if (const std::optional<LogMatch> match = m_search.Next(pane.Store(), m_fields.Search())) {
         pane.SelectSystemRange(match->start, match->end);
         ShowNextButton(true);
     }

@@ -39,39 +39,44 @@ void ViewerCore::OnRefreshTick()
 
 void ViewerCore::ListLocalAddresses()
 {
-    const DWORD rc = m_engine.GetLocalIPs(m_localAddresses);
+    const DWORD rc = m_state.engine.GetLocalIPs(m_state.localAddresses);
     if (rc != 0) {
         AppendLog("Error retrieving Local IP: %s", GetErrorText(rc).c_str());
     } else {
-        const std::uint32_t first = m_localAddresses.AddressAt(0);  // network byte order
+        const std::uint32_t first = m_state.localAddresses.AddressAt(0);  // network byte order
         const auto* b = reinterpret_cast<const unsigned char*>(&first);
         SetServerField(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
     }
     std::string text = " Local IP = ";
-    if (m_localAddresses.Count() > 1)
+    if (m_state.localAddresses.Count() > 1)
         AddBindToItem("All local IP's");
-    for (std::uint32_t i = 0; i < m_localAddresses.Count(); ++i) {
-        const std::string ip = FormatIp(m_localAddresses.AddressAt(i));
+    for (std::uint32_t i = 0; i < m_state.localAddresses.Count(); ++i) {
+        const std::string ip = FormatIp(m_state.localAddresses.AddressAt(i));
         if (i > 0)
             text += " + ";
         text += ip;
         AddBindToItem(ip);
     }
     SelectFirstChoices();
-    m_nDemoMode = 0;
+    m_state.demoMode = 0;
     AppendLog("%s", text.c_str());
+}
+
+void ViewerCore::BeginClose()
+{
+    m_state.quit = 1;
+    m_pendingLog.Release();     // a worker waiting for the log to have room sees the quit at once
+    m_state.engine.CloseAll();  // nothing open gives an error, which does not matter here
 }
 
 void ViewerCore::StopNetwork()
 {
-    m_quit = 1;
-    m_pendingLog.Release();  // a worker waiting for the log to have room sees the quit at once
-    m_engine.CloseAll();     // nothing open gives an error, which does not matter here
+    BeginClose();
     // The worker may be waiting for a window update it asked for: carry those out until its loop has
     // ended, then join it.
-    while (m_networkThread.Running()) {
+    while (m_state.thread.Running()) {
         m_uiCalls.RunPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_networkThread.Join();
+    m_state.thread.Join();
 }

@@ -1,21 +1,21 @@
 #pragma once
-// The viewer's state and the behaviour both windows share, whatever draws them: the socket engine,
-// the flags shared with the network worker, the log text waiting to be shown, the address lists, the
-// connection logic, the calls the worker queues for the UI thread, and the fields' values. A window
-// derives from it, builds its controls, and supplies what only it can do (the pane, the fields'
-// controls, waking its UI thread).
+// The viewer's state and the behaviour both windows share, whatever draws them: the connection's state
+// (the socket engine, the flags shared with the network worker, the address lists, the worker) with its
+// logic, the log text waiting to be shown, the calls the worker queues for the UI thread, and the
+// fields' values. A window derives from it, builds its controls, and supplies what only it can do (the
+// pane, the fields' controls, waking its UI thread); it reads and sets the fields through their
+// operations and never touches the connection's state, which is private here.
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "connection/connection_control.h"
+#include "connection/connection_state.h"
 #include "connection/connection_window.h"
-#include "connection/network_thread.h"
-#include "net/socket_address_list.h"
-#include "net/socket_engine.h"
 #include "pane/pane_view.h"
 #include "pane/pending_log.h"
+#include "shell/dialog_fields.h"
 #include "shell/log_search.h"
 #include "shell/message_kind.h"
 #include "shell/ui_call_queue.h"
@@ -54,22 +54,23 @@ public:
 
     // What tests and benchmarks look at or drive.
     std::int64_t FoundPosition() const { return m_search.Position(); }
-    const std::string& SearchText() const { return m_strSearch; }
-    int Port() const { return m_nPort; }
+    const std::string& SearchText() const { return m_fields.Search(); }
+    int Port() const { return m_fields.Port(); }
     std::size_t PendingLogBytes() { return m_pendingLog.Size(); }
-    int DemoMode() const { return m_nDemoMode.load(); }
-    void SetDemoMode(int mode) { m_nDemoMode = mode; }
-    bool Quitting() const { return m_quit.load() != 0; }
-    CSocketEngine& Engine() { return m_engine; }
-    NetworkThread& Worker() { return m_networkThread; }
+    int DemoMode() const { return m_state.demoMode.load(); }
+    void SetDemoMode(int mode) { m_state.demoMode = mode; }
+    bool Quitting() const { return m_state.quit.load() != 0; }
+    CSocketEngine& Engine() { return m_state.engine; }
+    NetworkThread& Worker() { return m_state.thread; }
 
 protected:
     // The window's part of the refresh timer (103): the worker's queued calls, the "to:" list, the log.
     void OnRefreshTick();
     // The local addresses into the server field and the "bind to" list, and their line in the log.
     void ListLocalAddresses();
-    // The window is closing: the worker is told, its wait for room ends, the sockets close, and the
-    // worker is waited for while the calls it queues are served.
+    // The window is closing: the worker is told, its wait for room ends and the sockets close.
+    void BeginClose();
+    // BeginClose, then the worker is waited for while the calls it queues are served.
     void StopNetwork();
 
     // What only the window can do.
@@ -85,20 +86,13 @@ protected:
     virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
 
-    std::string m_strSendText = "Hello World";
-    int m_nPort = 2000;
-    std::string m_strSearch;
+    DialogFields m_fields;
+    UiCallQueue m_uiCalls;  // the worker's window updates
+
+private:
     LogSearch m_search;  // Find's current match
-    CSocketEngine m_engine;
-    std::atomic<int> m_quit{0};  // the window is closing: the worker touches nothing of it
-    std::atomic<int> m_clientsChanged{0};
     PendingLog m_pendingLog;  // the pending text with its own lock
     std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
-    NetworkThread m_networkThread;
-    std::atomic<int> m_nDemoMode{0};
-    SocketAddressList m_localAddresses{40};
-    SocketAddressList m_connectedSockets{256};
-    ConnectionControl m_connection{{m_engine, m_quit, m_clientsChanged, m_nDemoMode, m_connectedSockets,
-                                    m_localAddresses, m_networkThread, *this}};
-    UiCallQueue m_uiCalls;  // the worker's window updates
+    ConnectionState m_state;
+    ConnectionControl m_connection{m_state, *this};
 };

@@ -234,12 +234,12 @@ bool CViewerDlg::OnInitDialog()
 bool CViewerDlg::UpdateData(bool saveAndValidate)
 {
     if (!saveAndValidate) {
-        m_editSendText->setText(QString::fromStdString(m_strSendText));
-        m_editPort->setText(QString::number(m_nPort));
-        m_editSearch->setText(QString::fromStdString(m_strSearch));
+        m_editSendText->setText(QString::fromStdString(m_fields.SendText()));
+        m_editPort->setText(QString::number(m_fields.Port()));
+        m_editSearch->setText(QString::fromStdString(m_fields.Search()));
         return true;
     }
-    m_strSendText = m_editSendText->text().toStdString();
+    m_fields.SetSendText(m_editSendText->text().toStdString());
     bool ok = false;
     const int port = m_editPort->text().trimmed().toInt(&ok);
     if (!ok) {
@@ -248,8 +248,8 @@ bool CViewerDlg::UpdateData(bool saveAndValidate)
         m_editPort->selectAll();
         return false;  // the fields after the port keep their members' values
     }
-    m_nPort = port;
-    m_strSearch = m_editSearch->text().toStdString();
+    m_fields.SetPort(port);
+    m_fields.SetSearch(m_editSearch->text().toStdString());
     return true;
 }
 

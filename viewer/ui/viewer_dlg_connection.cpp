@@ -26,8 +26,8 @@ ConnectionFields CViewerDlg::ReadFields()
         m_ipServer->setFocus();
         fields.complete = false;
     }
-    fields.port = m_nPort;
-    fields.sendText = m_strSendText;
+    fields.port = m_fields.Port();
+    fields.sendText = m_fields.SendText();
     if (!m_ipServer->GetAddress(&fields.serverAddress))
         fields.serverAddress = 0;
     fields.bindToIndex = m_cbBindTo->currentIndex();
@@ -39,7 +39,7 @@ ConnectionFields CViewerDlg::ReadFields()
 void CViewerDlg::SetPortField(int port)
 {
     UpdateData(true);
-    m_nPort = port;
+    m_fields.SetPort(port);
     UpdateData(false);
 }
 

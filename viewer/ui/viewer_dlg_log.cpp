@@ -50,9 +50,7 @@ void CViewerDlg::ShowMessage(const std::string& text, MessageKind kind)
 
 void CViewerDlg::OnClose()
 {
-    m_quit = 1;
-    m_pendingLog.Release();  // a worker waiting for the log to have room sees the quit at once
-    m_engine.CloseAll();  // nothing open gives an error, which does not matter here
+    BeginClose();
     done(1);              // IDOK
 }
 

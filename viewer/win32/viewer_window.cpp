@@ -231,12 +231,12 @@ std::string ViewerWindow::ItemText(int id) const
 bool ViewerWindow::UpdateData(bool saveAndValidate)
 {
     if (!saveAndValidate) {
-        SetDlgItemTextA(m_window, IDC_SEND_TEXT, m_strSendText.c_str());
-        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_nPort), TRUE);
-        SetDlgItemTextA(m_window, IDC_SEARCH_TEXT, m_strSearch.c_str());
+        SetDlgItemTextA(m_window, IDC_SEND_TEXT, m_fields.SendText().c_str());
+        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_fields.Port()), TRUE);
+        SetDlgItemTextA(m_window, IDC_SEARCH_TEXT, m_fields.Search().c_str());
         return true;
     }
-    m_strSendText = ItemText(IDC_SEND_TEXT);
+    m_fields.SetSendText(ItemText(IDC_SEND_TEXT));
     BOOL ok = FALSE;
     const int port = static_cast<int>(GetDlgItemInt(m_window, IDC_PORT, &ok, TRUE));
     if (!ok) {
@@ -245,8 +245,8 @@ bool ViewerWindow::UpdateData(bool saveAndValidate)
         SendDlgItemMessageW(m_window, IDC_PORT, EM_SETSEL, 0, -1);
         return false;  // the fields after the port keep their members' values
     }
-    m_nPort = port;
-    m_strSearch = ItemText(IDC_SEARCH_TEXT);
+    m_fields.SetPort(port);
+    m_fields.SetSearch(ItemText(IDC_SEARCH_TEXT));
     return true;
 }
 

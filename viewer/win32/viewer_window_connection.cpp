@@ -26,8 +26,8 @@ ConnectionFields ViewerWindow::ReadFields()
 {
     ConnectionFields fields;
     fields.complete = UpdateData(true);  // where it stops, the members keep their values
-    fields.port = m_nPort;
-    fields.sendText = m_strSendText;
+    fields.port = m_fields.Port();
+    fields.sendText = m_fields.SendText();
     DWORD address = 0;
     if (SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)) == 0)
         address = 0;  // every field blank
@@ -48,7 +48,7 @@ ConnectionFields ViewerWindow::ReadFields()
 void ViewerWindow::SetPortField(int port)
 {
     UpdateData(true);
-    m_nPort = port;
+    m_fields.SetPort(port);
     UpdateData(false);
 }
 

@@ -12,12 +12,14 @@
 #include "winapi/tests/support/loopback.h"
 
 struct Viewer {
-    CSocketEngine engine;
-    std::atomic<int> quit{0}, clientsChanged{0}, demoMode{0};
-    SocketAddressList connected{256}, local{40};
-    NetworkThread thread;
+    ConnectionState state;
+    CSocketEngine& engine = state.engine;
+    std::atomic<int>& quit = state.quit;
+    std::atomic<int>& demoMode = state.demoMode;
+    SocketAddressList& local = state.localAddresses;
+    NetworkThread& thread = state.thread;
     RecordingWindow window;
-    ConnectionControl control{{engine, quit, clientsChanged, demoMode, connected, local, thread, window}};
+    ConnectionControl control{state, window};
 
     Viewer()
     {
@@ -52,7 +54,7 @@ struct Viewer {
     // The refresh timer's rebuild once connections changed.
     std::vector<SendToEntry> SendToAfterChange()
     {
-        WaitFor([&] { return clientsChanged.load() != 0; });
+        WaitFor([&] { return state.clientsChanged.load() != 0; });
         control.RefreshSendToList();
         return window.SendToList();
     }
