@@ -7,6 +7,7 @@
 // operations and never touches the connection's state, which is private here.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "shell/log_search.h"
 #include "shell/message_kind.h"
 #include "shell/ui_call_queue.h"
+#include "shell/window_placement.h"
 
 class ViewerCore : public ConnectionWindow {
 public:
@@ -49,6 +51,9 @@ public:
     void OnNext();
     void OnSaveLog();
     void ClearLogPane() override;
+    void SetPortField(int port) override;
+    // Once the window is first shown: the server's address and port into their fields, then Connect.
+    void ConnectWhenShown(std::uint32_t address, int port);
     // Fields to members (saveAndValidate; false where a field was refused, with a message) or back.
     virtual bool UpdateData(bool saveAndValidate = true) = 0;
 
@@ -68,6 +73,16 @@ protected:
     void OnRefreshTick();
     // The local addresses into the server field and the "bind to" list, and their line in the log.
     void ListLocalAddresses();
+    // What a window does when shown: the server to connect to once, if one was given (taken, so only
+    // once), connecting to it as if typed in, and where to move a new window (none when the count of
+    // viewers cannot be had).
+    struct ServerTarget {
+        std::uint32_t address;
+        int port;
+    };
+    std::optional<ServerTarget> TakeConnectWhenShown();
+    void ConnectTo(const ServerTarget& target);
+    std::optional<PlacementOffset> NextPlacement();
     // The window is closing: the worker is told, its wait for room ends and the sockets close.
     void BeginClose();
     // BeginClose, then the worker is waited for while the calls it queues are served.
@@ -93,6 +108,7 @@ private:
     LogSearch m_search;  // Find's current match
     PendingLog m_pendingLog;  // the pending text with its own lock
     std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
+    std::optional<ServerTarget> m_connectWhenShown;
     ConnectionState m_state;
     ConnectionControl m_connection{m_state, *this};
 };

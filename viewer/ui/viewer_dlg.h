@@ -22,8 +22,6 @@ public:
     explicit CViewerDlg(QWidget* parent = nullptr);
     ~CViewerDlg() override;
 
-    // Once the window is first shown: the server's address and port into their fields, then Connect.
-    void ConnectWhenShown(std::uint32_t address, int port);
 
     // Builds the window from the template and runs OnInitDialog; DoModal does it when it has not been done.
     void Create();
@@ -43,7 +41,6 @@ public:
     void SetTitle(const std::string& title) override;
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
-    void SetPortField(int port) override;
     std::vector<SendToEntry> SendToList() override;
     int SendToSelection() override;
     void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
@@ -112,8 +109,5 @@ private:
     QRect m_paneTemplate, m_clearTemplate;  // pixels, at the template's client size
     QSize m_clientTemplate;
     bool m_created = false;
-    bool m_connectWhenShown = false;
-    std::uint32_t m_autoAddress = 0;
-    int m_autoPort = 0;
     int m_timer = 0;
 };

@@ -36,13 +36,6 @@ ConnectionFields CViewerDlg::ReadFields()
     return fields;
 }
 
-void CViewerDlg::SetPortField(int port)
-{
-    UpdateData(true);
-    m_fields.SetPort(port);
-    UpdateData(false);
-}
-
 std::vector<SendToEntry> CViewerDlg::SendToList()
 {
     std::vector<SendToEntry> entries;

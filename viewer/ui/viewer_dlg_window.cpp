@@ -5,11 +5,9 @@
 #include <QPushButton>
 
 #include "shell/resize_layout.h"
-#include "shell/start_counter.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
-#include "shell/window_placement.h"
 
 bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
 {
@@ -31,22 +29,9 @@ void CViewerDlg::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     OnShowWindow(true);
-    if (m_connectWhenShown) {
-        m_connectWhenShown = false;
-        // After the show has been handled, as if the user had typed the server in and pressed Connect.
-        QMetaObject::invokeMethod(this, [this] {
-            m_ipServer->SetAddress(m_autoAddress);
-            m_editPort->setText(QString::number(m_autoPort));
-            OnConnect();
-        }, Qt::QueuedConnection);
-    }
-}
-
-void CViewerDlg::ConnectWhenShown(std::uint32_t address, int port)
-{
-    m_connectWhenShown = true;
-    m_autoAddress = address;
-    m_autoPort = port;
+    // After the show has been handled, as if the user had typed the server in and pressed Connect.
+    if (const std::optional<ServerTarget> target = TakeConnectWhenShown())
+        QMetaObject::invokeMethod(this, [this, to = *target] { ConnectTo(to); }, Qt::QueuedConnection);
 }
 
 void CViewerDlg::hideEvent(QHideEvent* event)
@@ -58,12 +43,9 @@ void CViewerDlg::hideEvent(QHideEvent* event)
 
 void CViewerDlg::OnShowWindow(bool)
 {
-    // Each show and hide of any viewer raises the shared count; its previous value places the window.
-    std::uint32_t previous = 0;
-    if (!RaiseViewerStartCounter(&previous))
-        return;  // no count to place by: the window stays centred
-    const PlacementOffset offset = PlacementFor(previous);
-    move(pos() + QPoint(offset.dx, offset.dy));
+    // Each show and hide of any viewer raises the shared count.
+    if (const std::optional<PlacementOffset> offset = NextPlacement())
+        move(pos() + QPoint(offset->dx, offset->dy));
 }
 
 void CViewerDlg::resizeEvent(QResizeEvent* event)

@@ -115,9 +115,8 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         FlushLog();
         return TRUE;
     case kAutoConnectMessage:
-        SetServerField(m_autoAddress);
-        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_autoPort), FALSE);
-        OnConnect();
+        if (m_autoConnect)
+            ConnectTo(*m_autoConnect);
         return TRUE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
@@ -270,13 +269,6 @@ void ViewerWindow::SelectFirstChoices()
 {
     SendDlgItemMessageW(m_window, IDC_BIND_TO, CB_SETCURSEL, 0, 0);
     SendDlgItemMessageW(m_window, IDC_DEMO_MODE, CB_SETCURSEL, 0, 0);
-}
-
-void ViewerWindow::ConnectWhenShown(std::uint32_t address, int port)
-{
-    m_connectWhenShown = true;
-    m_autoAddress = address;
-    m_autoPort = port;
 }
 
 bool ViewerWindow::FilterKey(const MSG& msg) const

@@ -25,8 +25,6 @@ public:
     // Creates the dialog (hidden) and runs OnInitDialog; false when Windows refused the window.
     bool Create(HINSTANCE instance);
     HWND Handle() const { return m_window; }
-    // Once the window is first shown: the server's address and port into their fields, then Connect.
-    void ConnectWhenShown(std::uint32_t address, int port);
     // Enter and Escape do nothing anywhere in the window; true when msg was such a key for it.
     bool FilterKey(const MSG& msg) const;
     // The window has been closed (File, Quit or the close box) and destroyed.
@@ -40,7 +38,6 @@ public:
     void SetTitle(const std::string& title) override;
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
-    void SetPortField(int port) override;
     std::vector<SendToEntry> SendToList() override;
     int SendToSelection() override;
     void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override;
@@ -96,7 +93,5 @@ private:
     RECT m_paneTemplate{}, m_clearTemplate{};  // client pixels at the template's size
     SIZE m_clientTemplate{};
     bool m_shownOnce = false;
-    bool m_connectWhenShown = false;
-    std::uint32_t m_autoAddress = 0;
-    int m_autoPort = 0;
+    std::optional<ServerTarget> m_autoConnect;  // taken at the first show, connected to once it is handled
 };

@@ -45,13 +45,6 @@ ConnectionFields ViewerWindow::ReadFields()
     return fields;
 }
 
-void ViewerWindow::SetPortField(int port)
-{
-    UpdateData(true);
-    m_fields.SetPort(port);
-    UpdateData(false);
-}
-
 
 std::vector<SendToEntry> ViewerWindow::SendToList()
 {

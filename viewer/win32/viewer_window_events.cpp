@@ -9,24 +9,22 @@
 #include "shell/field_messages.h"
 #include "shell/resize_layout.h"
 #include "shell/resource.h"
-#include "shell/start_counter.h"
-#include "shell/window_placement.h"
 #include "win32/viewer_window.h"
 
 void ViewerWindow::OnShowWindow()
 {
-    // Each show of any viewer raises the shared count; its previous value places the window.
-    std::uint32_t previous = 0;
-    if (RaiseViewerStartCounter(&previous)) {
-        const PlacementOffset offset = PlacementFor(previous);
+    // Each show of any viewer raises the shared count.
+    if (const std::optional<PlacementOffset> offset = NextPlacement()) {
         RECT r{};
         GetWindowRect(m_window, &r);
-        SetWindowPos(m_window, nullptr, r.left + offset.dx, r.top + offset.dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(m_window, nullptr, r.left + offset->dx, r.top + offset->dy, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!m_shownOnce) {
         m_shownOnce = true;
         // After the show has been handled, as if the user had typed the server in and pressed Connect.
-        if (m_connectWhenShown)
+        m_autoConnect = TakeConnectWhenShown();
+        if (m_autoConnect)
             PostMessageW(m_window, kAutoConnectMessage, 0, 0);
     }
 }
