@@ -351,6 +351,24 @@ TEST_F(Win32Viewer, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsW
     }
 }
 
+TEST(Win32ViewerStart, TheServerNamedAtStartIsConnectedToOnceTheWindowShows)
+{
+    PosixListener server;
+    ViewerWindow window;
+    ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
+    window.ConnectWhenShown(0x7F000001, server.Port());
+    ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
+    const auto paneHas = [&](const std::string& text) {
+        return PumpUntil([&] { return window.LogControl()->Store().Text().find(text) != std::string::npos; });
+    };
+    ASSERT_TRUE(paneHas("Connecting to Server (127.0.0.1)"));
+    const int peer = server.Accept();
+    EXPECT_EQ(window.Port(), server.Port()) << "the port field holds it, as if typed";
+    SendAll(peer, "hello from the start\r\n");
+    EXPECT_TRUE(paneHas("hello from the start"));
+    ClosePeer(peer);
+}
+
 TEST(Win32StartCounter, TheNamedSemaphoreCountsEveryRaiseOfTheProcess)
 {
     std::uint32_t first = 0, second = 0;
