@@ -54,8 +54,9 @@ public:
     void SetPortField(int port) override;
     // Once the window is first shown: the server's address and port into their fields, then Connect.
     void ConnectWhenShown(std::uint32_t address, int port);
-    // Fields to members (saveAndValidate; false where a field was refused, with a message) or back.
-    virtual bool UpdateData(bool saveAndValidate = true) = 0;
+    // The fields into their values (saveAndValidate; reading stops at a port that is not an integer,
+    // with a message and the port selected, and is then false) or the values into the fields.
+    bool UpdateData(bool saveAndValidate = true);
 
     // What tests and benchmarks look at or drive.
     std::int64_t FoundPosition() const { return m_search.Position(); }
@@ -100,6 +101,10 @@ protected:
     virtual std::string SearchBoxText() = 0;
     virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
+    // A text field's text, set, and focused with its text selected.
+    virtual std::string FieldText(int id) = 0;
+    virtual void SetFieldText(int id, const std::string& text) = 0;
+    virtual void FocusField(int id) = 0;
 
     DialogFields m_fields;
     UiCallQueue m_uiCalls;  // the worker's window updates

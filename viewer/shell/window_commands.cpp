@@ -1,7 +1,29 @@
-// What both windows do around being shown: placing a new window and connecting to the server named on
-// the command line; and the port field set from the connection logic.
+// What both windows do with their fields (reading and showing them, the port set from the connection
+// logic) and around being shown (placing a new window, connecting to the server named at start).
+#include "shell/field_messages.h"
+#include "shell/resource.h"
 #include "shell/start_counter.h"
 #include "shell/viewer_core.h"
+
+bool ViewerCore::UpdateData(bool saveAndValidate)
+{
+    if (!saveAndValidate) {
+        SetFieldText(IDC_SEND_TEXT, m_fields.SendText());
+        SetFieldText(IDC_PORT, std::to_string(m_fields.Port()));
+        SetFieldText(IDC_SEARCH_TEXT, m_fields.Search());
+        return true;
+    }
+    m_fields.SetSendText(FieldText(IDC_SEND_TEXT));
+    const std::optional<int> port = IntegerField(FieldText(IDC_PORT));
+    if (!port) {
+        ShowMessage(kNotAnInteger, MessageKind::kWarning);
+        FocusField(IDC_PORT);
+        return false;  // the fields after the port keep their values
+    }
+    m_fields.SetPort(*port);
+    m_fields.SetSearch(FieldText(IDC_SEARCH_TEXT));
+    return true;
+}
 
 void ViewerCore::SetPortField(int port)
 {

@@ -13,7 +13,6 @@
 #include "connection/receive_framing.h"
 #include "ui/skin/skin_manager.h"
 #include "shell/dialog_template.h"
-#include "shell/field_messages.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "pane/log_text.h"
@@ -231,26 +230,24 @@ bool CViewerDlg::OnInitDialog()
     return true;
 }
 
-bool CViewerDlg::UpdateData(bool saveAndValidate)
+std::string CViewerDlg::FieldText(int id)
 {
-    if (!saveAndValidate) {
-        m_editSendText->setText(QString::fromStdString(m_fields.SendText()));
-        m_editPort->setText(QString::number(m_fields.Port()));
-        m_editSearch->setText(QString::fromStdString(m_fields.Search()));
-        return true;
+    auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id));
+    return edit != nullptr ? edit->text().toStdString() : std::string();
+}
+
+void CViewerDlg::SetFieldText(int id, const std::string& text)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)))
+        edit->setText(QString::fromStdString(text));
+}
+
+void CViewerDlg::FocusField(int id)
+{
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id))) {
+        edit->setFocus();
+        edit->selectAll();
     }
-    m_fields.SetSendText(m_editSendText->text().toStdString());
-    bool ok = false;
-    const int port = m_editPort->text().trimmed().toInt(&ok);
-    if (!ok) {
-        m_showMessage(kNotAnInteger, MessageKind::kWarning);
-        m_editPort->setFocus();
-        m_editPort->selectAll();
-        return false;  // the fields after the port keep their members' values
-    }
-    m_fields.SetPort(port);
-    m_fields.SetSearch(m_editSearch->text().toStdString());
-    return true;
 }
 
 void CViewerDlg::timerEvent(QTimerEvent* event)

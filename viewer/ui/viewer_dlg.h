@@ -29,7 +29,7 @@ public:
 
     // Reads the fields into the members (true) or writes the members into the fields (false). Reading
     // stops at a port that is not an integer, with a message and the focus in the port box.
-    bool UpdateData(bool saveAndValidate = true) override;
+
 
     bool OnInitDialog();
     void OnTimer(int timerId);
@@ -89,6 +89,9 @@ private:
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    std::string FieldText(int id) override;
+    void SetFieldText(int id, const std::string& text) override;
+    void FocusField(int id) override;
 
     std::function<void(const QString& text, MessageKind kind)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled

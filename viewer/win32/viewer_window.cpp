@@ -8,7 +8,6 @@
 
 #include "connection/receive_framing.h"
 #include "shell/dialog_template.h"
-#include "shell/field_messages.h"
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
@@ -227,26 +226,14 @@ std::string ViewerWindow::ItemText(int id) const
     return text;
 }
 
-bool ViewerWindow::UpdateData(bool saveAndValidate)
+std::string ViewerWindow::FieldText(int id) { return ItemText(id); }
+
+void ViewerWindow::SetFieldText(int id, const std::string& text) { SetDlgItemTextA(m_window, id, text.c_str()); }
+
+void ViewerWindow::FocusField(int id)
 {
-    if (!saveAndValidate) {
-        SetDlgItemTextA(m_window, IDC_SEND_TEXT, m_fields.SendText().c_str());
-        SetDlgItemInt(m_window, IDC_PORT, static_cast<UINT>(m_fields.Port()), TRUE);
-        SetDlgItemTextA(m_window, IDC_SEARCH_TEXT, m_fields.Search().c_str());
-        return true;
-    }
-    m_fields.SetSendText(ItemText(IDC_SEND_TEXT));
-    BOOL ok = FALSE;
-    const int port = static_cast<int>(GetDlgItemInt(m_window, IDC_PORT, &ok, TRUE));
-    if (!ok) {
-        m_showMessage(kNotAnInteger, MessageKind::kWarning);
-        SetFocus(Control(IDC_PORT));
-        SendDlgItemMessageW(m_window, IDC_PORT, EM_SETSEL, 0, -1);
-        return false;  // the fields after the port keep their members' values
-    }
-    m_fields.SetPort(port);
-    m_fields.SetSearch(ItemText(IDC_SEARCH_TEXT));
-    return true;
+    SetFocus(Control(id));
+    SendDlgItemMessageW(m_window, id, EM_SETSEL, 0, -1);
 }
 
 void ViewerWindow::OnTimer(UINT_PTR timerId)

@@ -30,7 +30,7 @@ public:
     // The window has been closed (File, Quit or the close box) and destroyed.
     bool Closed() const { return m_window == nullptr; }
 
-    bool UpdateData(bool saveAndValidate = true) override;
+
 
     void OnTimer(UINT_PTR timerId);
     void OnClose();
@@ -81,6 +81,9 @@ private:
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    std::string FieldText(int id) override;
+    void SetFieldText(int id, const std::string& text) override;
+    void FocusField(int id) override;
 
     HWND m_window = nullptr;
     HMENU m_menu = nullptr;

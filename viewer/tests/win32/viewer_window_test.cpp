@@ -196,6 +196,19 @@ TEST_F(Win32Viewer, EnterAndEscapeDoNothingAnywhereInTheWindow)
     EXPECT_EQ(Pane().find("Connect"), std::string::npos);
 }
 
+TEST_F(Win32Viewer, APortThatIsNotANumberStopsTheReadingWithAMessage)
+{
+    Type(IDC_SEARCH_TEXT, "first");
+    EXPECT_TRUE(window.UpdateData(true));
+    Type(IDC_PORT, "");
+    Type(IDC_SEARCH_TEXT, "second");
+    EXPECT_FALSE(window.UpdateData(true));
+    EXPECT_EQ(messages, std::vector<std::string>{"Please enter an integer."});
+    EXPECT_EQ(window.SearchText(), "first") << "the field after the port keeps its value";
+    EXPECT_EQ(window.Port(), 2000);
+    EXPECT_EQ(GetFocus(), window.Control(IDC_PORT));
+}
+
 TEST_F(Win32Viewer, AnAddressFieldTypedPastItsLimitIsToldNotChangedSilently)
 {
     // What the address control sends when a field is left holding 300.
