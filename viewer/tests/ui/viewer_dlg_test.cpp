@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +41,9 @@ TEST(ViewerDialog, StartsWithTitleFieldsAndTheTemplatesControls)
     EXPECT_EQ(Items(t->DemoModeControl()), QStringList({"Normal", "Prefixed", "Telnet"}));
     EXPECT_EQ(t->DemoModeControl()->currentIndex(), 0);
     EXPECT_EQ(t->DemoMode(), 0);
+    const QMenuBar* bar = t->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().value(0)->text(), "&File") << "Alt+F opens it";
     for (int id : {IDC_CONNECT, IDC_SERVER_IP, IDC_PORT, IDC_CLEAR, IDC_CLOSE_CONNECTION, IDC_LISTEN, IDC_SEND_TEXT,
                    IDC_SEND, IDC_SEND_TO, IDC_LOG, IDC_BIND_TO, IDC_DEMO_MODE, IDC_SEARCH_TEXT, IDC_FIND, IDC_NEXT})
         EXPECT_NE(t->GetDlgItem(id), nullptr) << id;

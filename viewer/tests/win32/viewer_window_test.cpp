@@ -298,6 +298,11 @@ TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingT
     SetWindowPos(window.Handle(), nullptr, 0, 0, r.right - r.left, (r.bottom - r.top) * 2 / 3, SWP_NOMOVE | SWP_NOZORDER);
     ASSERT_TRUE(pane->AppendSystemText("line 300\r\n"));
     EXPECT_TRUE(pane->AtEnd()) << "made smaller while at the end, it still follows";
+    EXPECT_EQ(GetClassLongPtrW(paneWindow, GCL_STYLE) & (CS_HREDRAW | CS_VREDRAW), static_cast<ULONG_PTR>(CS_HREDRAW | CS_VREDRAW))
+        << "a new size repaints the whole pane";
+    wchar_t menu[16] = {};
+    GetMenuStringW(GetMenu(window.Handle()), 0, menu, 16, MF_BYPOSITION);
+    EXPECT_STREQ(menu, L"&File") << "Alt+F opens it";
 
     const auto key = [&](WPARAM vk, bool shift) {
         BYTE state[256] = {};
