@@ -1,5 +1,6 @@
 // The Server Log's commands as both windows carry them out: Clear, Find, Next and Save.
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "shell/save_log.h"
@@ -9,30 +10,36 @@ void ViewerCore::OnClear() { LogView().ClearText(); }
 
 void ViewerCore::ClearLogPane() { LogView().ClearText(); }
 
+namespace {
+// A match found is selected, and "Next" offers the one after it.
+template <typename Search>
+void SelectMatch(PaneView& pane, Search search, const std::function<void(bool)>& showNext)
+{
+    showNext(false);
+    pane.RemoveSelection();
+    if (const std::optional<LogMatch> match = search(pane.Store())) {
+        pane.SelectSystemRange(match->start, match->end);
+        showNext(true);
+    }
+}
+}  // namespace
+
 void ViewerCore::OnFind()
 {
-    ShowNextButton(false);
     UpdateData(true);
-    PaneView& pane = LogView();
-    pane.RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.First(pane.Store(), m_fields.Search())) {
-        pane.SelectSystemRange(match->start, match->end);
-        ShowNextButton(true);
-    }
+    SelectMatch(LogView(), [this](const PaneStore& log) { return m_search.First(log, m_fields.Search()); },
+                [this](bool shown) { ShowNextButton(shown); });
 }
 
 void ViewerCore::OnNext()
 {
-    ShowNextButton(false);
-    if (!m_search.HasMatch())
+    if (!m_search.HasMatch()) {
+        ShowNextButton(false);
         return;
-    m_fields.SetSearch(SearchBoxText());  // what the box holds now, not at Find
-    PaneView& pane = LogView();
-    pane.RemoveSelection();
-    if (const std::optional<LogMatch> match = m_search.Next(pane.Store(), m_fields.Search())) {
-        pane.SelectSystemRange(match->start, match->end);
-        ShowNextButton(true);
     }
+    m_fields.SetSearch(SearchBoxText());  // what the box holds now, not at Find
+    SelectMatch(LogView(), [this](const PaneStore& log) { return m_search.Next(log, m_fields.Search()); },
+                [this](bool shown) { ShowNextButton(shown); });
 }
 
 void ViewerCore::OnSaveLog()
