@@ -72,7 +72,10 @@ TEST(OutputCapture, ARemovedFolderIsLoggedOnceAndWritingResumesWhenItIsBack)
     svc.Run({"-r", "Capture"});
     ASSERT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }));
     LogWatch log(svc);
-    std::filesystem::remove_all(svc / "logs");
+    // Renamed away first: the program writes on meanwhile, and would put a file back into a folder
+    // that is being emptied.
+    std::filesystem::rename(svc / "logs", svc / "logs-gone");
+    std::filesystem::remove_all(svc / "logs-gone");
     ASSERT_TRUE(log.WaitFor("Output of process 0 lost"));
     std::filesystem::create_directory(svc / "logs");
     EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "logs/out.log") && ReadFile(svc / "logs/out.log").size() > 5; }))
