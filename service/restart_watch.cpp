@@ -24,6 +24,18 @@ void RestartWatch::Wake()
         SetEvent(m_wake);
 }
 
+void RestartWatch::ReleaseWakes()
+{
+    if (m_wakes.Release())
+        Wake();
+}
+
+void RestartWatch::WakeIfOwed()
+{
+    if (m_wakes.TakeOwed())
+        Wake();
+}
+
 void RestartWatch::Watch(std::int32_t n, HANDLE process, DWORD pid)
 {
     {
@@ -36,7 +48,8 @@ void RestartWatch::Watch(std::int32_t n, HANDLE process, DWORD pid)
         slot.startedAt = Clock::now();
         slot.pending = false;
     }
-    Wake();
+    if (m_wakes.Changed())
+        Wake();
 }
 
 bool RestartWatch::Forget(std::int32_t n)
@@ -49,7 +62,8 @@ bool RestartWatch::Forget(std::int32_t n)
         wasPending = m_slots[n].pending;
         m_slots[n] = Slot{};
     }
-    Wake();
+    if (m_wakes.Changed())
+        Wake();
     return wasPending;
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "coalesced_change.h"
 #include "winapi/base/win_types.h"
 
 class RestartWatch {
@@ -28,6 +29,10 @@ public:
     // After the watcher has been joined.
     void End();
     void Wake();
+    // While held (a batch of starts), the watcher is woken once for several starts: see CoalescedChange.
+    void HoldWakes() { m_wakes.Hold(); }
+    void ReleaseWakes();
+    void WakeIfOwed();
 
     // With the slot's lock held, for the process just started into slot n.
     void Watch(std::int32_t n, HANDLE process, DWORD pid);
@@ -45,4 +50,5 @@ private:
     std::mutex m_lock;
     std::vector<Slot> m_slots;
     HANDLE m_wake = nullptr;
+    CoalescedChange m_wakes{std::chrono::milliseconds(100)};
 };

@@ -13,6 +13,7 @@
 #include "winapi/process/process.h"
 #include "winapi/services/service_dispatcher.h"
 #include "settings.h"
+#include "start_batch.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"
@@ -144,8 +145,11 @@ void ServiceMain(DWORD, char**)
     }
     // A bounce that came before this loop reached a slot has started it already; starting it again
     // would leave that process running unsupervised.
-    for (std::int32_t n = 0; n < ProcCount() && !StopRequested(); ++n)
-        LaunchProcessIntoEmptySlot(host, n);
+    {
+        StartBatch batch(host);
+        for (std::int32_t n = 0; n < ProcCount() && !StopRequested(); ++n)
+            LaunchProcessIntoEmptySlot(host, n);
+    }
     // Stopping takes as long as the slots' PauseEnd waits: on this thread, so that the handler answers
     // the stop control at once.
     WaitUntilStopRequested();

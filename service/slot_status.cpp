@@ -39,15 +39,33 @@ void SlotStatusBoard::Reset(const std::vector<std::string>& commandLines)
 template <typename Change>
 void SlotStatusBoard::Update(std::int32_t n, Change change)
 {
-    std::lock_guard<std::mutex> publishing(m_publishLock);
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (n >= 0 && static_cast<size_t>(n) < m_slots.size())
             change(m_slots[n]);
     }
+    if (m_publication.Changed())
+        Publish();
+}
+
+void SlotStatusBoard::Publish()
+{
+    std::lock_guard<std::mutex> publishing(m_publishLock);
     // Written afresh and renamed into place: a reader never sees half of it. Outside a service (a
     // console run) there is nowhere to publish, which is no failure.
     PublishServiceFile(kSlotStatusFile, Text());
+}
+
+void SlotStatusBoard::ReleasePublication()
+{
+    if (m_publication.Release())
+        Publish();
+}
+
+void SlotStatusBoard::PublishOwed()
+{
+    if (m_publication.TakeOwed())
+        Publish();
 }
 
 void SlotStatusBoard::Started(std::int32_t n, DWORD pid, const std::string& commandLine)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "coalesced_change.h"
 #include "winapi/kernel/local_time.h"
 #include "winapi/base/win_types.h"
 
@@ -41,11 +42,19 @@ public:
     void RestartPending(std::int32_t n, std::int64_t delayMs);
     std::string Text() const;
 
+    // While held (a batch of starts), changes are published together: see CoalescedChange.
+    void HoldPublication() { m_publication.Hold(); }
+    void ReleasePublication();
+    void PublishOwed();
+
 private:
+    void Publish();
+
     template <typename Change>
     void Update(std::int32_t n, Change change);
 
     mutable std::mutex m_lock;
     std::vector<SlotStatus> m_slots;
     std::mutex m_publishLock;  // one publication at a time, each of the newest state
+    CoalescedChange m_publication{std::chrono::milliseconds(250)};
 };

@@ -15,6 +15,7 @@
 #include "output/slot_output_settings.h"
 #include "winapi/process/process.h"
 #include "settings.h"
+#include "start_batch.h"
 #include "stop_signal.h"
 #include "text_format.h"
 
@@ -103,10 +104,13 @@ bool LaunchLocked(Host& host, std::int32_t n)
 
 namespace {
 
-void WaitPauseStart(const Host& host, std::int32_t n)
+void WaitPauseStart(Host& host, std::int32_t n)
 {
+    const std::int32_t pause = IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
+    if (pause <= 0)
+        return;
     // A stop cuts the wait short: nothing is started after it anyway.
-    WaitForStop(IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100")));
+    StartBatch::Outside([pause] { return WaitForStop(pause); });
 }
 }  // namespace
 
@@ -219,6 +223,7 @@ void BounceAllProcesses(Host& host)
     std::unique_lock<std::shared_mutex> alone(table.BounceLock());
     for (std::int32_t n = table.Count() - 1; n >= 0; --n)
         EndProcess(host, n);
+    StartBatch batch(host);
     for (std::int32_t n = 0; n < table.Count(); ++n)
         LaunchSlot(host, n, false);
 }
@@ -227,6 +232,7 @@ void CheckProcessesOnce(Host& host)
 {
     ProcessTable& table = host.table;
     std::shared_lock<std::shared_mutex> noBounceOfAll(table.BounceLock());
+    StartBatch batch(host);
     for (std::int32_t n = 0; n < table.Count() && !StopRequested(); ++n) {
         if (!IniYes(ProcessKey(host.paths.iniPath, n, "Restart", "No")) || host.restarts.Pending(n))
             continue;  // a slot with a prompt restart pending is left to it

@@ -7,12 +7,9 @@
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs) { return WaitForMultipleObjects(1, &handle, 0, timeoutMs); }
 
-DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)
+namespace {
+DWORD WaitOnObjects(DWORD count, const HANDLE* handles, DWORD timeoutMs)
 {
-    if (waitAll || count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
     std::vector<std::shared_ptr<KernelObject>> objects;
     if (!ObjectsOf(count, handles, objects)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -51,4 +48,25 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
             return WAIT_FAILED;
         }
     }
+}
+}  // namespace
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs)
+{
+    if (waitAll || count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return WaitOnObjects(count, handles, timeoutMs);
+}
+
+// Every object here waits on descriptors, so one poll takes any number of them: no group threads, and
+// a wait over a thousand processes costs one system call per wake-up.
+DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs)
+{
+    if (count == 0 || handles == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    return WaitOnObjects(count, handles, timeoutMs);
 }

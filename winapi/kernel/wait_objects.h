@@ -13,8 +13,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
 DWORD WaitForSingleObject(HANDLE handle, DWORD timeoutMs);
 #endif
 
-// WaitForMultipleObjects (waitAll false) over any number of objects: above MAXIMUM_WAIT_OBJECTS the
-// objects are waited on in groups, each by a thread of its own. Only the reported object's signal is
-// taken: an auto-reset event another group took is set again. Above MAXIMUM_WAIT_OBJECTS the objects
-// must be processes, threads or events (a semaphore's or mutex's count could not be given back).
+// WaitForMultipleObjects (waitAll false) over any number of objects. On Windows, above
+// MAXIMUM_WAIT_OBJECTS the objects are waited on in groups, each by a thread of its own, and only the
+// reported object's signal is taken: an auto-reset event another group took is set again; there the
+// objects must be processes, threads or events (a semaphore's or mutex's count could not be given
+// back). On Linux one wait takes them all.
 DWORD WaitForAnyObject(DWORD count, const HANDLE* handles, DWORD timeoutMs);

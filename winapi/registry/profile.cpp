@@ -98,7 +98,7 @@ std::optional<std::string> Lookup(const ProfileIndex& index, std::string_view se
 // slot's keys on each pass, and parsing the whole file for each of them made a pass cost the square of
 // the slots. Unchanged means the same file (device, inode), size and change times; a file written less
 // than two seconds ago is read afresh every time, because a change within the file system's clock tick
-// could keep its times ("racy" timestamps).
+// could keep its times ("racy" timestamps), but it is parsed again only when its bytes differ.
 class ParsedFile {
 public:
     std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key)
@@ -107,16 +107,18 @@ public:
         struct stat st {};
         if (stat(path.c_str(), &st) != 0)
             return std::nullopt;
-        if (!m_valid || path != m_path || !Same(st, m_stat)) {
-            m_valid = false;
+        if (!m_valid || path != m_path || !Same(st, m_stat) || Recent(st)) {
             std::ifstream in(path, std::ios::binary);
-            if (!in)
+            if (!in) {
+                m_valid = false;
                 return std::nullopt;
+            }
             std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (Recent(st))
-                return Lookup(IndexValues(content), section, key);
-            m_index = IndexValues(content);
-            m_path = path;
+            if (!m_valid || path != m_path || content != m_content) {
+                m_index = IndexValues(content);
+                m_content = std::move(content);
+                m_path = path;
+            }
             m_stat = st;
             m_valid = true;
         }
@@ -141,6 +143,7 @@ private:
     bool m_valid = false;
     std::string m_path;
     struct stat m_stat {};
+    std::string m_content;
     ProfileIndex m_index;
 };
 
