@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "winapi/errors/errors.h"
 #include "support/files.h"
@@ -63,6 +66,46 @@ TEST(Process, StartFailuresGiveWindowsCodes)
         EXPECT_FALSE(s.ok) << c.line;
         EXPECT_EQ(s.error, c.error) << c.line;
     }
+}
+
+TEST(Process, ABareNameIsFoundOnPathAgainOnceTheFileFoundIsReplacedRemovedOrPathChanges)
+{
+    TempDir first, second;
+    const auto program = [](const std::string& path, const char* code) {
+        WriteFile(path, std::string("#!/bin/sh\nexit ") + code + "\n");
+        chmod(path.c_str(), 0755);
+    };
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    setenv("PATH", (first.path() + ":" + second.path() + ":" + savedPath).c_str(), 1);
+    const auto exitOf = [](DWORD& error) {
+        Started s = Start("orvnt-path-probe");
+        error = s.ok ? 0 : s.error;
+        if (!s.ok)
+            return DWORD{999};
+        const DWORD code = WaitForExit(s.pi.hProcess);
+        CloseHandle(s.pi.hProcess);
+        return code;
+    };
+    DWORD error = 0;
+    program(first / "orvnt-path-probe", "1");
+    program(second / "orvnt-path-probe", "2");
+    EXPECT_EQ(exitOf(error), 1u);
+    EXPECT_EQ(exitOf(error), 1u) << "found again where it was";
+    program(first / "orvnt-path-probe.new", "3");
+    std::rename((first / "orvnt-path-probe.new").c_str(), (first / "orvnt-path-probe").c_str());
+    EXPECT_EQ(exitOf(error), 3u) << "the file was replaced";
+    chmod((first / "orvnt-path-probe").c_str(), 0644);
+    EXPECT_EQ(exitOf(error), 2u) << "no longer executable: the next folder's";
+    unlink((second / "orvnt-path-probe").c_str());
+    EXPECT_EQ(exitOf(error), 999u);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "only a file that cannot be run is left";
+    setenv("PATH", (second.path() + ":" + savedPath).c_str(), 1);
+    program(second / "orvnt-path-probe", "4");
+    EXPECT_EQ(exitOf(error), 4u);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(exitOf(error), 999u) << "PATH changed: searched again";
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Process, RunsInTheWorkingDirectoryWithWindowsArgumentsAndReportsTheExitCode)

@@ -19,9 +19,22 @@ DWORD WaitOnObjects(DWORD count, const HANDLE* handles, DWORD timeoutMs)
     const bool forever = timeoutMs == INFINITE;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
     std::vector<pollfd> fds;
+    std::vector<size_t> firstFd(count + 1, 0);  // object i's descriptors: [firstFd[i], firstFd[i + 1])
+    // After a poll that woke, only the objects behind a ready descriptor can have become signalled:
+    // asking only those keeps a wake-up over a thousand processes from costing a thousand calls.
+    bool askAll = true;
+    const auto mayBeSignalled = [&](DWORD i) {
+        if (askAll)
+            return true;
+        for (size_t f = firstFd[i]; f < firstFd[i + 1]; ++f)
+            if (fds[f].revents != 0)
+                return true;
+        return false;
+    };
     for (;;) {
         for (DWORD i = 0; i < count; ++i)
-            switch (objects[i]->TryAcquire()) {
+            if (mayBeSignalled(i))
+                switch (objects[i]->TryAcquire()) {
             case KernelObject::Acquisition::kAcquired:
                 return WAIT_OBJECT_0 + i;
             case KernelObject::Acquisition::kAbandoned:
@@ -37,10 +50,14 @@ DWORD WaitOnObjects(DWORD count, const HANDLE* handles, DWORD timeoutMs)
             waitMs = static_cast<int>(left);
         }
         fds.clear();
-        for (DWORD i = 0; i < count; ++i)
+        for (DWORD i = 0; i < count; ++i) {
+            firstFd[i] = fds.size();
             objects[i]->AddWakeDescriptors(fds);
+        }
+        firstFd[count] = fds.size();
         const int polled = poll(fds.data(), fds.size(), waitMs);
         const int pollErrno = errno;
+        askAll = polled <= 0;
         for (DWORD i = 0; i < count; ++i)
             objects[i]->EndWake();
         if (polled < 0 && pollErrno != EINTR) {

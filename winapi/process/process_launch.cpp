@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,49 @@ std::string OwnFolder()
     return path.substr(0, path.rfind('/'));
 }
 
+// Where a bare name was found on PATH: a search costs two calls per folder of PATH, for every start.
+// A name is searched again when PATH has changed or the file found is no longer the same executable
+// file (replaced, removed, no longer executable); a program put meanwhile into an earlier folder of
+// PATH is not seen until then.
+struct FoundProgram {
+    std::string path;  // PATH at the search
+    std::string resolved;
+    struct stat file {};
+};
+std::mutex g_foundLock;
+std::map<std::string, FoundProgram> g_found;
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool FoundBefore(const std::string& program, const std::string& path, std::string& resolved)
+{
+    std::lock_guard<std::mutex> hold(g_foundLock);
+    const auto found = g_found.find(program);
+    if (found == g_found.end() || found->second.path != path)
+        return false;
+    struct stat st {};
+    if (stat(found->second.resolved.c_str(), &st) != 0 || !SameFile(st, found->second.file)) {
+        g_found.erase(found);
+        return false;
+    }
+    resolved = found->second.resolved;
+    return true;
+}
+
+void Remember(const std::string& program, const std::string& path, const std::string& resolved)
+{
+    struct stat st {};
+    if (resolved[0] != '/' || stat(resolved.c_str(), &st) != 0)
+        return;  // a relative folder of PATH means another file from another working directory
+    std::lock_guard<std::mutex> hold(g_foundLock);
+    g_found[program] = FoundProgram{path, resolved, st};
+}
+
 // An absolute name is used as it is. A relative one with a folder is looked for first beside this
 // program, where Windows looks first, else taken from the new process's working directory. A bare name
 // is searched on PATH as execvp does.
@@ -89,6 +134,8 @@ DWORD ResolveProgram(const std::string& program, std::string& resolved)
     }
     const char* pathVar = std::getenv("PATH");
     std::string path = pathVar ? pathVar : "/bin:/usr/bin";
+    if (FoundBefore(program, path, resolved))
+        return ERROR_SUCCESS;
     bool sawDenied = false;
     size_t start = 0;
     for (;;) {
@@ -97,6 +144,7 @@ DWORD ResolveProgram(const std::string& program, std::string& resolved)
         std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
         if (IsExecutableFile(candidate)) {
             resolved = candidate;
+            Remember(program, path, resolved);
             return ERROR_SUCCESS;
         }
         if (access(candidate.c_str(), F_OK) == 0)
