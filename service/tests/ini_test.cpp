@@ -89,6 +89,19 @@ TEST(ProfileFile, ReadsValuesWithWindowsRules)
     EXPECT_EQ(Read(ini, "Process0", "CommandLine"), "/bin/false");
 }
 
+TEST(ProfileFile, RewritesWithinOneClockTickAreEachSeen)
+{
+    // Same file, same size, and many rewrites within one tick of the file system's clock, so that the
+    // times alone cannot tell them apart.
+    TempDir dir;
+    std::string ini = dir / "t.ini";
+    for (int round = 0; round < 200; ++round) {
+        const std::string value = round % 2 ? "odd" : "evn";
+        WriteFile(ini, "[S]\nk=" + value + "\n");
+        ASSERT_EQ(Read(ini, "S", "k"), value) << "round " << round;
+    }
+}
+
 TEST(ProfileFile, CutsLongValuesAndDefaultsToTheBufferLessOne)
 {
     TempDir dir;

@@ -163,6 +163,14 @@ DWORD CodeForSpawnErrno(int err)
     return WinErrorFromErrno(err);
 }
 
+// /dev/null, opened once for every hidden start: three opens by path in each child cost more than the
+// rest of its set-up.
+int NullDevice()
+{
+    static const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+    return null.Get();
+}
+
 // The child's set-up, done by posix_spawn between its clone and exec: default signal handling, its
 // own process group (and, hidden, its own session without a terminal, on /dev/null), the working
 // directory, and no descriptor beyond the standard streams.
@@ -180,8 +188,13 @@ public:
         short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
         if (hidden) {
             flags |= POSIX_SPAWN_SETSID;
-            for (int fd = 0; fd < 3; ++fd)
-                posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
+            const int null = NullDevice();
+            for (int fd = 0; fd < 3; ++fd) {
+                if (null >= 0)
+                    posix_spawn_file_actions_adddup2(&m_actions, null, fd);
+                else
+                    posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
+            }
         } else {
             flags |= POSIX_SPAWN_SETPGROUP;
             posix_spawnattr_setpgroup(&m_attr, 0);

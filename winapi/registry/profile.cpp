@@ -96,9 +96,11 @@ std::optional<std::string> Lookup(const ProfileIndex& index, std::string_view se
 
 // The last file read, indexed, for as long as it is unchanged: a service with many slots reads every
 // slot's keys on each pass, and parsing the whole file for each of them made a pass cost the square of
-// the slots. Unchanged means the same file (device, inode), size and change times; a file written less
-// than two seconds ago is read afresh every time, because a change within the file system's clock tick
-// could keep its times ("racy" timestamps), but it is parsed again only when its bytes differ.
+// the slots. Unchanged means the same file (device, inode), size and change times. A change within the
+// file system's clock tick could keep those times ("racy" timestamps, as git calls them), so a file whose
+// times are not before the moment of the last read (the coarse clock the file system stamps with, taken
+// before reading) is read again at each lookup until they are; it is parsed again only when its bytes
+// differ. A file written just before a start is so read afresh for one tick, not for seconds.
 class ParsedFile {
 public:
     std::optional<std::string> Find(const std::string& path, std::string_view section, std::string_view key)
@@ -107,7 +109,8 @@ public:
         struct stat st {};
         if (stat(path.c_str(), &st) != 0)
             return std::nullopt;
-        if (!m_valid || path != m_path || !Same(st, m_stat) || Recent(st)) {
+        if (!m_valid || path != m_path || !Same(st, m_stat) || Racy(st)) {
+            clock_gettime(CLOCK_REALTIME_COARSE, &m_readAt);
             std::ifstream in(path, std::ios::binary);
             if (!in) {
                 m_valid = false;
@@ -132,17 +135,18 @@ private:
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && SameTime(a.st_mtim, b.st_mtim) &&
                SameTime(a.st_ctim, b.st_ctim);
     }
-    static bool Recent(const struct stat& st)
+    static bool NotBefore(const timespec& a, const timespec& b)
     {
-        timespec now {};
-        clock_gettime(CLOCK_REALTIME, &now);
-        return now.tv_sec - st.st_mtim.tv_sec < 2;
+        return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
     }
+    // Whether a write after the last read could have left the times as they were.
+    bool Racy(const struct stat& st) const { return NotBefore(st.st_mtim, m_readAt) || NotBefore(st.st_ctim, m_readAt); }
 
     std::mutex m_lock;
     bool m_valid = false;
     std::string m_path;
     struct stat m_stat {};
+    timespec m_readAt {};
     std::string m_content;
     ProfileIndex m_index;
 };
