@@ -120,6 +120,25 @@ void OutputCapture::OnData(void* stream, const char* data, size_t size)
     WriteToFile(s, lines.data(), lines.size());
 }
 
+#if !defined(_WIN32)
+long OutputCapture::MoveDirect(void* stream, int pipe)
+{
+    auto* s = static_cast<Stream*>(stream);
+    // A shared file needs its lines looked at, and a file that is not ready is the read path's to report.
+    if (!s->file || s->file.use_count() > 1 || !s->held.empty() || s->file->Ready() != ERROR_SUCCESS)
+        return kReadInstead;
+    const size_t room = s->file->DirectRoom();
+    if (room == 0)
+        return kReadInstead;
+    const long moved = s->file->SpliceFrom(pipe, room);
+    if (moved > 0) {
+        s->file->NoteWriter(s);
+        NoteWritten(*s);
+    }
+    return moved;
+}
+#endif
+
 void OutputCapture::WriteToFile(Stream* s, const char* data, size_t size)
 {
     DWORD rc = s->file->Ready();

@@ -64,6 +64,9 @@ private:
     void OnAdded(void* stream) override;
     void OnData(void* stream, const char* data, size_t size) override;
     void OnEnd(void* stream) override;
+#if !defined(_WIN32)
+    long MoveDirect(void* stream, int pipe) override;
+#endif
     void WriteToFile(Stream* s, const char* data, size_t size);
     void NoteLoss(const Stream& s, DWORD code);
     void NoteWritten(const Stream& s);

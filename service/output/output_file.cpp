@@ -17,6 +17,20 @@ DWORD OutputFile::Ready()
     return m_file.Open(m_path);
 }
 
+#if !defined(_WIN32)
+size_t OutputFile::DirectRoom() const
+{
+    if (!m_file.IsOpen() || !m_file.Rotatable())
+        return 0;
+    if (m_maxBytes <= 0)
+        return kDirectMost;
+    const std::int64_t room = m_maxBytes - m_file.Size();
+    if (room < static_cast<std::int64_t>(kDirectLeast))
+        return 0;
+    return static_cast<size_t>(std::min<std::int64_t>(room, kDirectMost));
+}
+#endif
+
 DWORD OutputFile::Append(const char* data, size_t size)
 {
     if (size == 0)

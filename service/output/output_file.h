@@ -11,6 +11,9 @@
 #include "winapi/base/win_types.h"
 
 constexpr std::int64_t kLongLineAllowance = 64 * 1024;
+// A move straight from a pipe takes at most this much, and is not worth it for less than kDirectLeast.
+constexpr size_t kDirectMost = 1024 * 1024;
+constexpr size_t kDirectLeast = 64 * 1024;
 
 class OutputFile {
 public:
@@ -24,6 +27,13 @@ public:
     // not written. A rotation that fails leaves the file growing (see RotationFailure)
     // until a later write's rotation succeeds.
     DWORD Write(const char* data, size_t size);
+#if !defined(_WIN32)
+    // How many bytes may go to the file without a look at them now: all that fit before the limit
+    // (a rotation is decided only near it), at most kDirectMost; 0 when they must be read and written.
+    size_t DirectRoom() const;
+    // Moves up to most bytes from the pipe to the file (see AppendFile::SpliceFrom).
+    long SpliceFrom(int pipe, size_t most) { return m_file.SpliceFrom(pipe, most); }
+#endif
     // 0, or the code of the last rotation's failure.
     DWORD RotationFailure() const { return m_rotationFailure; }
     const std::string& Path() const { return m_path; }

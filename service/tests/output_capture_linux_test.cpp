@@ -222,3 +222,41 @@ TEST(OutputCapture, TwoSlotsSharingAFileWriteWholeLines)
     EXPECT_EQ(b, 50);
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+TEST(OutputCapture, ABulkWriterFillsEachFileToItsLimitWithWholeLinesAndLosesNone)
+{
+    // Most of each file is far from the limit, where the bytes go to the file without being looked at;
+    // near it the lines decide where the file ends.
+    constexpr int kLines = 200000;
+    constexpr size_t kLimit = 300000;
+    ServiceFixture svc(Ini("OutputFile=out.log\nOutputMaxBytes=" + std::to_string(kLimit) + "\nOutputKeep=9\n",
+                           "sh -c \"seq 1 " + std::to_string(kLines) + "; exec sleep 600\""));
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    auto last = [&] { return FileExists(svc / "out.log") ? ReadFile(svc / "out.log") : std::string(); };
+    const std::string end = "\n" + std::to_string(kLines) + "\n";
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string content = last();
+        return content.size() >= end.size() && content.compare(content.size() - end.size(), end.size(), end) == 0;
+    }));
+    svc.Run({"-k", "Capture"});
+    std::string all;
+    for (int i = 9; i >= 0; --i) {
+        const std::string name = i == 0 ? "out.log" : "out.log." + std::to_string(i);
+        if (!FileExists(svc / name))
+            continue;
+        const std::string part = ReadFile(svc / name);
+        EXPECT_LE(part.size(), kLimit) << name;
+        if (i != 0) {
+            EXPECT_GT(part.size(), kLimit - 8) << name << ": filled up to the line that did not fit";
+        }
+        ASSERT_FALSE(part.empty()) << name;
+        EXPECT_EQ(part.back(), '\n') << name;
+        all += part;
+    }
+    const std::vector<std::string> lines = SplitLines(all);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kLines));
+    for (int i = 0; i < kLines; ++i)
+        ASSERT_EQ(lines[i], std::to_string(i + 1)) << "no line lost, cut or repeated";
+    svc.Run({"-u"});
+}

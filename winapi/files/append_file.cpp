@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 #include "winapi/errors/errors.h"
 
@@ -112,6 +113,7 @@ DWORD AppendFile::Open(const std::string& path)
 
 void AppendFile::Close()
 {
+    m_spliceFd.Reset();
     m_fd.Reset();
     m_folder.Reset();
 }
@@ -151,8 +153,71 @@ DWORD AppendFile::Append(const char* data, size_t size)
     return ERROR_SUCCESS;
 }
 
+namespace {
+// The pipe that bytes cross on their way from a program's pipe to its file, one per thread. Moving
+// pages from pipe to pipe copies nothing and holds the program's pipe only for that move; the copy into
+// the file is then made while the program goes on writing (a splice straight to the file would hold the
+// program's pipe, and so the program, for the whole write).
+struct RelayPipe {
+    UniqueFd read, write;
+    RelayPipe()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        read.Reset(fds[0]);
+        write.Reset(fds[1]);
+        fcntl(write.Get(), F_SETPIPE_SZ, static_cast<int>(kRelaySize));  // a failure leaves it smaller
+    }
+    static constexpr size_t kRelaySize = 1024 * 1024;
+};
+}  // namespace
+
+long AppendFile::SpliceFrom(int pipe, size_t most)
+{
+    thread_local RelayPipe relay;
+    if (!relay.write.Valid())
+        return -1;
+    if (!m_spliceFd.Valid()) {
+        // Opened again through this descriptor, not by name: the same file, whatever the folder holds now.
+        m_spliceFd.Reset(open(("/proc/self/fd/" + std::to_string(m_fd.Get())).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+        if (!m_spliceFd.Valid())
+            return -1;
+    }
+    const ssize_t taken = splice(pipe, nullptr, relay.write.Get(), nullptr, most, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    if (taken <= 0)
+        return taken;
+    size_t left = static_cast<size_t>(taken);
+    while (left > 0) {
+        loff_t at = m_size;
+        const ssize_t n = splice(relay.read.Get(), nullptr, m_spliceFd.Get(), &at, left, SPLICE_F_MOVE);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        m_size += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (left > 0) {
+        // The file took no more: what the relay still holds goes the plain way, whose failure is the
+        // caller's to report; the relay is left empty for the next file either way.
+        const int failure = errno;
+        std::string rest(left, '\0');
+        const ssize_t got = ::read(relay.read.Get(), rest.data(), left);
+        const DWORD rc = got > 0 ? Append(rest.data(), static_cast<size_t>(got)) : WinErrorFromErrno(EIO);
+        if (rc != ERROR_SUCCESS) {
+            errno = failure != 0 ? failure : EIO;
+            return -1;
+        }
+    }
+    char last = '\n';
+    m_endsMidLine = pread(m_fd.Get(), &last, 1, m_size - 1) == 1 && last != '\n';
+    return taken;
+}
+
 DWORD AppendFile::CloseAndRotate(std::int32_t keep)
 {
+    m_spliceFd.Reset();
     m_fd.Reset();
     UniqueFd folder = std::move(m_folder);
     const int dir = folder.Get();

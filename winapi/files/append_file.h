@@ -31,6 +31,12 @@ public:
     // Appends every byte, or fails with the code of what stopped it (a full disk, a removed device).
     DWORD Append(const char* data, size_t size);
 
+#if !defined(_WIN32)
+    // Moves up to most bytes from the pipe to the file's end without copying them through this process;
+    // what splice(2) returns, with errno. For a file only (Rotatable), after Open.
+    long SpliceFrom(int pipe, size_t most);
+#endif
+
     // Rotation is for files only, not for devices.
     bool Rotatable() const { return m_rotatable; }
     std::int64_t Size() const { return m_size; }
@@ -47,6 +53,8 @@ private:
     UniqueFd m_folder;
     std::string m_name;
     UniqueFd m_fd;
+    // The same file opened without O_APPEND, which splice(2) refuses; it writes at the known end.
+    UniqueFd m_spliceFd;
     unsigned long m_device = 0, m_inode = 0;
 #endif
     std::string m_refusal;

@@ -28,6 +28,7 @@ struct Entry {
     void* stream;
     UniqueFd fd;
     bool grown = false;
+    bool direct = true;  // the stream may move its bytes itself, until its file refuses that
 };
 }  // namespace
 
@@ -80,6 +81,25 @@ struct PipeReader::Impl {
     bool ReadOnce(Entry* e, bool& wouldBlock)
     {
         wouldBlock = false;
+        const long moved = e->direct ? events.MoveDirect(e->stream, e->fd.Get()) : PipeReaderEvents::kReadInstead;
+        if (moved != PipeReaderEvents::kReadInstead) {
+            if (moved >= 64 * 1024)
+                Grow(e);
+            if (moved > 0 || (moved < 0 && errno == EINTR))
+                return true;
+            if (moved == 0) {
+                End(e);
+                return false;
+            }
+            if (errno == EAGAIN) {
+                wouldBlock = true;
+                return true;
+            }
+            // The file takes no splice, or the move failed: these bytes are read, and the read's
+            // write reports a failure as any write does.
+            if (errno == EINVAL)
+                e->direct = false;
+        }
         ssize_t n = read(e->fd.Get(), buffer.get(), kReadSize);
         if (n >= 64 * 1024)
             Grow(e);

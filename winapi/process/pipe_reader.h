@@ -16,6 +16,16 @@ public:
     // Every writer has closed the pipe (or the reader stops); the read end is closed. No more calls
     // for stream follow.
     virtual void OnEnd(void* stream) = 0;
+    // Offered before each read on Linux: the stream may move the pipe's bytes on itself (splice(2) to
+    // its file, so that they never pass through this process). Returns what splice returns (bytes
+    // moved, 0 at the pipe's end, -1 with errno), or kReadInstead to have them read and given to OnData.
+    static constexpr long kReadInstead = -2;
+    virtual long MoveDirect(void* stream, int pipe)
+    {
+        (void)stream;
+        (void)pipe;
+        return kReadInstead;
+    }
 
 protected:
     ~PipeReaderEvents() = default;
