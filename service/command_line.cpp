@@ -43,5 +43,7 @@ Command ParseCommandLine(int argc, const char* const* argv)
         cmd.name = argv[2];
         cmd.args.assign(argv + 3, argv + argc);
     }
+    if (cmd.action == CommandAction::ServiceStart && argc > 1)
+        cmd.args.assign(argv + 1, argv + argc);
     return cmd;
 }

@@ -22,7 +22,7 @@ struct Command {
     std::int32_t number = 0;        // Bounce
     std::string name;               // Kill, Run, Status (Status without a name: the INI file's service)
     bool nameGiven = false;         // Status: a name was given, even an empty one
-    std::vector<std::string> args;  // Run: the arguments after the name
+    std::vector<std::string> args;  // Run: the arguments after the name; ServiceStart: every argument
 };
 
 // argv[0] is the program; options are matched whole and without regard to case.

@@ -13,7 +13,7 @@ int RunCommand(Host& host, const Command& cmd)
     const std::string& service = host.settings.serviceName;
     switch (cmd.action) {
     case CommandAction::ServiceStart:
-        RunServiceStartPath(host);
+        RunServiceStartPath(host, cmd.args);
         break;
     case CommandAction::NormalLogging:
         SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Normal);
@@ -28,8 +28,9 @@ int RunCommand(Host& host, const Command& cmd)
         InstallService(host);
         break;
     case CommandAction::RestartService:
-        KillService(host, service);
-        RunService(host, service, {});
+        KillService(host, service);  // one that was not running is just started
+        if (!RunService(host, service, {}))
+            Log(Format("Failed to run service %s.\n", service.c_str()));
         break;
     case CommandAction::Bounce:
         if (BounceProcess(service, cmd.number))

@@ -31,8 +31,9 @@ std::string FormatLogEntry(const SYSTEMTIME& t, const std::string& message)
 {
     std::string entry = FormatLogTime(t) + " - ";
     entry.reserve(entry.size() + message.size() + 8);
+    // A line end written as CR LF already stays CR LF: never CR CR LF.
     for (char c : message) {
-        if (c == '\n')
+        if (c == '\n' && (entry.empty() || entry.back() != '\r'))
             entry += '\r';
         entry += c;
     }
@@ -53,7 +54,7 @@ void WriteLogLine(const std::string& logPath, const std::string& message)
     // to the console instead, where there is one.
     static bool told = false;
     if (!told) {
-        std::fprintf(stderr, "The log file %s cannot be written, error code = %d, %s", logPath.c_str(),
+        std::fprintf(stderr, "The log file %s cannot be written, error code = %d, %s\n", logPath.c_str(),
                      static_cast<int>(code), SystemMessageText(code).c_str());
         told = true;
     }
@@ -70,6 +71,9 @@ std::string SystemMessageText(DWORD code)
                              sizeof text, nullptr);
     if (n == 0)
         return "No system text for this code";
+    // The system's text ends in a line break; inside an entry it would split the entry in two.
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n'))
+        --n;
     return std::string(text, n);
 }
 

@@ -7,14 +7,15 @@
 
 // "MM/DD/YYYY hh:mm:ss", as entries are stamped.
 std::string FormatLogTime(const SYSTEMTIME& time);
-// The entry as stored: "MM/DD/YYYY hh:mm:ss - " and the message, every LF stored as CR LF.
+// The entry as stored: "MM/DD/YYYY hh:mm:ss - " and the message, every line end stored as CR LF (an LF
+// alone gets its CR; a CR LF stays as it is).
 std::string FormatLogEntry(const SYSTEMTIME& time, const std::string& message);
 
 // Appends one entry to the log file. Entries from several threads or processes never interleave; an
 // entry that cannot be written (the file cannot be opened) is dropped.
 void WriteLogLine(const std::string& logPath, const std::string& message);
 
-// The system's text for a Windows error code, as the failure entries embed it.
+// The system's text for a Windows error code, as the failure entries embed it: without its line end.
 std::string SystemMessageText(DWORD code);
 
 // Where Log writes: the host's log, set once at start (before any thread) from the program's own path.

@@ -98,13 +98,11 @@ void InstallService(const Host& host)
 
 void RemoveService(const std::string& serviceName)
 {
-    WithService(serviceName, [&](SC_HANDLE service) {
-        if (DeleteService(service))
-            Log(Format("Service %s removed\n", serviceName.c_str()));
-        else
-            Log(Format("Failed to delete service %s\n", serviceName.c_str()));
-        return true;
-    });
+    // A service that is not installed is a failure to delete too: the command did nothing.
+    if (WithService(serviceName, [](SC_HANDLE service) { return DeleteService(service) != 0; }))
+        Log(Format("Service %s removed\n", serviceName.c_str()));
+    else
+        Log(Format("Failed to delete service %s\n", serviceName.c_str()));
 }
 
 namespace {

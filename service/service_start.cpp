@@ -19,7 +19,22 @@ namespace {
 constexpr std::int32_t kMostProcesses = 4096;
 }  // namespace
 
-void RunServiceStartPath(Host& host)
+namespace {
+// The words as typed, on one line of the log: a control character shows as '?'.
+std::string Quoted(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& w : words) {
+        if (!line.empty())
+            line += ' ';
+        for (char c : w)
+            line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+    return "'" + line + "'";
+}
+}  // namespace
+
+void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
 {
     // Before any thread exists, so that none of them takes these signals.
     BlockTerminationSignals();
@@ -52,9 +67,14 @@ void RunServiceStartPath(Host& host)
     ServeHost(nullptr);
     if (!served) {
         DWORD code = GetLastError();
-        // A run from a console, or under a name that is not installed, is not a failure to report.
+        // A run from a console, or under a name that is not installed, is not a failure to report; words
+        // typed there that are no command are, since nothing else would tell that nothing was done.
         if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
             LogCallFailure("StartServiceCtrlDispatcher", code);
+        else if (code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && !words.empty())
+            Log(Format("%s is not a command; nothing is done. The commands: -i, -u, -r NAME [ARGS...], -k NAME, "
+                       "-b [N], -l, -n, -s [NAME]\n",
+                       Quoted(words).c_str()));
     }
     // Supervision and prompt restart must end before the process table they read is released.
     RequestStop();

@@ -34,10 +34,7 @@ const char* StateName(DWORD state)
 
 int Failed(const std::string& serviceName, DWORD code)
 {
-    // One line: without the line break the system's text ends in.
-    std::string text = SystemMessageText(code);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n'))
-        text.pop_back();
+    const std::string text = SystemMessageText(code);
     std::fprintf(stderr, "%s: %s (error code %u)\n", serviceName.c_str(), text.c_str(), static_cast<unsigned>(code));
     return kFailed;
 }

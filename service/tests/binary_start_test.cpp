@@ -1,11 +1,12 @@
-// The real program run from a console: with nothing to act on, it writes nothing and ends at once.
+// The real program run from a console: with nothing to act on it ends at once, and words that are no
+// command are logged as such.
 #include <gtest/gtest.h>
 
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
-TEST(ServiceBinaryFromConsole, WritesNothingAndEndsWhenNotStartedByTheServiceManager)
+TEST(ServiceBinaryFromConsole, EndsAtOnceAndLogsWordsThatAreNoCommand)
 {
     TempDir root;
     ScopedEnv env("ORVNT_ROOT", root.path());
@@ -16,8 +17,15 @@ TEST(ServiceBinaryFromConsole, WritesNothingAndEndsWhenNotStartedByTheServiceMan
     const std::vector<std::vector<std::string>> runs = {
         {}, {"-x"}, {"-k"}, {"-r"}, {"/i"}, {"-install"}, {"-b", "2", "x"}, {"-k", "a", "b"},
     };
+    size_t entries = 0;
     for (const auto& args : runs) {
         EXPECT_EQ(RunProgram(exe, args, root.path()), 0);
-        EXPECT_FALSE(FileExists(root / "ORVNTService.log")) << "after a run with " << args.size() << " arguments";
+        entries += !args.empty();
+        const std::string log = FileExists(root / "ORVNTService.log") ? ReadFile(root / "ORVNTService.log") : "";
+        EXPECT_EQ(SplitLines(log).size(), entries) << log;
+        if (!args.empty()) {
+            EXPECT_NE(log.find("'" + args[0]), std::string::npos) << log;
+        }
     }
+    EXPECT_NE(ReadFile(root / "ORVNTService.log").find(" - '-b 2 x' is not a command; nothing is done."), std::string::npos);
 }

@@ -61,5 +61,5 @@ TEST(EnginePath, FromTheAppPathsValueOrTheDefaultsForTheCurrentFlag)
         EXPECT_EQ(GetEnginePath(EnginePathMode::Folder), c.folder);
     }
     std::string log = sys.Log();
-    EXPECT_EQ(Count(log, " - Set Network Logging\r\r\n"), 5) << "one entry per network command line, none for folders";
+    EXPECT_EQ(Count(log, " - Set Network Logging\r\n"), 5) << "one entry per network command line, none for folders";
 }

@@ -61,7 +61,9 @@ TEST(LogEntry, FormatsMonthFirstWithZeroPaddingAndTranslatesLineFeeds)
         std::string stored;
     } cases[] = {
         {At(2026, 12, 6, 9, 5, 3), "Restarted process 2\n", "12/06/2026 09:05:03 - Restarted process 2\r\n"},
-        {At(2027, 1, 31, 23, 59, 59), "Set Network Logging\r\n", "01/31/2027 23:59:59 - Set Network Logging\r\r\n"},
+        {At(2027, 1, 31, 23, 59, 59), "Set Network Logging\r\n", "01/31/2027 23:59:59 - Set Network Logging\r\n"},
+        {At(2027, 1, 31, 23, 59, 59), "a\r\nb\n\n", "01/31/2027 23:59:59 - a\r\nb\r\n\r\n"},
+        {At(2027, 1, 31, 23, 59, 59), "lone\r", "01/31/2027 23:59:59 - lone\r"},
         {At(999, 7, 4, 0, 0, 0), "a\nb", "07/04/0999 00:00:00 - a\r\nb"},
         {At(2026, 2, 3, 4, 5, 6), "", "02/03/2026 04:05:06 - "},
     };
@@ -71,6 +73,7 @@ TEST(LogEntry, FormatsMonthFirstWithZeroPaddingAndTranslatesLineFeeds)
 
 TEST(SystemText, ACodeWhoseMessageHasInsertsHasItsText)
 {
+    EXPECT_EQ(SystemMessageText(2).find_first_of("\r\n"), std::string::npos) << "no line break inside an entry";
     // On Windows: "%1 is not a valid Win32 application.", the failure of starting a program that is none.
     EXPECT_NE(SystemMessageText(193), "No system text for this code");
 }
@@ -87,7 +90,7 @@ TEST(LogWriter, AppendsEntriesAndCreatesTheFile)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "old");
     EXPECT_EQ(lines[1].substr(19), " - first");
-    EXPECT_EQ(text.substr(text.size() - 12), " - second\r\r\n") << "the bytes go as they are, with no translation";
+    EXPECT_EQ(text.substr(text.size() - 11), " - second\r\n") << "a CR LF stays a CR LF, never CR CR LF";
 }
 
 TEST(LogWriter, DropsTheEntryWhenTheFileCannotBeOpened)

@@ -14,8 +14,8 @@
 #include "support/system_root_fixture.h"
 
 namespace {
-constexpr const char* kNetworkEntry = " - Updating ORVNTService.ini for Network Logging\r\r\n";
-constexpr const char* kNormalEntry = " - Updating ORVNTService.ini for NON Network Logging (Normal)\r\r\n";
+constexpr const char* kNetworkEntry = " - Updating ORVNTService.ini for Network Logging\r\n";
+constexpr const char* kNormalEntry = " - Updating ORVNTService.ini for NON Network Logging (Normal)\r\n";
 
 class SwitchTest : public ::testing::Test {
 protected:
@@ -134,7 +134,7 @@ TEST_F(SwitchTest, MissingFileGivesTheUpdateEntryAndTheCopyFailure)
     std::string prefix = " - An error occured trying to change service file '" + ini + "' to '" + TempFolder().path() +
                          "/ORVNTService.ini.";
     EXPECT_EQ(lines[1].substr(19, prefix.size()), prefix);
-    EXPECT_EQ(lines[1].substr(lines[1].size() - 12), "' - code: 2\r");
+    EXPECT_EQ(lines[1].substr(lines[1].size() - 11), "' - code: 2");
     EXPECT_FALSE(FileExists(ini));
     EXPECT_TRUE(TempFolderEmpty());
 }

@@ -235,7 +235,7 @@ TEST(ServiceFaults, AnEntryThatDoesNotFitIsLeftOutWhole)
     const std::vector<std::string> lines = SplitLines(ReadFile(log));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "01/01/2026 00:00:00 - before");
-    EXPECT_EQ(lines[1].substr(19), " - Updating ORVNTService.ini for Network Logging\r") << "whole, on a line of its own";
+    EXPECT_EQ(lines[1].substr(19), " - Updating ORVNTService.ini for Network Logging") << "whole, on a line of its own";
 }
 
 TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNeverCallsAnUnreadableStatusStopped)

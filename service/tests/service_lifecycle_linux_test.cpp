@@ -36,11 +36,12 @@ TEST(ServiceLifecycle, OtherUsersCannotControlRootsService)
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-k", "Demo"}, {"-b", "1"}, {"-u"}})
         svc.RunAs(kNobody, args);
     Messages m = svc.NewMessages();
-    ASSERT_EQ(m.size(), 5u) << ::testing::PrintToString(m);
+    ASSERT_EQ(m.size(), 6u) << ::testing::PrintToString(m);
     for (int i : {0, 2, 4})
         EXPECT_EQ(m[i].rfind("OpenSCManager failed, error code = 5, ", 0), 0u) << m[i];
     EXPECT_EQ(m[1], "Failed to kill service Demo - might not be running anyway!.");
     EXPECT_EQ(m[3], "Failed to bounce process 1.");
+    EXPECT_EQ(m[5], "Failed to delete service Demo");
     EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
     EXPECT_EQ(svc.Starts(1).size(), 1u);
     svc.Run({"-k", "Demo"});

@@ -96,7 +96,9 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     svc.Run({"-u"});
     svc.Run({"-u"});
     svc.Run({"-b"});
-    EXPECT_EQ(svc.NewMessages(), Messages{"Service Demo removed"}) << "a missing service is not reported";
+    EXPECT_EQ(svc.NewMessages(),
+              (Messages{"Service Demo removed", "Failed to delete service Demo", "Failed to run service Demo."}))
+        << "a command that finds no service says so";
 }
 
 TEST(ServiceLifecycle, RestartOfTheWholeServiceAndStopLeavesNothing)
@@ -117,7 +119,7 @@ TEST(ServiceLifecycle, RestartOfTheWholeServiceAndStopLeavesNothing)
                                            "Service Demo removed"}));
 }
 
-TEST(ServiceLifecycle, CommandsForAServiceThatIsNotInstalledWriteOnlyTheirOwnFailures)
+TEST(ServiceLifecycle, CommandsThatDoNothingSayWhyWithOneEntryEach)
 {
     ServiceFixture svc(kThreeSlots);
     svc.Run({"-b"});
@@ -125,8 +127,14 @@ TEST(ServiceLifecycle, CommandsForAServiceThatIsNotInstalledWriteOnlyTheirOwnFai
     svc.Run({"-k", "Nobody"});
     svc.Run({"-r", "Nobody", "x"});
     svc.Run({"-b", "128"});
-    EXPECT_EQ(svc.NewMessages(), (Messages{"Failed to kill service Nobody - might not be running anyway!.",
-                                           "Failed to run service Nobody.", "Failed to bounce process 128."}));
+    svc.Run({"-x"});
+    svc.Run({"-i", "extra", "junk\nline"});
+    const std::string commands = " is not a command; nothing is done. The commands: -i, -u, -r NAME [ARGS...], -k NAME, "
+                                 "-b [N], -l, -n, -s [NAME]";
+    EXPECT_EQ(svc.NewMessages(),
+              (Messages{"Failed to run service Demo.", "Failed to delete service Demo",
+                        "Failed to kill service Nobody - might not be running anyway!.", "Failed to run service Nobody.",
+                        "Failed to bounce process 128.", "'-x'" + commands, "'-i extra junk?line'" + commands}));
 }
 
 TEST(ServiceLifecycle, AProcessCountBeyondTheLimitIsRefusedWithAnEntryAndNothingStarts)

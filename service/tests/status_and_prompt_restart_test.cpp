@@ -57,7 +57,7 @@ TEST(StatusCommand, ShowsRunningEndedAndNeverStartedSlotsWithoutALogEntry)
     EXPECT_EQ(s.out.substr(s.out.find("\n2 ")), "\n2 never-started - - - 0 - never started 600\n");
 
     // Any case, the '/' form and the service's name given: the same answer. More arguments take the
-    // service's start path, which from a console ends at once, silently.
+    // service's start path, which from a console ends at once, with an entry saying it did nothing.
     for (std::vector<std::string> args : {std::vector<std::string>{"-S"}, {"/s"}, {"-s", "STATUS"}}) {
         Status again = RunStatus(svc, args);
         EXPECT_EQ(again.exitCode, 0);
@@ -66,7 +66,9 @@ TEST(StatusCommand, ShowsRunningEndedAndNeverStartedSlotsWithoutALogEntry)
     Status startPath = RunStatus(svc, {"-s", "Status", "more"});
     EXPECT_EQ(startPath.exitCode, 0);
     EXPECT_EQ(startPath.out, "");
-    EXPECT_TRUE(svc.NewMessages().empty()) << "the status command writes no log entry";
+    const std::vector<std::string> messages = svc.NewMessages();
+    ASSERT_EQ(messages.size(), 1u) << "the status command writes no log entry";
+    EXPECT_EQ(messages[0].rfind("'-s Status more' is not a command; nothing is done.", 0), 0u) << messages[0];
 
     Status empty = RunStatus(svc, {"-s", ""});
     EXPECT_EQ(empty.exitCode, 1) << "an empty name is no name, not the INI file's service";

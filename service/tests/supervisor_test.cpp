@@ -54,15 +54,16 @@ TEST(Supervisor, MissingProgramLogsItsCodeAndLeavesTheSlotEmpty)
     EXPECT_FALSE(LaunchProcess(host.state, 0));
     EXPECT_FALSE(LaunchProcess(host.state, 1));
     EXPECT_EQ(host.state.table.Slot(0).hProcess, nullptr);
-    std::vector<std::string> lines = SplitLines(host.Log());
-    // The system's text ends in its own line break, so the working folder goes on the next line.
-    ASSERT_EQ(lines.size(), 4u);
+    // One entry per line, byte for byte: the system's text is embedded without its own line break.
+    const std::string log = host.Log();
+    const std::vector<std::string> lines = SplitLines(log);
+    ASSERT_EQ(lines.size(), 2u) << log;
     EXPECT_EQ(lines[0].substr(19), " - Failed to start program '/nonexistent/prog -x', error code = 2, "
-                                   "No such file or directory\r");
-    EXPECT_EQ(lines[1], ", working dir: ''");
-    EXPECT_EQ(lines[2].substr(19), " - Failed to start program 'registry', error code = 2, "
-                                   "No such file or directory\r");
-    EXPECT_EQ(lines[3], ", working dir: '/tmp'");
+                                   "No such file or directory, working dir: ''");
+    EXPECT_EQ(lines[1].substr(19), " - Failed to start program 'registry', error code = 2, "
+                                   "No such file or directory, working dir: '/tmp'");
+    EXPECT_EQ(log.find("\r\r"), std::string::npos);
+    EXPECT_EQ(log.size(), lines[0].size() + lines[1].size() + 4) << "each line ends in CR LF";
 }
 
 TEST(Supervisor, RegistryValuesStartTheEngineAndNetworkLoggingReachesLaterSlots)
@@ -86,7 +87,7 @@ TEST(Supervisor, RegistryValuesStartTheEngineAndNetworkLoggingReachesLaterSlots)
     std::sort(starts.begin(), starts.end());
     EXPECT_EQ(starts, (std::vector<std::string>{"-FS in " + engine, "-FSL in " + engine, "-FSL in " + engine}));
     std::string log = host.Log();
-    EXPECT_EQ(Count(log, " - Set Network Logging\r\r\n"), 3) << log;
+    EXPECT_EQ(Count(log, " - Set Network Logging\r\n"), 3) << log;
     EXPECT_NE(log.find("Failed to start program '\"" + engine + "\\Orvandis.exe\" -FSL', error code = 267, "), std::string::npos)
         << log;
 }
