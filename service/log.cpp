@@ -6,6 +6,7 @@
 #include "winapi/kernel/critical_section.h"
 #include "winapi/files/file_io.h"
 #include "winapi/errors/format_message.h"
+#include "system_log_event.h"
 #include "text_format.h"
 
 namespace {
@@ -80,7 +81,46 @@ std::string SystemMessageText(DWORD code)
 void SetLogPath(const std::string& logPath) { HostLogPath() = logPath; }
 const std::string& LogPath() { return HostLogPath(); }
 
-void Log(const std::string& message) { WriteLogLine(HostLogPath(), message); }
+namespace {
+// The source's handle for the program's life; null when nothing is reported.
+HANDLE& SystemLogHandle()
+{
+    static HANDLE handle = nullptr;
+    return handle;
+}
+
+void ReportToSystemLog(const std::string& message)
+{
+    HANDLE source = SystemLogHandle();
+    if (source == nullptr)
+        return;
+    // One line, as the system's log shows one event: the entry's own line breaks go.
+    std::string text;
+    text.reserve(message.size());
+    for (char c : message)
+        if (c != '\r')
+            text += c == '\n' ? ' ' : c;
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    const SystemLogEvent event = EventForEntry(message);
+    const char* strings[] = {text.c_str()};
+    ReportEventA(source, event.type, 0, event.id, nullptr, 1, 0, strings, nullptr);
+}
+}  // namespace
+
+void SetSystemLogSource(const std::string& source)
+{
+    HANDLE& handle = SystemLogHandle();
+    if (handle != nullptr)
+        DeregisterEventSource(handle);
+    handle = source.empty() ? nullptr : RegisterEventSourceA(nullptr, source.c_str());
+}
+
+void Log(const std::string& message)
+{
+    WriteLogLine(HostLogPath(), message);
+    ReportToSystemLog(message);
+}
 
 void LogCallFailure(const char* call, DWORD code)
 {

@@ -22,7 +22,12 @@ std::string SystemMessageText(DWORD code);
 void SetLogPath(const std::string& logPath);
 const std::string& LogPath();
 
-// Appends one entry to the host's log.
+// Where Log also reports: the system's log, under the event source's name (the service's), set once at
+// start like the path; empty (the default) reports nowhere.
+void SetSystemLogSource(const std::string& source);
+
+// Appends one entry to the host's log, then reports it to the system's log. The file comes first and
+// never waits for the system's log.
 void Log(const std::string& message);
 
 // "<call> failed, error code = <code>, <system text>\n"

@@ -17,6 +17,8 @@ int main(int argc, char** argv)
     host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
     SetLogPath(host.paths.logPath);
     host.settings = ReadSettings(host.paths.iniPath);
+    if (host.settings.systemLog)
+        SetSystemLogSource(host.settings.serviceName);
     WarnOfUnreadableIni(host.paths.iniPath);
     return RunCommand(host, ParseCommandLine(argc, argv));
 }

@@ -10,6 +10,7 @@
 #include "log.h"
 #include "settings.h"
 #include "supervisor.h"
+#include "winapi/eventlog/event_source.h"
 #include "winapi/services/service_manager.h"
 #include "text_format.h"
 
@@ -85,6 +86,9 @@ void InstallService(const Host& host)
                                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
                                        nullptr, accountName.c_str(), accountPassword.c_str());
     if (service != nullptr) {
+        // Before the first entry under the service's name, so that the system's log can show its text.
+        if (DWORD rc = InstallEventSource(serviceName, imagePath))
+            LogCallFailure("RegCreateKeyEx", rc);
         Log(Format("Service %s installed\n", serviceName.c_str()));
         LetAccountReadSettings(service, serviceName, host.paths.iniPath);
         CloseServiceHandle(service);
@@ -99,9 +103,11 @@ void InstallService(const Host& host)
 void RemoveService(const std::string& serviceName)
 {
     // A service that is not installed is a failure to delete too: the command did nothing.
-    if (WithService(serviceName, [](SC_HANDLE service) { return DeleteService(service) != 0; }))
+    if (WithService(serviceName, [](SC_HANDLE service) { return DeleteService(service) != 0; })) {
         Log(Format("Service %s removed\n", serviceName.c_str()));
-    else
+        if (DWORD rc = RemoveEventSource(serviceName))
+            LogCallFailure("RegDeleteKey", rc);
+    } else
         Log(Format("Failed to delete service %s\n", serviceName.c_str()));
 }
 

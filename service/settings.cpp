@@ -14,6 +14,7 @@ Settings ReadSettings(const std::string& iniPath)
     s.procCount = IniNumber(ReadIniString(iniPath, "Settings", "ProcCount", ""));
     s.accountName = ReadIniString(iniPath, "Settings", "AccountUsername", "");
     s.accountPassword = ReadIniString(iniPath, "Settings", "AccountPassword", "");
+    s.systemLog = IniYes(ReadIniString(iniPath, "Settings", "SystemLog", "Yes"));
     return s;
 }
 

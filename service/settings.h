@@ -8,9 +8,10 @@ struct Settings {
     std::int32_t procCount = 0;
     std::string accountName;
     std::string accountPassword;  // passed to the service's creation only; never logged
+    bool systemLog = true;        // entries also go to the system's log (SystemLog, default Yes)
 };
 
-// Reads ServiceName, ProcCount, AccountUsername and AccountPassword, in this order.
+// Reads ServiceName, ProcCount, AccountUsername, AccountPassword and SystemLog, in this order.
 Settings ReadSettings(const std::string& iniPath);
 
 // A key of section Process<n>, read afresh from the INI file at every call: a changed key takes effect
