@@ -62,6 +62,9 @@ registry "$uninstall_key" /v InstallLocation | grep -qF 'C:\Program Files\Orvand
 registry 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\OrvandisEnterpriseViewer.exe' /ve |
   grep -qF 'C:\Program Files\Orvandis\OrvandisEnterpriseViewer.exe' || fail "no App Paths entry for the viewer"
 grep -q $'\r$' "$folder/ORVNTService.ini" || fail "the sample INI file has no CR LF line ends"
+event_source='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\ORVNTService'
+registry "$event_source" /v EventMessageFile | grep -qF 'C:\Program Files\Orvandis\ORVNTService.exe' ||
+  fail "the default service's event source is not registered"
 # The all-users Start menu on Windows; Wine puts it in the installing user's.
 shortcut=$(find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Orvandis/Orvandis Pro Viewer.lnk" | head -n1)
 [ -n "$shortcut" ] || fail "no Start-menu shortcut for the viewer"
@@ -109,6 +112,7 @@ for _ in $(seq 300); do [ "$(running 'ORVNTService|Orvandis\.exe')" = 0 ] && bre
   fail "still running 30 s after the removal: $(prefix_processes | grep -iE 'ORVNTService|Orvandis\.exe')"
 ! $wine reg query 'HKLM\SYSTEM\CurrentControlSet\Services\ORVNTService' >/dev/null 2>&1 || fail "the service is still installed"
 [ ! -e "$(dirname "$shortcut")" ] || fail "the Start-menu folder is still there"
+! $wine reg query "$event_source" >/dev/null 2>&1 || fail "the event source is still registered"
 left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
 [ "$left" = "ORVNTService.ini ORVNTService.log " ] || fail "removing the package left: $left"
 echo "installer check: installed, ran the engine and a second process as a service, upgraded twice in place," \
