@@ -59,6 +59,7 @@ TEST(OutputFile, RotatesBeforeALineThatWouldPassTheLimitAndKeepsLinesWhole)
         {"a line longer than the limit gets a file of its own", 4, 5, "", {"k\n", "0123456789\n", "z\n"},
          {"z\n", "0123456789\n", "k\n"}},
         {"the file's size and last byte count", 6, 5, "old", {"er\n", "new\n"}, {"new\n", "older\n"}},
+        {"a file found ending mid-line goes on to that line's end", 5, 5, "old", {"er\nx\n"}, {"x\n", "older\n"}},
         {"only the newest are kept", 2, 2, "", {"a\n", "b\n", "c\n", "d\n"}, {"d\n", "c\n", "b\n"}},
         {"none kept", 2, 0, "", {"a\n", "b\n", "c\n"}, {"c\n"}},
         {"one write rotates only as often as its renames allow", 1, 999, "", {"a\nb\nc\n", "d\n"},
@@ -69,6 +70,34 @@ TEST(OutputFile, RotatesBeforeALineThatWouldPassTheLimitAndKeepsLinesWhole)
     for (const Case& c : cases)
         EXPECT_EQ(FilesAfter(c.limit, c.keep, c.before, c.writes), c.files) << c.what;
 }
+
+#if !defined(_WIN32)
+TEST(OutputFile, BytesMovedStraightFromAPipeCountLikeWrittenOnes)
+{
+    TempDir dir;
+    const std::string path = dir / "out.log";
+    OutputFile file(path, 0, 5);
+    ASSERT_EQ(file.Ready(), ERROR_SUCCESS);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    struct Step {
+        const char* bytes;
+        bool endsMidLine;
+    } steps[] = {{"abc", true}, {"\n", false}, {"de\nf", true}};
+    std::string all;
+    for (const Step& s : steps) {
+        const size_t n = std::string(s.bytes).size();
+        ASSERT_EQ(write(fds[1], s.bytes, n), static_cast<ssize_t>(n));
+        ASSERT_GT(file.DirectRoom(), n);
+        EXPECT_EQ(file.SpliceFrom(fds[0], file.DirectRoom()), static_cast<long>(n));
+        EXPECT_EQ(file.EndsMidLine(), s.endsMidLine) << s.bytes;
+        all += s.bytes;
+    }
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_EQ(ReadFile(path), all);
+}
+#endif
 
 TEST(OutputFile, TheKeysGiveTheFilesTheSizeAndTheCount)
 {

@@ -81,9 +81,14 @@ DWORD AppendFile::Open(const std::string& path)
     UniqueFd dir;
     if (DWORD rc = OpenFolderSafely(folder, dir, m_refusal))
         return rc;
-    // Not blocking: a FIFO without a reader fails at once instead of holding the capture up.
-    UniqueFd fd(openat(dir.Get(), name.c_str(),
-                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0640));
+    // Not blocking: a FIFO without a reader fails at once instead of holding the capture up. Read and
+    // write, so that the file's last byte can be read back (whether it ends mid-line decides where a
+    // rotation may cut); a file that may only be written is written all the same.
+    constexpr int kFlags = O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(openat(dir.Get(), name.c_str(), O_RDWR | kFlags, 0640));
+    bool readable = fd.Valid();
+    if (!fd.Valid() && errno == EACCES)
+        fd.Reset(openat(dir.Get(), name.c_str(), O_WRONLY | kFlags, 0640));
     if (!fd.Valid())
         return errno == ELOOP ? ERROR_ACCESS_DENIED : WinErrorFromErrno(errno);
     struct stat st {};
@@ -98,6 +103,7 @@ DWORD AppendFile::Open(const std::string& path)
         return ERROR_ACCESS_DENIED;
     }
     m_rotatable = file;
+    m_readable = readable;
     m_size = file ? st.st_size : 0;
     m_endsMidLine = false;
     char last = '\n';
@@ -176,6 +182,10 @@ struct RelayPipe {
 long AppendFile::SpliceFrom(int pipe, size_t most)
 {
     thread_local RelayPipe relay;
+    if (!m_readable) {
+        errno = EINVAL;  // its last byte could not be read back after a move: it is written the plain way
+        return -1;
+    }
     if (!relay.write.Valid())
         return -1;
     if (!m_spliceFd.Valid()) {

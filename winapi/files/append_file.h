@@ -59,6 +59,7 @@ private:
 #endif
     std::string m_refusal;
     bool m_rotatable = false;
+    bool m_readable = false;  // opened for reading too, so that its last byte can be read back
     std::int64_t m_size = 0;
     bool m_endsMidLine = false;
 };
