@@ -36,9 +36,13 @@ public:
     // The bytes of [start, end), clamped to the text.
     std::string Bytes(std::uint64_t start, std::uint64_t end) const;
     std::string Text() const { return Bytes(0, m_size); }
-    // The first position at or after start where search matches byte for byte (case-sensitive; a
-    // candidate running past the end does not match), or npos; an empty search matches nothing.
-    std::uint64_t Find(std::string_view search, std::uint64_t start) const;
+    // The first position at or after start (and before limit) where search matches, or npos: byte for
+    // byte, or with matchCase false ASCII letters in either case (other bytes as they are); a candidate
+    // running past the end does not match; an empty search matches nothing.
+    std::uint64_t Find(std::string_view search, std::uint64_t start, bool matchCase = true,
+                       std::uint64_t limit = npos) const;
+    // The last position before `before` where search matches, as Find matches, or npos.
+    std::uint64_t FindBefore(std::string_view search, std::uint64_t before, bool matchCase = true) const;
     // Writes the whole text; false with errno set when a write failed.
     bool WriteTo(std::FILE* file) const;
 

@@ -1,0 +1,149 @@
+// Find forward and back, with and without the case, the count of matches, and Find/Next/Previous with
+// the current match's number, each against a plain search of the same text, over a store whose small
+// blocks put matches across their boundaries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pane/match_counter.h"
+#include "pane/pane_store.h"
+#include "shell/log_search.h"
+
+namespace {
+char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Every start where needle matches, as a plain search would find them.
+std::vector<std::uint64_t> Starts(const std::string& text, const std::string& needle, bool matchCase)
+{
+    std::vector<std::uint64_t> starts;
+    for (size_t at = 0; !needle.empty() && at + needle.size() <= text.size(); ++at) {
+        bool same = true;
+        for (size_t i = 0; i < needle.size() && same; ++i)
+            same = matchCase ? text[at + i] == needle[i] : Fold(text[at + i]) == Fold(needle[i]);
+        if (same)
+            starts.push_back(at);
+    }
+    return starts;
+}
+
+struct Case {
+    const char* what;
+    std::string text;
+    std::string needle;
+    bool matchCase;
+};
+
+const std::vector<Case>& Cases()
+{
+    static const std::vector<Case> cases = {
+        {"case-sensitive", "Error error ERROR error\r\n", "error", true},
+        {"either case", "Error error ERROR error\r\n", "eRRor", false},
+        {"overlaps", "aaaaaa\r\nbaaab\r\n", "aa", true},
+        {"across a line end", "first line\r\nsecond\r\nline\r\nsecond", "line\r\nsec", true},
+        {"none", "nothing to see here\r\n", "absent", false},
+        {"bytes that are no letters keep their case", "\xC3\x89t\xC3\xA9 \xC3\xA9T\xC3\xA9\r\n", "\xC3\xA9t\xC3\xA9", false},
+        {"longer than the text", "ab", "abc", true},
+    };
+    return cases;
+}
+
+PaneStore StoreOf(const std::string& text, std::size_t blockSize)
+{
+    PaneStore store(blockSize);
+    EXPECT_TRUE(store.Append(text));
+    return store;
+}
+}  // namespace
+
+TEST(PaneSearch, FindForwardAndBackFindEveryMatchAsAPlainSearchDoes)
+{
+    for (const Case& c : Cases()) {
+        const std::vector<std::uint64_t> starts = Starts(c.text, c.needle, c.matchCase);
+        for (std::size_t block : {3u, 4u, 7u, 64u}) {
+            SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
+            const PaneStore store = StoreOf(c.text, block);
+            for (std::uint64_t from = 0; from <= c.text.size(); ++from) {
+                std::uint64_t after = PaneStore::npos, before = PaneStore::npos;
+                for (std::uint64_t s : starts) {
+                    if (s >= from && after == PaneStore::npos)
+                        after = s;
+                    if (s < from)
+                        before = s;
+                }
+                EXPECT_EQ(store.Find(c.needle, from, c.matchCase), after) << "from " << from;
+                EXPECT_EQ(store.FindBefore(c.needle, from, c.matchCase), before) << "before " << from;
+            }
+        }
+    }
+}
+
+TEST(PaneSearch, TheCountInStepsIsEveryMatchAndGoesOnAsTheLogGrows)
+{
+    for (const Case& c : Cases()) {
+        for (std::uint64_t budget : {1u, 5u, 1000u}) {
+            SCOPED_TRACE(std::string(c.what) + ", steps of " + std::to_string(budget));
+            // The text arrives in two halves, the count going on between them.
+            PaneStore store(4);
+            const size_t half = c.text.size() / 2;
+            ASSERT_TRUE(store.Append(c.text.substr(0, half)));
+            MatchCounter counter;
+            counter.Start(c.needle, c.matchCase);
+            int steps = 0;
+            while (!counter.Step(store, budget))
+                ASSERT_LT(++steps, 100000);
+            EXPECT_EQ(counter.Count(), Starts(c.text.substr(0, half), c.needle, c.matchCase).size());
+            ASSERT_TRUE(store.Append(c.text.substr(half)));
+            EXPECT_FALSE(counter.Done(store));
+            while (!counter.Step(store, budget))
+                ASSERT_LT(++steps, 100000);
+            EXPECT_EQ(counter.Count(), Starts(c.text, c.needle, c.matchCase).size());
+        }
+    }
+    PaneStore store;
+    ASSERT_TRUE(store.Append("x x x"));
+    MatchCounter counter;
+    counter.Start("x", true);
+    counter.Step(store, 100);
+    store.Clear();
+    ASSERT_TRUE(store.Append("x"));
+    counter.Step(store, 100);
+    EXPECT_EQ(counter.Count(), 1u) << "a cleared log is counted afresh";
+}
+
+TEST(PaneSearch, FindNextAndPreviousGoMatchByMatchWithTheMatchsNumber)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint64_t> starts = Starts(c.text, c.needle, c.matchCase);
+        const PaneStore store = StoreOf(c.text, 5);
+        LogSearch search;
+        const auto first = search.First(store, c.needle, c.matchCase);
+        ASSERT_EQ(first.has_value(), !starts.empty());
+        if (starts.empty()) {
+            EXPECT_FALSE(search.Next(store, c.needle, c.matchCase));
+            EXPECT_EQ(search.Number(), 0u);
+            continue;
+        }
+        for (size_t i = 1; i < starts.size(); ++i) {
+            const auto next = search.Next(store, c.needle, c.matchCase);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->start, starts[i]);
+            EXPECT_EQ(next->end, starts[i] + c.needle.size());
+            EXPECT_EQ(search.Number(), i + 1);
+        }
+        EXPECT_FALSE(search.Next(store, c.needle, c.matchCase)) << "no wrap-around";
+        EXPECT_EQ(search.Number(), starts.size()) << "the last match stays current";
+        for (size_t i = starts.size() - 1; i-- > 0;) {
+            const auto previous = search.Previous(store, c.needle, c.matchCase);
+            ASSERT_TRUE(previous);
+            EXPECT_EQ(previous->start, starts[i]);
+            EXPECT_EQ(search.Number(), i + 1);
+        }
+        EXPECT_FALSE(search.Previous(store, c.needle, c.matchCase)) << "no wrap-around";
+        // Another text, or the other case, is searched from the start.
+        search.Next(store, c.needle, c.matchCase);
+        const auto again = search.Previous(store, c.needle, !c.matchCase);
+        EXPECT_EQ(search.Number(), again ? 1u : 0u);
+    }
+}
