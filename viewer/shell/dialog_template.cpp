@@ -27,9 +27,14 @@ constexpr ControlTemplate kControls[] = {
     // Two lines: at the dialog's font the note is wider than the room right of the buttons.
     {IDC_STATIC, K::WrappingLabel, "note: you can use telnet from any machine e.g. telnet 192.168.2.3 2000", 131, 26, 226, 18, true},
     {IDC_STATIC, K::Label, "Search for:", 155, 52, 36, 8, true},
-    {IDC_SEARCH_TEXT, K::Edit, "", 193, 49, 106, 14, true},
-    {IDC_FIND, K::Button, "Find", 301, 49, 27, 14, true},
+    {IDC_SEARCH_TEXT, K::Edit, "", 193, 49, 64, 14, true},
+    {IDC_FIND, K::Button, "Find", 259, 49, 27, 14, true},
+    {IDC_PREVIOUS, K::Button, "Previous", 288, 49, 40, 14, true},
     {IDC_NEXT, K::Button, "Next", 331, 49, 27, 14, true},
+    // Checked: a search matches the case, as it always has; unchecked, ASCII letters in either case.
+    {IDC_MATCH_CASE, K::CheckBox, "Match case", 104, 51, 48, 10, true},
+    // "3 of 1,204": the current match among all, once they are counted.
+    {IDC_MATCH_COUNT, K::Label, "", 45, 58, 57, 8, true},
 };
 
 constexpr DialogTemplate kDialog{365, 279, "MS Sans Serif", 8, "Title", kControls};

@@ -13,7 +13,8 @@ enum class ControlKind {
     MultiLineEdit,
     IpAddress,
     DropDownList,
-    SortedComboBox
+    SortedComboBox,
+    CheckBox  // checked when the window is made
 };
 
 struct ControlTemplate {

@@ -1,8 +1,8 @@
-// The Server Log's commands as both windows carry them out: Clear, Find, Next and Save.
+// The Server Log's commands as both windows carry them out: Clear, Find, Next, Previous and Save.
 #include <cstring>
-#include <functional>
 #include <optional>
 
+#include "shell/resource.h"
 #include "shell/save_log.h"
 #include "shell/viewer_core.h"
 
@@ -11,35 +11,83 @@ void ViewerCore::OnClear() { LogView().ClearText(); }
 void ViewerCore::ClearLogPane() { LogView().ClearText(); }
 
 namespace {
-// A match found is selected, and "Next" offers the one after it.
-template <typename Search>
-void SelectMatch(PaneView& pane, Search search, const std::function<void(bool)>& showNext)
+// "1,204": a count as the window shows it.
+std::string GroupedNumber(std::uint64_t n)
 {
-    showNext(false);
-    pane.RemoveSelection();
-    if (const std::optional<LogMatch> match = search(pane.Store())) {
-        pane.SelectSystemRange(match->start, match->end);
-        showNext(true);
-    }
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
 }
+
 }  // namespace
+
+// A match found is selected, and "Previous" and "Next" offer the ones around it. Past the last (or
+// before the first) there is none to select, and only the way back is offered.
+void ViewerCore::ShowMatch(const std::optional<LogMatch>& match, bool back)
+{
+    PaneView& pane = LogView();
+    pane.RemoveSelection();
+    if (match)
+        pane.SelectSystemRange(match->start, match->end);
+    ShowNextButton(match.has_value() || (m_search.HasMatch() && back));
+    ShowPreviousButton(match.has_value() || (m_search.HasMatch() && !back));
+}
 
 void ViewerCore::OnFind()
 {
     UpdateData(true);
-    SelectMatch(LogView(), [this](const PaneStore& log) { return m_search.First(log, m_fields.Search()); },
-                [this](bool shown) { ShowNextButton(shown); });
+    const std::optional<LogMatch> match = m_search.First(LogView().Store(), m_fields.Search(), IsChecked(IDC_MATCH_CASE));
+    ShowMatch(match, false);
+    if (!match)
+        ShowPreviousButton(false);
+    StartCount();
 }
 
-void ViewerCore::OnNext()
+void ViewerCore::OnNext() { Step(false); }
+
+void ViewerCore::OnPrevious() { Step(true); }
+
+void ViewerCore::Step(bool back)
 {
     if (!m_search.HasMatch()) {
         ShowNextButton(false);
+        ShowPreviousButton(false);
         return;
     }
     m_fields.SetSearch(SearchBoxText());  // what the box holds now, not at Find
-    SelectMatch(LogView(), [this](const PaneStore& log) { return m_search.Next(log, m_fields.Search()); },
-                [this](bool shown) { ShowNextButton(shown); });
+    const bool matchCase = IsChecked(IDC_MATCH_CASE);
+    const bool sameSearch = m_search.Text() == m_fields.Search() && m_search.MatchCase() == matchCase;
+    const PaneStore& log = LogView().Store();
+    const std::optional<LogMatch> match =
+        back ? m_search.Previous(log, m_fields.Search(), matchCase) : m_search.Next(log, m_fields.Search(), matchCase);
+    ShowMatch(match, back && sameSearch);
+    if (!sameSearch)
+        StartCount();
+    ShowMatchCount();
+}
+
+void ViewerCore::StartCount()
+{
+    if (m_search.HasMatch())
+        m_counter.Start(m_search.Text(), m_search.MatchCase());
+    else
+        m_counter.Stop();
+    ShowMatchCount();
+}
+
+void ViewerCore::ShowMatchCount()
+{
+    if (!m_search.HasMatch() || !m_counter.Counting()) {
+        SetFieldText(IDC_MATCH_COUNT, "");
+        return;
+    }
+    // A step of the count per tick, so that a large log is counted without holding the window up.
+    constexpr std::uint64_t kCountedPerTick = 16u << 20;
+    const PaneStore& log = LogView().Store();
+    const bool done = m_counter.Done(log) || m_counter.Step(log, kCountedPerTick);
+    SetFieldText(IDC_MATCH_COUNT, GroupedNumber(m_search.Number()) + " of " +
+                                      (done ? GroupedNumber(m_counter.Count()) : std::string("...")));
 }
 
 void ViewerCore::OnSaveLog()

@@ -18,6 +18,9 @@ constexpr int IDC_DEMO_MODE = 1012;
 constexpr int IDC_SEARCH_TEXT = 1013;
 constexpr int IDC_FIND = 1014;
 constexpr int IDC_NEXT = 1015;
+constexpr int IDC_PREVIOUS = 1016;
+constexpr int IDC_MATCH_CASE = 1017;
+constexpr int IDC_MATCH_COUNT = 1018;
 constexpr int IDC_STATIC = -1;
 
 constexpr int ID_FILE_SAVE_LOG = 32771;

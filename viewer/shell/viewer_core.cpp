@@ -35,6 +35,7 @@ void ViewerCore::OnRefreshTick()
     m_uiCalls.RunPending();
     m_connection.RefreshSendToList();
     FlushLog();
+    ShowMatchCount();
 }
 
 void ViewerCore::ListLocalAddresses()

@@ -14,6 +14,7 @@
 #include "connection/connection_control.h"
 #include "connection/connection_state.h"
 #include "connection/connection_window.h"
+#include "pane/match_counter.h"
 #include "pane/pane_view.h"
 #include "pane/pending_log.h"
 #include "shell/dialog_fields.h"
@@ -44,11 +45,17 @@ public:
     void OnSend() { m_connection.OnSend(); }
     void OnSelchangeDemoMode() { m_connection.OnSelchangeDemoMode(); }
 
-    // The Server Log's commands: Clear; Find from the start and Next from the match (the search box's
-    // text as it is now), selecting it and showing "Next" while there is one; Save to a chosen file.
+    // The Server Log's commands: Clear; Find from the start, Next and Previous from the match (the search
+    // box's text and "Match case" as they are now), selecting it, showing "Previous" and "Next" while there
+    // is one and its number among all matches ("3 of 1,204") once they are counted, a step at each tick;
+    // Save to a chosen file.
     void OnClear();
     void OnFind();
     void OnNext();
+    void OnPrevious();
+    // The count's step of each tick, and the current match's number among all ("3 of 1,204", "3 of ..."
+    // while counting, empty without a match).
+    void ShowMatchCount();
     void OnSaveLog();
     void ClearLogPane() override;
     void SetPortField(int port) override;
@@ -60,6 +67,7 @@ public:
 
     // What tests and benchmarks look at or drive.
     std::int64_t FoundPosition() const { return m_search.Position(); }
+    bool CountingMatches() const { return m_counter.Counting(); }
     const std::string& SearchText() const { return m_fields.Search(); }
     int Port() const { return m_fields.Port(); }
     std::size_t PendingLogBytes() { return m_pendingLog.Size(); }
@@ -98,6 +106,8 @@ protected:
     virtual void SelectFirstChoices() = 0;                    // "bind to" and the framing at their first items
     virtual PaneView& LogView() = 0;
     virtual void ShowNextButton(bool shown) = 0;
+    virtual void ShowPreviousButton(bool shown) = 0;
+    virtual bool IsChecked(int id) = 0;             // a check box
     virtual std::string SearchBoxText() = 0;
     virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
@@ -110,7 +120,11 @@ protected:
     UiCallQueue m_uiCalls;  // the worker's window updates
 
 private:
+    void ShowMatch(const std::optional<LogMatch>& match, bool back);
+    void Step(bool back);  // Next or Previous
+    void StartCount();
     LogSearch m_search;  // Find's current match
+    MatchCounter m_counter;  // every match of the current one's text
     PendingLog m_pendingLog;  // the pending text with its own lock
     std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
     std::optional<ServerTarget> m_connectWhenShown;

@@ -1,6 +1,7 @@
 #include "ui/viewer_dlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -125,6 +126,12 @@ void CViewerDlg::BuildFromTemplate()
             w = e;
             break;
         }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, m_client);
+            box->setChecked(true);
+            w = box;
+            break;
+        }
         case ControlKind::MultiLineEdit:
             w = new LogPane(m_client);
             w->setObjectName("ServerLog");
@@ -182,6 +189,7 @@ void CViewerDlg::BuildFromTemplate()
     connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });
     connect(m_btnNext, &QPushButton::clicked, this, [this] { OnNext(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_PREVIOUS)), &QPushButton::clicked, this, [this] { OnPrevious(); });
     connect(m_btnConnect, &QPushButton::clicked, this, [this] { OnConnect(); });
     connect(m_btnCloseConnection, &QPushButton::clicked, this, [this] { OnCloseConnection(); });
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_LISTEN)), &QPushButton::clicked, this, [this] { OnListen(); });
@@ -224,6 +232,7 @@ bool CViewerDlg::OnInitDialog()
     UpdateData(false);
     setWindowTitle(kViewerTitle);
     m_btnNext->hide();
+    GetDlgItem(IDC_PREVIOUS)->hide();
 
     ListLocalAddresses();
     m_timer = startTimer(kRefreshTimerMs);
@@ -240,6 +249,8 @@ void CViewerDlg::SetFieldText(int id, const std::string& text)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(id)))
         edit->setText(QString::fromStdString(text));
+    else if (auto* label = qobject_cast<QLabel*>(GetDlgItem(id)))
+        label->setText(QString::fromStdString(text));
 }
 
 void CViewerDlg::FocusField(int id)

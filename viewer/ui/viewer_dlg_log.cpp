@@ -1,10 +1,12 @@
 // The Server Log pane as the shared commands use it, and closing: the pending text, the pane, "Next",
 // the search box, the save dialog and messages.
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "shell/resource.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
@@ -35,6 +37,14 @@ void CViewerDlg::RequestFlush()
 PaneView& CViewerDlg::LogView() { return *m_editLog; }
 
 void CViewerDlg::ShowNextButton(bool shown) { m_btnNext->setVisible(shown); }
+
+void CViewerDlg::ShowPreviousButton(bool shown) { GetDlgItem(IDC_PREVIOUS)->setVisible(shown); }
+
+bool CViewerDlg::IsChecked(int id)
+{
+    auto* box = qobject_cast<QCheckBox*>(GetDlgItem(id));
+    return box != nullptr && box->isChecked();
+}
 
 std::string CViewerDlg::SearchBoxText() { return m_editSearch->text().toStdString(); }
 

@@ -61,6 +61,8 @@ ItemClass ClassOf(ControlKind kind)
         return {CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0x0085, nullptr};
     case ControlKind::SortedComboBox:
         return {CBS_DROPDOWN | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 0x0085, nullptr};
+    case ControlKind::CheckBox:
+        return {BS_AUTOCHECKBOX | WS_TABSTOP, 0x0080, nullptr};
     }
     return {0, 0x0082, nullptr};
 }

@@ -140,6 +140,9 @@ void ViewerWindow::OnCommand(int id, int notification)
     case IDC_NEXT:
         OnNext();
         break;
+    case IDC_PREVIOUS:
+        OnPrevious();
+        break;
     case IDC_CONNECT:
         OnConnect();
         break;
@@ -212,6 +215,10 @@ bool ViewerWindow::OnInitDialog()
     SetWindowTextA(m_window, kViewerTitle);
     SetProgramIcon();
     ShowWindow(Control(IDC_NEXT), SW_HIDE);
+    ShowWindow(Control(IDC_PREVIOUS), SW_HIDE);
+    for (const ControlTemplate& c : ViewerDialogTemplate().controls)
+        if (c.kind == ControlKind::CheckBox)
+            CheckDlgButton(m_window, c.id, BST_CHECKED);
 
     ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);

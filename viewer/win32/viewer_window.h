@@ -78,6 +78,8 @@ private:
     void SelectFirstChoices() override;
     PaneView& LogView() override;
     void ShowNextButton(bool shown) override;
+    void ShowPreviousButton(bool shown) override;
+    bool IsChecked(int id) override;
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
     void ShowMessage(const std::string& text, MessageKind kind) override;

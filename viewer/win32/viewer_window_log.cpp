@@ -37,6 +37,10 @@ PaneView& ViewerWindow::LogView() { return *m_editLog; }
 
 void ViewerWindow::ShowNextButton(bool shown) { ShowWindow(Control(IDC_NEXT), shown ? SW_SHOW : SW_HIDE); }
 
+void ViewerWindow::ShowPreviousButton(bool shown) { ShowWindow(Control(IDC_PREVIOUS), shown ? SW_SHOW : SW_HIDE); }
+
+bool ViewerWindow::IsChecked(int id) { return IsDlgButtonChecked(m_window, id) == BST_CHECKED; }
+
 std::string ViewerWindow::SearchBoxText() { return ItemText(IDC_SEARCH_TEXT); }
 
 std::string ViewerWindow::ChooseSaveFileName() { return m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile(); }

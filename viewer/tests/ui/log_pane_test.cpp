@@ -1,6 +1,8 @@
 // The Server Log pane through the real dialog: ticks, Clear, Find and Next, Save.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -90,6 +92,54 @@ TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
     t->OnFind();
     EXPECT_EQ(t->FoundPosition(), -1);
     EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
+}
+
+TEST(LogPane, PreviousGoesBackMatchCaseChoosesTheCaseAndTheCountShowsOnTheTick)
+{
+    TestDialog t;
+    t.ShowInPane("Error error ERROR\nerror");
+    auto* matchCase = static_cast<QCheckBox*>(t->GetDlgItem(IDC_MATCH_CASE));
+    auto* previous = static_cast<QPushButton*>(t->GetDlgItem(IDC_PREVIOUS));
+    auto* count = static_cast<QLabel*>(t->GetDlgItem(IDC_MATCH_COUNT));
+    ASSERT_TRUE(matchCase->isChecked()) << "the case matches unless told otherwise, as always";
+    EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
+
+    SetSearch(t, "error");
+    t->OnFind();
+    EXPECT_EQ(t.Selection(), Range(6, 11));
+    t->FlushLog();
+    t->ShowMatchCount();
+    EXPECT_EQ(count->text().toStdString(), "1 of 2");
+
+    matchCase->setChecked(false);
+    t->OnFind();
+    EXPECT_EQ(t.Selection(), Range(0, 5));
+    t->ShowMatchCount();
+    EXPECT_EQ(count->text().toStdString(), "1 of 4");
+    t->OnNext();
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), Range(12, 17));
+    EXPECT_EQ(count->text().toStdString(), "3 of 4");
+    EXPECT_TRUE(previous->isVisibleTo(t.dlg.get()));
+    t->OnPrevious();
+    EXPECT_EQ(t.Selection(), Range(6, 11));
+    EXPECT_EQ(count->text().toStdString(), "2 of 4");
+    t->OnPrevious();
+    t->OnPrevious();
+    EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing before the first";
+    EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
+    EXPECT_TRUE(t->NextButton()->isVisibleTo(t.dlg.get())) << "the way back is offered";
+    t->OnNext();
+    EXPECT_EQ(t.Selection(), Range(6, 11));
+
+    t.ShowInPane("ERROR");
+    t->ShowMatchCount();
+    EXPECT_EQ(count->text().toStdString(), "2 of 5") << "new lines are counted as they arrive";
+    SetSearch(t, "absent");
+    t->OnFind();
+    t->ShowMatchCount();
+    EXPECT_EQ(count->text().toStdString(), "");
+    EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
 }
 
 TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterClear)

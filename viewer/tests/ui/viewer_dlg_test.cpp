@@ -149,9 +149,11 @@ TEST(ViewerDialog, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsWh
     QWidget* client = t->LogControl()->parentWidget();
     std::vector<QWidget*> shown;
     for (QWidget* w : client->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->isVisibleTo(t.dlg.get()) && w != t->NextButton())
+        if (w->isVisibleTo(t.dlg.get()) && w != t->NextButton() && w != t->GetDlgItem(IDC_PREVIOUS))
             shown.push_back(w);
-    shown.push_back(t->NextButton());  // shown after a match, where it belongs
+    // Shown after a match, where they belong.
+    shown.push_back(t->NextButton());
+    shown.push_back(t->GetDlgItem(IDC_PREVIOUS));
     for (QWidget* w : shown) {
         EXPECT_TRUE(client->rect().contains(w->geometry())) << w->metaObject()->className() << " cut off";
         for (QWidget* other : shown) {

@@ -120,6 +120,44 @@ TEST_F(Win32Viewer, ConnectShowsWhatTheServerSendsAndFindSelectsIt)
     ClosePeer(peer);
 }
 
+TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    SendAll(peer, "Error error ERROR\r\n");
+    ASSERT_TRUE(PaneShows("ERROR"));
+    const std::string pane = Pane();
+    auto countText = [&] {
+        char text[64] = {};
+        GetDlgItemTextA(window.Handle(), IDC_MATCH_COUNT, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(IsDlgButtonChecked(window.Handle(), IDC_MATCH_CASE), BST_CHECKED) << "the case matches unless told otherwise";
+    EXPECT_FALSE(IsWindowVisible(window.Control(IDC_PREVIOUS)));
+
+    CheckDlgButton(window.Handle(), IDC_MATCH_CASE, BST_UNCHECKED);
+    Type(IDC_SEARCH_TEXT, "error");
+    Press(IDC_FIND);
+    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(pane.find("Error")));
+    window.ShowMatchCount();
+    EXPECT_EQ(countText(), "1 of 3");
+    Press(IDC_NEXT);
+    Press(IDC_NEXT);
+    EXPECT_EQ(window.LogControl()->SelectedBytes(), "ERROR");
+    EXPECT_EQ(countText(), "3 of 3");
+    EXPECT_TRUE(IsWindowVisible(window.Control(IDC_PREVIOUS)));
+    Press(IDC_PREVIOUS);
+    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(pane.find("error")));
+    EXPECT_EQ(countText(), "2 of 3");
+
+    CheckDlgButton(window.Handle(), IDC_MATCH_CASE, BST_CHECKED);
+    Press(IDC_FIND);
+    window.ShowMatchCount();
+    EXPECT_EQ(countText(), "1 of 1");
+    ClosePeer(peer);
+}
+
 TEST_F(Win32Viewer, SaveWritesANewFileClearEmptiesThePaneAndAFailedSaveIsReported)
 {
     PosixListener server;
@@ -342,7 +380,7 @@ TEST_F(Win32Viewer, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsW
     };
     std::vector<HWND> shown;
     for (HWND child = GetWindow(window.Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT))
-        if (IsWindowVisible(child) || child == window.Control(IDC_NEXT))
+        if (IsWindowVisible(child) || child == window.Control(IDC_NEXT) || child == window.Control(IDC_PREVIOUS))
             shown.push_back(child);
     for (HWND w : shown) {
         const RECT r = rectOf(w);
