@@ -36,15 +36,39 @@ void ConnectionControl::OnConnect()
     if (!CanOpen(fields))
         return;
     const std::uint32_t address = htonl(fields.serverAddress);
-    const DWORD rc = m.engine.Connect(address, static_cast<std::uint16_t>(fields.port), INFINITE, 0);
+    m.reconnect.Connecting({address, fields.port});
+    ConnectTo(address, fields.port);
+}
+
+bool ConnectionControl::ConnectTo(std::uint32_t address, int port)
+{
+    const DWORD rc = m.engine.Connect(address, static_cast<std::uint16_t>(port), INFINITE, 0);
     if (rc != 0) {
         m_window.AppendLog("Connect Error %s", GetErrorText(rc).c_str());
         CloseSockets();
-        return;
+        return false;
     }
-    m_window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(),
-                       fields.port);
+    m_window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(), port);
     StartWorker();
+    return true;
+}
+
+void ConnectionControl::ScheduleReconnect()
+{
+    const std::optional<ReconnectTarget> target = m.reconnect.Target();
+    if (const std::optional<int> delay = m.reconnect.Ended(); delay && target)
+        m_window.AppendLog("Reconnecting to %s on Port %d in %d s", FormatIp(target->address).c_str(), target->port,
+                           *delay);
+}
+
+void ConnectionControl::ReconnectWhenDue()
+{
+    // The worker writes its closing lines before it ends: the attempt waits for it.
+    if (m.thread.Running() || m.engine.GetSocketCount() != 0 || m.quit.load())
+        return;
+    if (const std::optional<ReconnectTarget> target = m.reconnect.TakeDue())
+        if (!ConnectTo(target->address, target->port))
+            ScheduleReconnect();
 }
 
 void ConnectionControl::OnListen()
@@ -77,10 +101,14 @@ void ConnectionControl::StartWorker()
 
 void ConnectionControl::OnCloseConnection()
 {
-    if (m.engine.GetSocketCount() == 0)
-        m_window.AppendLog("No Socket open!");
-    else
+    // First, so that the worker's end of this connection schedules no attempt.
+    const bool attemptPending = m.reconnect.Stop();
+    if (m.engine.GetSocketCount() != 0)
         CloseSockets();
+    else if (attemptPending)
+        m_window.AppendLog("Reconnecting stopped.");
+    else
+        m_window.AppendLog("No Socket open!");
 }
 
 void ConnectionControl::OnSend()

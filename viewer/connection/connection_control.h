@@ -21,8 +21,10 @@ public:
     // Sends one text to one peer; false when the send failed and every socket was closed.
     bool SendText(ws::SOCKET socket, const std::string& text);
 
-    // The refresh timer's part: after a change of connections, the "to:" list anew.
+    // The refresh timer's part: after a change of connections, the "to:" list anew; a reconnection
+    // that is due.
     void RefreshSendToList();
+    void ReconnectWhenDue();
 
     // Either thread: closes whatever is open, with "Socket(s) closed." and an empty "to:" list.
     void CloseSockets();
@@ -32,6 +34,11 @@ public:
 private:
     // Starts the worker for the phase just opened; on failure the phase is closed again.
     void StartWorker();
+    // Connects to the server (network byte order) and starts the worker; false when the connect
+    // failed at once (the sockets are closed again).
+    bool ConnectTo(std::uint32_t address, int port);
+    // After a client connection ended, not by Close Connection: the next attempt, if reconnecting is on.
+    void ScheduleReconnect();
     // False (with a log line) when Connect or Listen cannot be tried now.
     bool CanOpen(const ConnectionFields& fields);
 

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "connection/network_thread.h"
+#include "connection/reconnect_schedule.h"
 #include "net/socket_address_list.h"
 #include "net/socket_engine.h"
 
@@ -15,5 +16,6 @@ struct ConnectionState {
     std::atomic<int> demoMode{0};
     SocketAddressList connectedSockets{256};
     SocketAddressList localAddresses{40};
+    ReconnectSchedule reconnect;
     NetworkThread thread;
 };

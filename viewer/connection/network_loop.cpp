@@ -36,6 +36,8 @@ void ConnectionControl::RunNetworkLoop()
         }
         if ((events & (FD_ACCEPT | FD_CONNECT | FD_CLOSE)) || rc != 0)
             m.clientsChanged = 1;
+        if ((events & FD_CONNECT) && rc == 0)
+            m.reconnect.Connected();
         if (rc == 0)
             continue;
         if (rc == static_cast<DWORD>(WSAENOTCONN))
@@ -47,4 +49,6 @@ void ConnectionControl::RunNetworkLoop()
     CloseSockets();
     m_window.SetTitle(kViewerTitle);
     m_window.AppendLog(server ? "Stop Listening.\r\n" : "Connection abandoned.\r\n");
+    if (!server)
+        ScheduleReconnect();
 }

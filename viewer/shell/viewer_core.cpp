@@ -34,6 +34,7 @@ void ViewerCore::OnRefreshTick()
 {
     m_uiCalls.RunPending();
     m_connection.RefreshSendToList();
+    m_connection.ReconnectWhenDue();
     FlushLog();
     ShowMatchCount();
 }

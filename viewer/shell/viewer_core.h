@@ -40,6 +40,11 @@ public:
     void WaitForLogRoom() override;
 
     void OnConnect() { m_connection.OnConnect(); }
+    // "Reconnect automatically" (File menu): when the server closes or refuses, connect again after
+    // 1 s, doubling to 30 s; Close Connection stops it. The menu's mark follows.
+    void SetReconnect(bool on);
+    bool Reconnects() const { return m_state.reconnect.Enabled(); }
+    bool ReconnectPending() const { return m_state.reconnect.Pending(); }
     void OnListen() { m_connection.OnListen(); }
     void OnCloseConnection() { m_connection.OnCloseConnection(); }
     void OnSend() { m_connection.OnSend(); }
@@ -107,6 +112,7 @@ protected:
     virtual PaneView& LogView() = 0;
     virtual void ShowNextButton(bool shown) = 0;
     virtual void ShowPreviousButton(bool shown) = 0;
+    virtual void ShowReconnectChecked(bool on) = 0;  // the menu item's mark
     virtual bool IsChecked(int id) = 0;             // a check box
     virtual std::string SearchBoxText() = 0;
     virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled

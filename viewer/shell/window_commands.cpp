@@ -25,6 +25,12 @@ bool ViewerCore::UpdateData(bool saveAndValidate)
     return true;
 }
 
+void ViewerCore::SetReconnect(bool on)
+{
+    m_state.reconnect.Enable(on);
+    ShowReconnectChecked(on);
+}
+
 void ViewerCore::SetPortField(int port)
 {
     UpdateData(true);

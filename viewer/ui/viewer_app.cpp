@@ -3,11 +3,13 @@
 #include "ui/skin/skin_manager.h"
 #include "ui/viewer_dlg.h"
 
-bool CViewerApp::InitInstance(const std::optional<ServerArgument>& server)
+bool CViewerApp::InitInstance(const ViewerArguments& arguments)
 {
     CViewerDlg dlg;  // loads the skin as its last step of construction
-    if (server)
-        dlg.ConnectWhenShown(server->address, server->port);
+    if (arguments.server)
+        dlg.ConnectWhenShown(arguments.server->address, arguments.server->port);
+    if (arguments.reconnect)
+        dlg.SetReconnect(true);  // for this run: the remembered setting stays as it is
     dlg.DoModal();
     return false;
 }

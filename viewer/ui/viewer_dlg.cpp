@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
@@ -53,11 +54,32 @@ void DefaultMessage(const QString& text, MessageKind kind)
 CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
 {
     m_showMessage = &DefaultMessage;
+    SetReconnect(RememberedReconnect());
     // Loading the skin is the last step of construction, before the window exists.
     XTPSkinManager()->LoadSkin("Vista.cjstyles", "NormalBlack2.ini");
 }
 
 CViewerDlg::~CViewerDlg() { StopNetwork(); }
+
+namespace {
+// The user's settings: $XDG_CONFIG_HOME (~/.config)/Corvalen Software/Orvandis Pro Viewer.conf.
+QSettings UserSettings() { return QSettings("Corvalen Software", "Orvandis Pro Viewer"); }
+constexpr const char* kReconnectKey = "ReconnectAutomatically";
+}  // namespace
+
+bool CViewerDlg::RememberedReconnect() { return UserSettings().value(kReconnectKey, false).toBool(); }
+
+void CViewerDlg::RememberReconnect(bool on)
+{
+    QSettings settings = UserSettings();
+    settings.setValue(kReconnectKey, on);
+}
+
+void CViewerDlg::ShowReconnectChecked(bool on)
+{
+    if (m_reconnectAction != nullptr)
+        m_reconnectAction->setChecked(on);
+}
 
 void CViewerDlg::Create()
 {
@@ -208,6 +230,16 @@ void CViewerDlg::BuildMenu()
     QMenu* file = bar->addMenu("&File");  // Alt+F opens it
     QAction* save = file->addAction("Save Log to file as...");
     save->setStatusTip("Save Log to file");
+    file->addSeparator();
+    m_reconnectAction = file->addAction("Reconnect automatically");
+    m_reconnectAction->setStatusTip("Connect again by itself when the server goes away");
+    m_reconnectAction->setCheckable(true);
+    m_reconnectAction->setChecked(Reconnects());
+    // A choice made in the menu is the user's for the next start too.
+    connect(m_reconnectAction, &QAction::triggered, this, [this](bool on) {
+        SetReconnect(on);
+        RememberReconnect(on);
+    });
     file->addSeparator();
     QAction* quit = file->addAction("Quit");
     quit->setStatusTip("Quit");

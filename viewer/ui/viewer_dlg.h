@@ -10,6 +10,7 @@
 #include "shell/message_kind.h"
 #include "shell/viewer_core.h"
 
+class QAction;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -49,6 +50,9 @@ public:
     QWidget* GetDlgItem(int id) const;
 
     // What the user is shown and asked, replaceable so that tests need no one to click.
+    // The user's "Reconnect automatically", kept in QSettings for the next start.
+    static bool RememberedReconnect();
+    static void RememberReconnect(bool on);
     void SetMessageShower(std::function<void(const QString& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<QString()> choose) { m_chooseSaveFile = std::move(choose); }
 
@@ -87,6 +91,7 @@ private:
     PaneView& LogView() override;
     void ShowNextButton(bool shown) override;
     void ShowPreviousButton(bool shown) override;
+    void ShowReconnectChecked(bool on) override;
     bool IsChecked(int id) override;
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
@@ -98,6 +103,7 @@ private:
     std::function<void(const QString& text, MessageKind kind)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
 
+    QAction* m_reconnectAction = nullptr;
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnCloseConnection = nullptr;
     QPushButton* m_btnClear = nullptr;

@@ -5,13 +5,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "shell/server_argument.h"
+#include "shell/viewer_arguments.h"
 #include "win32/viewer_window.h"
 
 namespace {
-constexpr const char* kUsage = "usage: OrvandisEnterpriseViewer [HOST[:PORT]]";
-
 int Refuse(const std::string& text)
 {
     // A GUI program has no console to print to.
@@ -25,21 +24,17 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     WSADATA wsa{};
     WSAStartup(MAKEWORD(2, 0), &wsa);  // for the argument's host name; the engine starts its own
 
-    std::optional<ServerArgument> server;
-    if (__argc > 2)
-        return Refuse(kUsage);
-    if (__argc == 2) {
-        ServerArgument parsed;
-        std::string error;
-        if (!ParseServerArgument(__argv[1], parsed, error))
-            return Refuse(error + "\n" + kUsage);
-        server = parsed;
-    }
+    ViewerArguments arguments;
+    std::string error;
+    if (!ParseViewerArguments(std::vector<std::string>(__argv + 1, __argv + __argc), arguments, error))
+        return Refuse(error + "\n" + kViewerUsage);
 
     {
         ViewerWindow window;
-        if (server)
-            window.ConnectWhenShown(server->address, server->port);
+        if (arguments.server)
+            window.ConnectWhenShown(arguments.server->address, arguments.server->port);
+        if (arguments.reconnect)
+            window.SetReconnect(true);  // for this run: the remembered setting stays as it is
         if (!window.Create(instance))
             return Refuse("The window cannot be created.");
         ShowWindow(window.Handle(), show);

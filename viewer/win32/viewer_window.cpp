@@ -11,6 +11,7 @@
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
+#include "win32/user_settings.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ void DefaultMessage(HWND owner, const std::string& text, MessageKind kind)
 ViewerWindow::ViewerWindow()
 {
     m_showMessage = [this](const std::string& text, MessageKind kind) { DefaultMessage(m_window, text, kind); };
+    SetReconnect(RememberedReconnect());
     // Loading the skin is the last step of construction, before the window exists.
     m_skin.Load(SkinSchemePath());
 }
@@ -162,6 +164,11 @@ void ViewerWindow::OnCommand(int id, int notification)
     case ID_FILE_SAVE_LOG:
         OnSaveLog();
         break;
+    case ID_FILE_RECONNECT:
+        // A choice made in the menu is the user's for the next start too.
+        SetReconnect(!Reconnects());
+        RememberReconnect(Reconnects());
+        break;
     case ID_FILE_QUIT:
         OnClose();
         break;
@@ -170,11 +177,19 @@ void ViewerWindow::OnCommand(int id, int notification)
     }
 }
 
+void ViewerWindow::ShowReconnectChecked(bool on)
+{
+    if (m_menu != nullptr)
+        CheckMenuItem(m_menu, ID_FILE_RECONNECT, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void ViewerWindow::BuildMenu()
 {
     m_menu = CreateMenu();
     HMENU file = CreatePopupMenu();
     AppendMenuA(file, MF_STRING, ID_FILE_SAVE_LOG, "Save Log to file as...");
+    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(file, MF_STRING | (Reconnects() ? MF_CHECKED : MF_UNCHECKED), ID_FILE_RECONNECT, "Reconnect automatically");
     AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(file, MF_STRING, ID_FILE_QUIT, "Quit");
     AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");  // Alt+F opens it

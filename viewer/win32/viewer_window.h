@@ -79,6 +79,7 @@ private:
     PaneView& LogView() override;
     void ShowNextButton(bool shown) override;
     void ShowPreviousButton(bool shown) override;
+    void ShowReconnectChecked(bool on) override;
     bool IsChecked(int id) override;
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;

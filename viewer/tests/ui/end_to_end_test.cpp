@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,27 @@ void ConnectTo(TestDialog& t, std::uint16_t port)
     t->ServerControl()->setText("127.0.0.1");
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
     t->ConnectButton()->click();
+}
+
+// A listener on the given loopback port (0: any), which a server coming back can take again: every
+// socket on the port, its connections' too, allows that. Accepts without blocking.
+int ListenOn(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a = Loopback(port);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 8) != 0)
+        std::abort();
+    return fd;
+}
+
+std::uint16_t PortOf(int fd)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
 }
 }  // namespace
 
@@ -343,4 +365,66 @@ TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
     EXPECT_EQ(engine.Stop(), 0) << "it ends cleanly on SIGTERM";
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
     t->hide();
+}
+
+TEST(ViewerEndToEnd, AServerThatGoesAwayAndComesBackIsReconnectedAndCloseConnectionStopsTheTries)
+{
+    TestDialog t;
+    t->SetReconnect(true);
+    int listener = ListenOn(0);
+    const std::uint16_t port = PortOf(listener);
+    ConnectTo(t, port);
+    int peer = -1;
+    ASSERT_TRUE(TickUntil(t, [&] { return (peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; }));
+    SendAll(peer, "before the gap\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "before the gap"); }));
+    ::close(peer);
+    ::close(listener);
+    const std::string tries = "Reconnecting to 127.0.0.1 on Port " + std::to_string(port) + " in ";
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), tries + "1 s"); }));
+    // Nobody listens: the try is refused, and the next waits twice as long.
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), tries + "2 s"); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(Has(t.PaneText(), "WSAECONNREFUSED"));
+
+    listener = ListenOn(port);
+    ASSERT_TRUE(TickUntil(t, [&] { return (peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; },
+                          std::chrono::seconds(20)));
+    SendAll(peer, "after the gap\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "after the gap"); }));
+    const std::string pane = t.PaneText();
+    EXPECT_LT(pane.find("before the gap"), pane.find(tries + "1 s"));
+    EXPECT_LT(pane.find(tries + "2 s"), pane.find("after the gap")) << "both sides of the gap kept, in order";
+
+    // Once connected the back-off starts over; Close Connection while it waits ends the tries.
+    ::close(peer);
+    const size_t seen = t.PaneText().size();
+    ASSERT_TRUE(TickUntil(t, [&] { return t.PaneText().find(tries + "1 s", seen) != std::string::npos; }));
+    EXPECT_TRUE(t->ReconnectPending());
+    t->CloseConnectionButton()->click();
+    t->OnTimer(kRefreshTimerId);
+    EXPECT_TRUE(Has(t.PaneText(), "Reconnecting stopped.\r\n"));
+    EXPECT_FALSE(t->ReconnectPending());
+    ::close(listener);
+}
+
+TEST(ViewerEndToEnd, ReconnectAutomaticallyIsOffUntilChosenAndTheChoiceIsRemembered)
+{
+    {
+        TestDialog t;
+        EXPECT_FALSE(t->Reconnects());
+        QAction* item = nullptr;
+        for (QAction* a : t->findChildren<QAction*>())
+            if (a->text() == "Reconnect automatically")
+                item = a;
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isCheckable());
+        item->trigger();
+        EXPECT_TRUE(t->Reconnects());
+    }
+    TestDialog next;
+    EXPECT_TRUE(next->Reconnects()) << "the next window starts as the user chose";
+    next->SetReconnect(false);
+    TestDialog third;
+    EXPECT_TRUE(third->Reconnects()) << "only the menu's choice is remembered, not a run's";
+    CViewerDlg::RememberReconnect(false);
 }

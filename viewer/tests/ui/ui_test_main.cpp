@@ -11,8 +11,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The viewers' start counter of these tests lives in a folder of their own.
     std::string runtime = "/tmp/orvnt-ui-tests-XXXXXX";
-    if (mkdtemp(runtime.data()) != nullptr)
+    if (mkdtemp(runtime.data()) != nullptr) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", runtime.c_str(), 1);  // and the user's settings
+    }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

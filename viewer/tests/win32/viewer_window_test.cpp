@@ -158,6 +158,40 @@ TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
     ClosePeer(peer);
 }
 
+TEST_F(Win32Viewer, ReconnectAutomaticallyConnectsAgainAndCloseConnectionStopsIt)
+{
+    PosixListener server;
+    Press(ID_FILE_RECONNECT);
+    EXPECT_TRUE(window.Reconnects());
+    EXPECT_TRUE(GetMenuState(GetMenu(window.Handle()), ID_FILE_RECONNECT, MF_BYCOMMAND) & MF_CHECKED);
+    ConnectTo(server.Port());
+    int peer = server.Accept();
+    SendAll(peer, "before the gap\r\n");
+    ASSERT_TRUE(PaneShows("before the gap"));
+    ClosePeer(peer);
+    const std::string tries = "Reconnecting to 127.0.0.1 on Port " + std::to_string(server.Port()) + " in 1 s";
+    ASSERT_TRUE(PaneShows(tries));
+    // The try connects (the listener takes it before it is accepted), then the server sends again.
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string pane = Pane();
+        return pane.find("Connecting to Server", pane.find(tries)) != std::string::npos;
+    }));
+    peer = server.Accept();
+    SendAll(peer, "after the gap\r\n");
+    ASSERT_TRUE(PaneShows("after the gap"));
+    ClosePeer(peer);
+    ASSERT_TRUE(PumpUntil([&] {
+        const std::string pane = Pane();
+        return pane.find(tries, pane.find("after the gap")) != std::string::npos;
+    })) << "connected again, the back-off starts over";
+    Press(IDC_CLOSE_CONNECTION);
+    ASSERT_TRUE(PaneShows("Reconnecting stopped."));
+    EXPECT_FALSE(window.ReconnectPending());
+    Press(ID_FILE_RECONNECT);
+    EXPECT_FALSE(window.Reconnects());
+    EXPECT_FALSE(GetMenuState(GetMenu(window.Handle()), ID_FILE_RECONNECT, MF_BYCOMMAND) & MF_CHECKED);
+}
+
 TEST_F(Win32Viewer, SaveWritesANewFileClearEmptiesThePaneAndAFailedSaveIsReported)
 {
     PosixListener server;
