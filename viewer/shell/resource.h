@@ -26,6 +26,8 @@ constexpr int IDC_STATIC = -1;
 constexpr int ID_FILE_SAVE_LOG = 32771;
 constexpr int ID_FILE_QUIT = 32772;
 constexpr int ID_FILE_RECONNECT = 32773;
+constexpr int ID_FILE_OPEN_LOG = 32774;
+constexpr int ID_FILE_FOLLOW_LOG = 32775;
 
 constexpr int kRefreshTimerId = 103;
 constexpr int kRefreshTimerMs = 50;

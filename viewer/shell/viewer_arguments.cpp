@@ -3,9 +3,18 @@
 bool ParseViewerArguments(const std::vector<std::string>& words, ViewerArguments& arguments, std::string& error)
 {
     arguments = ViewerArguments{};
-    for (const std::string& word : words) {
-        if (word == "--reconnect") {
-            arguments.reconnect = true;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--reconnect" || word == "--follow") {
+            (word == "--follow" ? arguments.follow : arguments.reconnect) = true;
+            continue;
+        }
+        if (word == "--open") {
+            if (i + 1 == words.size() || words[i + 1].empty()) {
+                error = "--open needs a file";
+                return false;
+            }
+            arguments.open = words[++i];
             continue;
         }
         if (word.rfind("--", 0) == 0) {
@@ -20,6 +29,14 @@ bool ParseViewerArguments(const std::vector<std::string>& words, ViewerArguments
         if (!ParseServerArgument(word, server, error))
             return false;
         arguments.server = server;
+    }
+    if (arguments.follow && arguments.open.empty()) {
+        error = "--follow needs --open FILE";
+        return false;
+    }
+    if (!arguments.open.empty() && arguments.server) {
+        error = "a file or a server, not both";
+        return false;
     }
     return true;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's command line, the same on both builds: [--reconnect] [HOST[:PORT]].
+// The viewer's command line, the same on both builds: [--reconnect] [--open FILE [--follow]] [HOST[:PORT]].
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,9 +9,12 @@
 struct ViewerArguments {
     std::optional<ServerArgument> server;  // connected to once the window shows
     bool reconnect = false;                // "Reconnect automatically" on for this run
+    std::string open;                      // a log file to show, instead of a server
+    bool follow = false;                   // and to follow as it grows
 };
 
-inline constexpr const char* kViewerUsage = "usage: OrvandisEnterpriseViewer [--reconnect] [HOST[:PORT]]";
+inline constexpr const char* kViewerUsage =
+    "usage: OrvandisEnterpriseViewer [--reconnect] [--open FILE [--follow]] [HOST[:PORT]]";
 
 // The words after the program's name. False with a one-line reason for an unknown switch, a second
 // server or a server that cannot be taken.

@@ -18,6 +18,7 @@
 #include "pane/pane_view.h"
 #include "pane/pending_log.h"
 #include "shell/dialog_fields.h"
+#include "shell/log_follower.h"
 #include "shell/log_search.h"
 #include "shell/message_kind.h"
 #include "shell/ui_call_queue.h"
@@ -45,6 +46,15 @@ public:
     void SetReconnect(bool on);
     bool Reconnects() const { return m_state.reconnect.Enabled(); }
     bool ReconnectPending() const { return m_state.reconnect.Pending(); }
+    // File > Open Log...: the file's bytes into the pane, as they are, instead of what it held; any
+    // connection is closed first. follow: what is appended to it afterwards is shown as it comes, across
+    // renames (File > Follow Log). False, with the reason in the log, when it cannot be read.
+    bool OpenLog(const std::string& path, bool follow);
+    void OnOpenLog();
+    // Starts or stops following the log file last opened.
+    void FollowLog(bool on);
+    bool FollowingLog() const { return m_follower.Running(); }
+    const std::string& OpenedLog() const { return m_openedLog; }
     void OnListen() { m_connection.OnListen(); }
     void OnCloseConnection() { m_connection.OnCloseConnection(); }
     void OnSend() { m_connection.OnSend(); }
@@ -113,6 +123,8 @@ protected:
     virtual void ShowNextButton(bool shown) = 0;
     virtual void ShowPreviousButton(bool shown) = 0;
     virtual void ShowReconnectChecked(bool on) = 0;  // the menu item's mark
+    virtual void ShowFollowChecked(bool on) = 0;
+    virtual std::string ChooseOpenFileName() = 0;  // empty when cancelled
     virtual bool IsChecked(int id) = 0;             // a check box
     virtual std::string SearchBoxText() = 0;
     virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
@@ -126,9 +138,12 @@ protected:
     UiCallQueue m_uiCalls;  // the worker's window updates
 
 private:
+    void StartFollowing(FollowedFile file);
     void ShowMatch(const std::optional<LogMatch>& match, bool back);
     void Step(bool back);  // Next or Previous
     void StartCount();
+    LogFollower m_follower;
+    std::string m_openedLog;  // the file last opened, empty before
     LogSearch m_search;  // Find's current match
     MatchCounter m_counter;  // every match of the current one's text
     PendingLog m_pendingLog;  // the pending text with its own lock

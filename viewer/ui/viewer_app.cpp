@@ -10,6 +10,10 @@ bool CViewerApp::InitInstance(const ViewerArguments& arguments)
         dlg.ConnectWhenShown(arguments.server->address, arguments.server->port);
     if (arguments.reconnect)
         dlg.SetReconnect(true);  // for this run: the remembered setting stays as it is
+    if (!arguments.open.empty()) {
+        dlg.Create();
+        dlg.OpenLog(arguments.open, arguments.follow);
+    }
     dlg.DoModal();
     return false;
 }

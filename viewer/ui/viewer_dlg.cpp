@@ -75,6 +75,12 @@ void CViewerDlg::RememberReconnect(bool on)
     settings.setValue(kReconnectKey, on);
 }
 
+void CViewerDlg::ShowFollowChecked(bool on)
+{
+    if (m_followAction != nullptr)
+        m_followAction->setChecked(on);
+}
+
 void CViewerDlg::ShowReconnectChecked(bool on)
 {
     if (m_reconnectAction != nullptr)
@@ -228,6 +234,13 @@ void CViewerDlg::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu("&File");  // Alt+F opens it
+    QAction* open = file->addAction("Open Log...");
+    open->setStatusTip("Show a log file instead of a server's log");
+    m_followAction = file->addAction("Follow Log");
+    m_followAction->setStatusTip("Show what is appended to the open log file as it comes");
+    m_followAction->setCheckable(true);
+    connect(open, &QAction::triggered, this, [this] { OnOpenLog(); });
+    connect(m_followAction, &QAction::triggered, this, [this](bool on) { FollowLog(on); });
     QAction* save = file->addAction("Save Log to file as...");
     save->setStatusTip("Save Log to file");
     file->addSeparator();

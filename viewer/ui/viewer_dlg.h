@@ -55,6 +55,7 @@ public:
     static void RememberReconnect(bool on);
     void SetMessageShower(std::function<void(const QString& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<QString()> choose) { m_chooseSaveFile = std::move(choose); }
+    void SetOpenFileChooser(std::function<QString()> choose) { m_chooseOpenFile = std::move(choose); }
 
     // What tests and benchmarks look at or drive.
     LogPane* LogControl() const { return m_editLog; }
@@ -92,6 +93,8 @@ private:
     void ShowNextButton(bool shown) override;
     void ShowPreviousButton(bool shown) override;
     void ShowReconnectChecked(bool on) override;
+    void ShowFollowChecked(bool on) override;
+    std::string ChooseOpenFileName() override;
     bool IsChecked(int id) override;
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
@@ -102,8 +105,10 @@ private:
 
     std::function<void(const QString& text, MessageKind kind)> m_showMessage;
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
+    std::function<QString()> m_chooseOpenFile;
 
     QAction* m_reconnectAction = nullptr;
+    QAction* m_followAction = nullptr;
     QPushButton* m_btnNext = nullptr;
     QPushButton* m_btnCloseConnection = nullptr;
     QPushButton* m_btnClear = nullptr;

@@ -24,6 +24,17 @@ QString ChooseSaveFile()
         return {};
     return dialog.selectedFiles().first();
 }
+
+QString ChooseOpenFile()
+{
+    QFileDialog dialog(nullptr, "Open log file");
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({"Logs (*.log *.out *.txt *.log.* *.out.*)", "All Files *.* (*)"});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
 }  // namespace
 
 void CViewerDlg::ShowLogText(const std::string& text) { m_editLog->AppendSystemText(text); }
@@ -51,6 +62,11 @@ std::string CViewerDlg::SearchBoxText() { return m_editSearch->text().toStdStrin
 std::string CViewerDlg::ChooseSaveFileName()
 {
     return QFile::encodeName(m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile()).toStdString();
+}
+
+std::string CViewerDlg::ChooseOpenFileName()
+{
+    return QFile::encodeName(m_chooseOpenFile ? m_chooseOpenFile() : ChooseOpenFile()).toStdString();
 }
 
 void CViewerDlg::ShowMessage(const std::string& text, MessageKind kind)

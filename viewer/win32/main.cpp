@@ -37,6 +37,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
             window.SetReconnect(true);  // for this run: the remembered setting stays as it is
         if (!window.Create(instance))
             return Refuse("The window cannot be created.");
+        if (!arguments.open.empty())
+            window.OpenLog(arguments.open, arguments.follow);
         ShowWindow(window.Handle(), show);
         MSG msg{};
         while (!window.Closed() && GetMessageW(&msg, nullptr, 0, 0) > 0) {

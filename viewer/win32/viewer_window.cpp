@@ -164,6 +164,12 @@ void ViewerWindow::OnCommand(int id, int notification)
     case ID_FILE_SAVE_LOG:
         OnSaveLog();
         break;
+    case ID_FILE_OPEN_LOG:
+        OnOpenLog();
+        break;
+    case ID_FILE_FOLLOW_LOG:
+        FollowLog(!FollowingLog());
+        break;
     case ID_FILE_RECONNECT:
         // A choice made in the menu is the user's for the next start too.
         SetReconnect(!Reconnects());
@@ -177,6 +183,12 @@ void ViewerWindow::OnCommand(int id, int notification)
     }
 }
 
+void ViewerWindow::ShowFollowChecked(bool on)
+{
+    if (m_menu != nullptr)
+        CheckMenuItem(m_menu, ID_FILE_FOLLOW_LOG, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
 void ViewerWindow::ShowReconnectChecked(bool on)
 {
     if (m_menu != nullptr)
@@ -187,6 +199,8 @@ void ViewerWindow::BuildMenu()
 {
     m_menu = CreateMenu();
     HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, ID_FILE_OPEN_LOG, "Open Log...");
+    AppendMenuA(file, MF_STRING | (FollowingLog() ? MF_CHECKED : MF_UNCHECKED), ID_FILE_FOLLOW_LOG, "Follow Log");
     AppendMenuA(file, MF_STRING, ID_FILE_SAVE_LOG, "Save Log to file as...");
     AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(file, MF_STRING | (Reconnects() ? MF_CHECKED : MF_UNCHECKED), ID_FILE_RECONNECT, "Reconnect automatically");

@@ -45,6 +45,7 @@ public:
     // What the user is shown and asked, replaceable so that tests need no one to click.
     void SetMessageShower(std::function<void(const std::string& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<std::string()> choose) { m_chooseSaveFile = std::move(choose); }
+    void SetOpenFileChooser(std::function<std::string()> choose) { m_chooseOpenFile = std::move(choose); }
 
     // What tests look at or drive.
     HWND Control(int id) const { return GetDlgItem(m_window, id); }
@@ -80,6 +81,8 @@ private:
     void ShowNextButton(bool shown) override;
     void ShowPreviousButton(bool shown) override;
     void ShowReconnectChecked(bool on) override;
+    void ShowFollowChecked(bool on) override;
+    std::string ChooseOpenFileName() override;
     bool IsChecked(int id) override;
     std::string SearchBoxText() override;
     std::string ChooseSaveFileName() override;
@@ -93,6 +96,7 @@ private:
     SkinColours m_skin;
     std::function<void(const std::string& text, MessageKind kind)> m_showMessage;
     std::function<std::string()> m_chooseSaveFile;  // empty when cancelled
+    std::function<std::string()> m_chooseOpenFile;
 
     LogPaneWindow* m_editLog = nullptr;
     std::atomic<HWND> m_wakeTarget{nullptr};  // where the worker posts its wake-ups; null once the window is gone

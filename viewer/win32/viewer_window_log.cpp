@@ -25,6 +25,21 @@ std::string ChooseSaveFile()
         return {};
     return path;
 }
+
+std::string ChooseOpenFile()
+{
+    char path[MAX_PATH] = {};
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.lpstrFilter = "Logs\0*.log;*.out;*.txt;*.log.*;*.out.*\0All Files *.*\0*.*\0";
+    ofn.lpstrFile = path;
+    ofn.nMaxFile = MAX_PATH;
+    ofn.lpstrTitle = "Open log file";
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&ofn))
+        return {};
+    return path;
+}
 }  // namespace
 
 void ViewerWindow::ShowLogText(const std::string& text)
@@ -42,6 +57,8 @@ void ViewerWindow::ShowPreviousButton(bool shown) { ShowWindow(Control(IDC_PREVI
 bool ViewerWindow::IsChecked(int id) { return IsDlgButtonChecked(m_window, id) == BST_CHECKED; }
 
 std::string ViewerWindow::SearchBoxText() { return ItemText(IDC_SEARCH_TEXT); }
+
+std::string ViewerWindow::ChooseOpenFileName() { return m_chooseOpenFile ? m_chooseOpenFile() : ChooseOpenFile(); }
 
 std::string ViewerWindow::ChooseSaveFileName() { return m_chooseSaveFile ? m_chooseSaveFile() : ChooseSaveFile(); }
 

@@ -137,6 +137,7 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Log() const { return ReadAll(m_root / "ORVNTService.log"); }
+    const fs::path& Root() const { return m_root; }
 
     const std::uint16_t port = ClosedPort();
 
@@ -187,4 +188,34 @@ TEST(SystemEndToEnd, TheEnginesLogReachesTheViewerAcrossABounceAndTheStopLeavesN
     system.Run({"-u"});
     EXPECT_TRUE(Has(system.Log(), "Service OrvandisSystem removed")) << system.Log();
     t->hide();
+}
+
+TEST(SystemEndToEnd, AFollowedOutputFileShowsEveryLineOnceWhileTheServiceRotatesIt)
+{
+    SystemRoot system;
+    const fs::path out = fs::path(getenv("ORVNT_ROOT")) / "app.out";
+    WriteAll(system.Root() / "ORVNTService.ini",
+             "[Settings]\r\nServiceName=OrvandisFollow\r\nProcCount=1\r\nCheckProcess=0\r\n[Process0]\r\n"
+             "CommandLine=sh -c \"i=1; while [ $i -le 300 ]; do echo line $i; i=$((i+1)); sleep 0.02; done; exec sleep 600\"\r\n"
+             "WorkingDir=" + system.Root().string() + "\r\nOutputFile=app.out\r\nOutputMaxBytes=1000\r\nOutputKeep=20\r\n"
+             "PauseStart=0\r\nPauseEnd=200\r\n");
+    WriteAll(out, "");
+    TestDialog t;
+    ASSERT_TRUE(t->OpenLog(out.string(), true));
+    system.Run({"-i"});
+    system.Run({"-r", "OrvandisFollow"});
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line 300\n"); }, std::chrono::seconds(60)))
+        << system.Log() << t.PaneText();
+    system.Run({"-k", "OrvandisFollow"});
+    system.Run({"-u"});
+    const std::string pane = t.PaneText();
+    EXPECT_TRUE(fs::exists(out.string() + ".2")) << "the service rotated the file while it was followed";
+    size_t at = 0;
+    for (int i = 1; i <= 300; ++i) {
+        const std::string line = "line " + std::to_string(i) + "\n";
+        ASSERT_EQ(Count(pane, line), 1u) << line << pane;
+        ASSERT_GE(pane.find(line), at) << "in order: " << line;
+        at = pane.find(line) + 1;
+    }
+    t->FollowLog(false);
 }

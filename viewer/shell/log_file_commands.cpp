@@ -1,0 +1,81 @@
+// Opening a log file into the Server Log, and following it as it grows, in both windows.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "net/network_texts.h"
+#include "shell/viewer_core.h"
+#include "winapi/files/followed_file.h"
+
+namespace {
+// The pane takes the file in pieces of this size: a large file never needs a second copy of itself.
+constexpr std::size_t kOpenStep = 4u << 20;
+}  // namespace
+
+void ViewerCore::OnOpenLog()
+{
+    const std::string path = ChooseOpenFileName();
+    if (!path.empty())
+        OpenLog(path, FollowingLog());
+}
+
+bool ViewerCore::OpenLog(const std::string& path, bool follow)
+{
+    FollowLog(false);
+    FollowedFile file;
+    if (const DWORD rc = file.Open(path)) {
+        AppendLog("The log file '%s' cannot be opened: %s", path.c_str(), GetErrorText(rc).c_str());
+        return false;
+    }
+    // The file is shown on its own: whatever was connected is closed, and its worker has written its
+    // last lines (serving the window updates it waits for), before the pane is cleared for the file.
+    m_state.reconnect.Stop();
+    m_connection.CloseSockets();
+    while (m_state.thread.Running()) {
+        m_uiCalls.RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    FlushLog();
+    LogView().ClearText();
+    m_openedLog = path;
+    std::string piece;
+    for (;;) {
+        piece.clear();
+        if (const DWORD rc = file.ReadMore(piece, kOpenStep)) {
+            AppendLog("The log file '%s' could not be read to its end: %s", path.c_str(), GetErrorText(rc).c_str());
+            break;
+        }
+        if (piece.empty())
+            break;
+        ShowLogText(piece);
+    }
+    if (follow)
+        StartFollowing(std::move(file));
+    return true;
+}
+
+void ViewerCore::FollowLog(bool on)
+{
+    if (!on) {
+        m_follower.Stop();
+        ShowFollowChecked(false);
+        return;
+    }
+    if (m_follower.Running())
+        return;
+    // The file is read anew, then followed.
+    if (m_openedLog.empty() || !OpenLog(m_openedLog, true))
+        ShowFollowChecked(false);
+}
+
+void ViewerCore::StartFollowing(FollowedFile file)
+{
+    LogFollower::Sink sink;
+    sink.bytes = [this](const std::string& bytes) {
+        m_pendingLog.Append(bytes);
+        RequestFlush();
+    };
+    sink.note = [this](const std::string& line) { AppendLog("%s", line.c_str()); };
+    sink.waitForRoom = [this] { WaitForLogRoom(); };
+    ShowFollowChecked(m_follower.Start(std::move(file), std::move(sink)));
+}

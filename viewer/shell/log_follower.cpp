@@ -1,0 +1,95 @@
+#include "shell/log_follower.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include "winapi/errors/errors.h"
+#include "winapi/files/change_notification.h"
+#include "winapi/kernel/synchronization.h"
+#include "winapi/kernel/wait_objects.h"
+#endif
+
+namespace {
+constexpr std::size_t kReadStep = 1u << 20;
+}  // namespace
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+bool LogFollower::Start(FollowedFile file, Sink sink)
+{
+    Stop();
+    m_file = std::move(file);
+    m_sink = std::move(sink);
+    m_change = FindFirstChangeNotificationA(FolderOf(m_file.Path()).c_str(), FALSE,
+                                            FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
+                                                FILE_NOTIFY_CHANGE_LAST_WRITE);
+    if (m_change == INVALID_HANDLE_VALUE) {
+        m_change = nullptr;
+        m_sink.note("The folder of '" + m_file.Path() + "' cannot be watched: the log is not followed.");
+        return false;
+    }
+    m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void LogFollower::Stop()
+{
+    if (m_thread.joinable()) {
+        SetEvent(m_stop);
+        m_thread.join();
+    }
+    if (m_change != nullptr)
+        FindCloseChangeNotification(m_change);
+    if (m_stop != nullptr)
+        CloseHandle(m_stop);
+    m_change = m_stop = nullptr;
+}
+
+void LogFollower::Run()
+{
+    // What was appended between the first read and the watch's start is read at once.
+    ReadAppended();
+    const HANDLE waits[] = {m_stop, m_change};
+    for (;;) {
+        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+        if (woke != WAIT_OBJECT_0 + 1)
+            return;  // stopped, or the wait failed
+        FindNextChangeNotification(m_change);
+        ReadAppended();
+    }
+}
+
+void LogFollower::ReadAppended()
+{
+    std::string bytes;
+    for (;;) {
+        if (m_file.IsOpen()) {
+            for (;;) {
+                m_sink.waitForRoom();
+                if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
+                    return;
+                bytes.clear();
+                if (m_file.ReadMore(bytes, kReadStep) != ERROR_SUCCESS || bytes.empty())
+                    break;
+                m_sink.bytes(bytes);
+            }
+            if (!m_file.Replaced())
+                return;
+        }
+        // Renamed away (its last bytes read above) or gone: the file now at the name, from its start.
+        FollowedFile next;
+        if (next.Open(m_file.Path()) != ERROR_SUCCESS) {
+            m_file.Close();  // none there yet: the next change of the folder looks again
+            return;
+        }
+        m_sink.note("'" + m_file.Path() + "' was replaced: following the new file from its start.");
+        m_file = std::move(next);
+    }
+}

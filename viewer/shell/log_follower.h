@@ -1,0 +1,47 @@
+#pragma once
+// Following a log file as it grows (File > Follow Log, --follow): a thread that sleeps until the file's
+// folder changes (no polling), then reads what was appended and hands it on. When the file is renamed
+// away and a new one created at its name (as the service host's output capture and logrotate rotate),
+// the rest of the old file is read first and the new one is followed from its start.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "winapi/base/win_types.h"
+#include "winapi/files/followed_file.h"
+
+class LogFollower {
+public:
+    struct Sink {
+        std::function<void(const std::string& bytes)> bytes;  // the file's bytes as they are
+        std::function<void(const std::string& line)> note;    // a line of the viewer's own
+        std::function<void()> waitForRoom;                    // returns once the window can take more
+    };
+
+    LogFollower() = default;
+    ~LogFollower() { Stop(); }
+    LogFollower(const LogFollower&) = delete;
+    LogFollower& operator=(const LogFollower&) = delete;
+
+    // Follows file, already read up to its offset, from there; the follower owns it from now on. False
+    // (with a note) when its folder cannot be watched.
+    bool Start(FollowedFile file, Sink sink);
+    // Ends the thread, after what it is reading; a wait for room is the sink's to end (the window
+    // releases it when it closes).
+    void Stop();
+    bool Running() const { return m_thread.joinable(); }
+
+private:
+    void Run();
+    void ReadAppended();
+
+    FollowedFile m_file;
+    Sink m_sink;
+    HANDLE m_change = nullptr;
+    HANDLE m_stop = nullptr;
+    std::thread m_thread;
+};
+
+// The folder a file lies in, for its change notifications ("." for a bare name).
+std::string FolderOf(const std::string& path);

@@ -1,0 +1,64 @@
+#include "winapi/files/followed_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "winapi/errors/errors.h"
+
+DWORD FollowedFile::Open(const std::string& path)
+{
+    Close();
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid())
+        return WinErrorFromErrno(errno);
+    struct stat st {};
+    if (fstat(fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    m_fd = std::move(fd);
+    m_path = path;
+    m_offset = 0;
+    return ERROR_SUCCESS;
+}
+
+void FollowedFile::Close() { m_fd.Reset(); }
+
+bool FollowedFile::IsOpen() const { return m_fd.Valid(); }
+
+DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+{
+    const std::size_t start = out.size();
+    out.resize(start + limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = pread(m_fd.Get(), out.data() + start + got, limit - got, static_cast<off_t>(m_offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            out.resize(start + got);
+            return errno == EAGAIN ? ERROR_SUCCESS : WinErrorFromErrno(errno);
+        }
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+        m_offset += static_cast<std::uint64_t>(n);
+    }
+    out.resize(start + got);
+    return ERROR_SUCCESS;
+}
+
+bool FollowedFile::Replaced()
+{
+    struct stat open {}, named {};
+    if (fstat(m_fd.Get(), &open) != 0)
+        return true;
+    if (static_cast<std::uint64_t>(open.st_size) < m_offset)
+        return true;  // cut: what follows is a new file's start
+    if (stat(m_path.c_str(), &named) != 0)
+        return true;
+    return named.st_dev != open.st_dev || named.st_ino != open.st_ino;
+}

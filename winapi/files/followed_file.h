@@ -1,0 +1,37 @@
+#pragma once
+// A log file read as it grows, as `tail -F` reads one: opened for reading only, sharing it with its
+// writer (who may rename or remove it meanwhile), read from where the last read ended, and told apart
+// from a new file created at its name after it was renamed away.
+#include <cstdint>
+#include <string>
+
+#include "winapi/base/win_types.h"
+#if defined(_WIN32)
+#include "winapi/base/handle.h"
+#else
+#include "winapi/base/unique_fd.h"
+#endif
+
+class FollowedFile {
+public:
+    // Opens path for reading from its start. 0 or the failure's code.
+    DWORD Open(const std::string& path);
+    void Close();
+    bool IsOpen() const;
+    // Appends to out what the file holds past the last read, at most limit bytes. 0 or the code.
+    DWORD ReadMore(std::string& out, std::size_t limit);
+    // Whether the name now names another file than the one open (renamed away and created again), or
+    // none. A file cut shorter than what was read counts as another file too.
+    bool Replaced();
+    const std::string& Path() const { return m_path; }
+    std::uint64_t Offset() const { return m_offset; }
+
+private:
+    std::string m_path;
+    std::uint64_t m_offset = 0;
+#if defined(_WIN32)
+    UniqueHandle m_file;
+#else
+    UniqueFd m_fd;
+#endif
+};

@@ -1,0 +1,72 @@
+#include "winapi/files/followed_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace {
+UniqueHandle OpenShared(const std::string& path)
+{
+    // Shared for writing, renaming and removal: the writer goes on as if nobody read.
+    return UniqueHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool SameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+}  // namespace
+
+DWORD FollowedFile::Open(const std::string& path)
+{
+    Close();
+    UniqueHandle file = OpenShared(path);
+    if (!file.Valid())
+        return GetLastError();
+    m_file = std::move(file);
+    m_path = path;
+    m_offset = 0;
+    return ERROR_SUCCESS;
+}
+
+void FollowedFile::Close() { m_file.Reset(); }
+
+bool FollowedFile::IsOpen() const { return m_file.Valid(); }
+
+DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+{
+    const std::size_t start = out.size();
+    out.resize(start + limit);
+    std::size_t got = 0;
+    while (got < limit) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(m_offset);
+        at.OffsetHigh = static_cast<DWORD>(m_offset >> 32);
+        DWORD n = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1u << 30));
+        if (!ReadFile(m_file.Get(), out.data() + start + got, ask, &n, &at)) {
+            const DWORD code = GetLastError();
+            out.resize(start + got);
+            return code == ERROR_HANDLE_EOF ? ERROR_SUCCESS : code;
+        }
+        if (n == 0)
+            break;
+        got += n;
+        m_offset += n;
+    }
+    out.resize(start + got);
+    return ERROR_SUCCESS;
+}
+
+bool FollowedFile::Replaced()
+{
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(m_file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < m_offset)
+        return true;
+    UniqueHandle named = OpenShared(m_path);
+    return !named.Valid() || !SameFile(named.Get(), m_file.Get());
+}
