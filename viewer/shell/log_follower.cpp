@@ -50,6 +50,7 @@ void LogFollower::Stop()
     if (m_stop != nullptr)
         CloseHandle(m_stop);
     m_change = m_stop = nullptr;
+    m_file.Close();  // the file and its folder are the writer's again (Windows removes neither while open)
 }
 
 void LogFollower::Run()

@@ -158,6 +158,34 @@ TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
     ClosePeer(peer);
 }
 
+TEST_F(Win32Viewer, OpenLogShowsTheFileAndFollowLogShowsWhatComesAcrossARename)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("orvnt-follow-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "app.out").string();
+    auto append = [](const std::string& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary | std::ios::app) << text;
+    };
+    append(path, "first\r\nsecond\r\n");
+    window.SetOpenFileChooser([&] { return path; });
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_OPEN_LOG, 0), 0);
+    EXPECT_EQ(Pane(), "first\r\nsecond\r\n") << "the file alone, as it is";
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
+    EXPECT_TRUE(window.FollowingLog());
+    EXPECT_TRUE(GetMenuState(GetMenu(window.Handle()), ID_FILE_FOLLOW_LOG, MF_BYCOMMAND) & MF_CHECKED);
+    append(path, "third\r\n");
+    ASSERT_TRUE(PaneShows("third"));
+    std::filesystem::rename(path, path + ".1");  // as rotation does: the follower holds it open, shared
+    append(path, "fourth\r\n");
+    ASSERT_TRUE(PaneShows("fourth"));
+    const std::string pane = Pane();
+    EXPECT_EQ(pane.find("first"), 0u);
+    EXPECT_EQ(pane.find("third"), pane.rfind("third")) << "each line once";
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
+    EXPECT_FALSE(window.FollowingLog());
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(Win32Viewer, ReconnectAutomaticallyConnectsAgainAndCloseConnectionStopsIt)
 {
     PosixListener server;
