@@ -1,6 +1,8 @@
 // Opening a log file into the Server Log, and following it as it grows, in both windows.
 #include <chrono>
 #include <cstring>
+#include <memory>
+#include <string_view>
 #include <thread>
 
 #include "net/network_texts.h"
@@ -38,16 +40,16 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
     FlushLog();
     LogView().ClearText();
     m_openedLog = path;
-    std::string piece;
+    const std::unique_ptr<char[]> piece(new char[kOpenStep]);  // not cleared: every read fills what it gives
     for (;;) {
-        piece.clear();
-        if (const DWORD rc = file.ReadMore(piece, kOpenStep)) {
+        std::size_t got = 0;
+        if (const DWORD rc = file.Read(piece.get(), kOpenStep, got)) {
             AppendLog("The log file '%s' could not be read to its end: %s", path.c_str(), GetErrorText(rc).c_str());
             break;
         }
-        if (piece.empty())
+        if (got == 0)
             break;
-        ShowLogText(piece);
+        ShowLogText(std::string_view(piece.get(), got));
     }
     if (follow)
         StartFollowing(std::move(file));

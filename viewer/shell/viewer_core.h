@@ -113,7 +113,7 @@ protected:
     void StopNetwork();
 
     // What only the window can do.
-    virtual void ShowLogText(const std::string& text) = 0;    // at the pane's end
+    virtual void ShowLogText(std::string_view text) = 0;      // at the pane's end
     virtual void WakeUiThread() = 0;                          // any thread: run the queued calls soon
     virtual void RequestFlush() = 0;                          // any thread: show the log text soon
     virtual void SetServerField(std::uint32_t address) = 0;   // first field in the high byte

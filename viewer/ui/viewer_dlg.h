@@ -83,7 +83,7 @@ private:
     void OnSize();
     void OnShowWindow(bool show);
 
-    void ShowLogText(const std::string& text) override;
+    void ShowLogText(std::string_view text) override;
     void WakeUiThread() override {}  // the timer's ticks serve the worker's calls
     void RequestFlush() override;
     void SetServerField(std::uint32_t address) override;

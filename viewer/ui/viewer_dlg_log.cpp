@@ -37,7 +37,7 @@ QString ChooseOpenFile()
 }
 }  // namespace
 
-void CViewerDlg::ShowLogText(const std::string& text) { m_editLog->AppendSystemText(text); }
+void CViewerDlg::ShowLogText(std::string_view text) { m_editLog->AppendSystemText(text); }
 
 void CViewerDlg::RequestFlush()
 {

@@ -71,7 +71,7 @@ private:
     HBRUSH OnColor(HDC dc, HWND control, UINT message);
     std::string ItemText(int id) const;
 
-    void ShowLogText(const std::string& text) override;
+    void ShowLogText(std::string_view text) override;
     void WakeUiThread() override;
     void RequestFlush() override;
     void SetServerField(std::uint32_t address) override;

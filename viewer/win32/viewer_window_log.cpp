@@ -42,7 +42,7 @@ std::string ChooseOpenFile()
 }
 }  // namespace
 
-void ViewerWindow::ShowLogText(const std::string& text)
+void ViewerWindow::ShowLogText(std::string_view text)
 {
     if (m_editLog != nullptr)
         m_editLog->AppendSystemText(text);

@@ -29,17 +29,14 @@ void FollowedFile::Close() { m_fd.Reset(); }
 
 bool FollowedFile::IsOpen() const { return m_fd.Valid(); }
 
-DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+DWORD FollowedFile::Read(char* buffer, std::size_t limit, std::size_t& got)
 {
-    const std::size_t start = out.size();
-    out.resize(start + limit);
-    std::size_t got = 0;
+    got = 0;
     while (got < limit) {
-        const ssize_t n = pread(m_fd.Get(), out.data() + start + got, limit - got, static_cast<off_t>(m_offset));
+        const ssize_t n = pread(m_fd.Get(), buffer + got, limit - got, static_cast<off_t>(m_offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            out.resize(start + got);
             return errno == EAGAIN ? ERROR_SUCCESS : WinErrorFromErrno(errno);
         }
         if (n == 0)
@@ -47,8 +44,17 @@ DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
         got += static_cast<std::size_t>(n);
         m_offset += static_cast<std::uint64_t>(n);
     }
-    out.resize(start + got);
     return ERROR_SUCCESS;
+}
+
+DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+{
+    const std::size_t start = out.size();
+    out.resize(start + limit);
+    std::size_t got = 0;
+    const DWORD rc = Read(out.data() + start, limit, got);
+    out.resize(start + got);
+    return rc;
 }
 
 bool FollowedFile::Replaced()

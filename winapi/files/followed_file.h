@@ -20,6 +20,8 @@ public:
     bool IsOpen() const;
     // Appends to out what the file holds past the last read, at most limit bytes. 0 or the code.
     DWORD ReadMore(std::string& out, std::size_t limit);
+    // The same into buffer (got: how many bytes it holds now), without clearing it first.
+    DWORD Read(char* buffer, std::size_t size, std::size_t& got);
     // Whether the name now names another file than the one open (renamed away and created again), or
     // none. A file cut shorter than what was read counts as another file too.
     bool Replaced();

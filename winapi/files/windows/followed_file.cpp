@@ -37,20 +37,17 @@ void FollowedFile::Close() { m_file.Reset(); }
 
 bool FollowedFile::IsOpen() const { return m_file.Valid(); }
 
-DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+DWORD FollowedFile::Read(char* buffer, std::size_t limit, std::size_t& got)
 {
-    const std::size_t start = out.size();
-    out.resize(start + limit);
-    std::size_t got = 0;
+    got = 0;
     while (got < limit) {
         OVERLAPPED at{};
         at.Offset = static_cast<DWORD>(m_offset);
         at.OffsetHigh = static_cast<DWORD>(m_offset >> 32);
         DWORD n = 0;
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(limit - got, 1u << 30));
-        if (!ReadFile(m_file.Get(), out.data() + start + got, ask, &n, &at)) {
+        if (!ReadFile(m_file.Get(), buffer + got, ask, &n, &at)) {
             const DWORD code = GetLastError();
-            out.resize(start + got);
             return code == ERROR_HANDLE_EOF ? ERROR_SUCCESS : code;
         }
         if (n == 0)
@@ -58,8 +55,17 @@ DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
         got += n;
         m_offset += n;
     }
-    out.resize(start + got);
     return ERROR_SUCCESS;
+}
+
+DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
+{
+    const std::size_t start = out.size();
+    out.resize(start + limit);
+    std::size_t got = 0;
+    const DWORD rc = Read(out.data() + start, limit, got);
+    out.resize(start + got);
+    return rc;
 }
 
 bool FollowedFile::Replaced()

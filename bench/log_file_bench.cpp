@@ -1,0 +1,109 @@
+// Log files in the viewer: opening a 1 GB log against reading it with cat (the same file, same run, the
+// page cache warm for both) and the pane's memory against the file's size; a followed file's line,
+// from its write to the pane; the follower's wake-ups while nothing is written; and counting the
+// matches of a search over the opened log.
+//   log_file_bench [MEGABYTES]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "bench/bench_support.h"
+#include "pane/match_counter.h"
+#include "ui/log_pane.h"
+#include "ui/viewer_dlg.h"
+
+namespace {
+long VoluntarySwitchesOfThreads()
+{
+    long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(24));
+    }
+    return total;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const long megabytes = argc > 1 ? std::atol(argv[1]) : 1024;
+    const auto folder = std::filesystem::temp_directory_path() / ("orvnt-logfile-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "big.log").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::string block;
+        for (int i = 0; block.size() < (1u << 20); ++i)
+            block += "12/16/2026 13:07:31 engine: session " + std::to_string(i) + " accepted from 10.0.0.7, queue depth 3\n";
+        for (long i = 0; i < megabytes; ++i)
+            out << block;
+    }
+    const double bytes = static_cast<double>(std::filesystem::file_size(path));
+    std::system(("cat '" + path + "' > /dev/null").c_str());  // the page cache warm for both
+    auto start = Now();
+    std::system(("cat '" + path + "' > /dev/null").c_str());
+    const double cat = SecondsSince(start);
+
+    auto dlg = std::make_unique<CViewerDlg>();
+    dlg->SetMessageShower([](const QString&, MessageKind) {});
+    dlg->Create();
+    const double before = ResidentBytes();
+    start = Now();
+    dlg->OpenLog(path, false);
+    const double open = SecondsSince(start);
+    const double memory = ResidentBytes() - before;
+    std::printf("open %.0f MB: %.2f s, cat %.2f s: %.2fx cat's speed (target at least 0.5x); pane memory %.2fx the "
+                "file (target at most 1.3x)\n",
+                bytes / 1e6, open, cat, cat / open, memory / bytes);
+
+    MatchCounter counter;
+    counter.Start("session 4242", true);
+    start = Now();
+    while (!counter.Step(dlg->LogControl()->Store(), 16u << 20)) {
+    }
+    std::printf("counting %llu matches over it: %.2f s, in steps of 16 MiB\n",
+                static_cast<unsigned long long>(counter.Count()), SecondsSince(start));
+    dlg.reset();
+
+    // Following a small file: a line written, then the time until the pane has it.
+    const std::string followed = (folder / "app.out").string();
+    std::ofstream(followed, std::ios::binary) << "start\n";
+    dlg = std::make_unique<CViewerDlg>();
+    dlg->SetMessageShower([](const QString&, MessageKind) {});
+    dlg->Create();
+    dlg->OpenLog(followed, true);
+    double worst = 0;
+    for (int i = 0; i < 20; ++i) {
+        const std::string line = "followed line " + std::to_string(i) + "\n";
+        const std::uint64_t size = dlg->LogControl()->Store().Size();
+        start = Now();
+        std::ofstream(followed, std::ios::binary | std::ios::app) << line;
+        // The window's tick is 50 ms: the bench ticks as fast as it can, to see the follower's own delay.
+        while (dlg->LogControl()->Store().Size() < size + line.size())
+            dlg->FlushLog();
+        worst = std::max(worst, SecondsSince(start));
+    }
+    const long switches = VoluntarySwitchesOfThreads();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const long idle = VoluntarySwitchesOfThreads() - switches;
+    std::printf("a followed line in the pane: at most %.1f ms after its write, before the window's 50 ms tick (target "
+                "shown within 100 ms); %ld wake-ups of the viewer's threads in 2 s with nothing written (target 0)\n",
+                worst * 1000, idle);
+    dlg.reset();
+    std::filesystem::remove_all(folder);
+    return 0;
+}
