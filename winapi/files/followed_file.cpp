@@ -47,16 +47,6 @@ DWORD FollowedFile::Read(char* buffer, std::size_t limit, std::size_t& got)
     return ERROR_SUCCESS;
 }
 
-DWORD FollowedFile::ReadMore(std::string& out, std::size_t limit)
-{
-    const std::size_t start = out.size();
-    out.resize(start + limit);
-    std::size_t got = 0;
-    const DWORD rc = Read(out.data() + start, limit, got);
-    out.resize(start + got);
-    return rc;
-}
-
 bool FollowedFile::Replaced()
 {
     struct stat open {}, named {};

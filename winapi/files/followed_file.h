@@ -18,10 +18,19 @@ public:
     DWORD Open(const std::string& path);
     void Close();
     bool IsOpen() const;
-    // Appends to out what the file holds past the last read, at most limit bytes. 0 or the code.
-    DWORD ReadMore(std::string& out, std::size_t limit);
-    // The same into buffer (got: how many bytes it holds now), without clearing it first.
+    // Reads what the file holds past the last read into buffer, at most size bytes (got: how many). 0
+    // or the code.
     DWORD Read(char* buffer, std::size_t size, std::size_t& got);
+    // The same, appended to out.
+    DWORD ReadMore(std::string& out, std::size_t limit)
+    {
+        const std::size_t start = out.size();
+        out.resize(start + limit);
+        std::size_t got = 0;
+        const DWORD rc = Read(out.data() + start, limit, got);
+        out.resize(start + got);
+        return rc;
+    }
     // Whether the name now names another file than the one open (renamed away and created again), or
     // none. A file cut shorter than what was read counts as another file too.
     bool Replaced();

@@ -32,13 +32,6 @@ std::string Lines(int from, int to)
     return text;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++n;
-    return n;
-}
 }  // namespace
 
 TEST(LogFile, AnOpenedFileIsInThePaneByteForByteUpToItsLastLine)

@@ -56,3 +56,12 @@ bool TickUntil(TestDialog& t, Condition done, std::chrono::milliseconds bound = 
 }
 
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// How often part stands in text, overlapping ones counted.
+inline size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}

@@ -78,14 +78,6 @@ std::vector<int> EnginePids(const std::string& pane)
     return pids;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t n = 0;
-    for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1))
-        ++n;
-    return n;
-}
-
 // A system root with the service host, its INI file and the engine's App Paths entry.
 class SystemRoot {
 public:
