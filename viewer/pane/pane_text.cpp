@@ -4,18 +4,77 @@
 
 bool PaneText::Append(std::string_view text, bool follow)
 {
-    if (!m_store.Append(text))
+    if (!m_all.Append(text))
+        return false;
+    if (Filtered() && !FilterNewLines())
         return false;
     if (follow)
-        m_anchor = m_caret = m_store.Size();
+        m_anchor = m_caret = Shown().Size();
     return true;
 }
 
 void PaneText::Clear()
 {
-    m_store.Clear();
+    m_all.Clear();
+    m_shown.Clear();
+    m_sourceLines.clear();
+    m_filteredUpTo = 0;
     m_units.Reset();
     m_anchor = m_caret = 0;
+}
+
+bool PaneText::SetFilter(const std::string& filter)
+{
+    m_filter = filter;
+    m_shown.Clear();
+    m_sourceLines.clear();
+    m_filteredUpTo = 0;
+    m_units.Reset();
+    m_anchor = m_caret = 0;
+    return !Filtered() || FilterNewLines();
+}
+
+bool PaneText::Keeps(std::uint64_t start, std::uint64_t end) const
+{
+    const bool hide = m_filter[0] == '-';
+    const std::string_view text = std::string_view(m_filter).substr(hide ? 1 : 0);
+    if (text.empty())
+        return true;
+    const bool contains = end >= start + text.size() && m_all.Find(text, start, true, end - text.size() + 1) != PaneStore::npos;
+    return contains != hide;
+}
+
+bool PaneText::FilterNewLines()
+{
+    // Whole lines only: a line still without its end waits for it.
+    const std::size_t lines = m_all.LineCount();
+    for (std::size_t line = m_all.LineOf(m_filteredUpTo); line + 1 < lines; ++line) {
+        const std::uint64_t start = m_all.LineStart(line), next = m_all.LineStart(line + 1);
+        if (Keeps(start, m_all.LineEnd(line))) {
+            if (!m_shown.Append(m_all.Bytes(start, next)))
+                return false;
+            m_sourceLines.push_back(line);
+        }
+        m_filteredUpTo = next;
+    }
+    return true;
+}
+
+std::size_t PaneText::SourceLine(std::size_t shownLine) const
+{
+    if (!Filtered())
+        return shownLine;
+    if (shownLine < m_sourceLines.size())
+        return m_sourceLines[shownLine];
+    return m_all.LineCount() - 1;  // the line after the last kept: the whole log's last
+}
+
+std::size_t PaneText::ShownLineFrom(std::size_t sourceLine) const
+{
+    if (!Filtered())
+        return sourceLine;
+    return static_cast<std::size_t>(std::lower_bound(m_sourceLines.begin(), m_sourceLines.end(), sourceLine) -
+                                    m_sourceLines.begin());
 }
 
 std::pair<std::uint64_t, std::uint64_t> PaneText::Selection() const
@@ -26,45 +85,45 @@ std::pair<std::uint64_t, std::uint64_t> PaneText::Selection() const
 std::string PaneText::SelectedBytes() const
 {
     const auto [start, end] = Selection();
-    return m_store.Bytes(start, end);
+    return Shown().Bytes(start, end);
 }
 
 void PaneText::Select(std::uint64_t start, std::uint64_t end)
 {
-    m_anchor = std::min(start, m_store.Size());
-    m_caret = std::min(end, m_store.Size());
+    m_anchor = std::min(start, Shown().Size());
+    m_caret = std::min(end, Shown().Size());
 }
 
 void PaneText::MoveCaret(std::uint64_t position, bool extend)
 {
-    m_caret = std::min(position, m_store.Size());
+    m_caret = std::min(position, Shown().Size());
     if (!extend)
         m_anchor = m_caret;
 }
 
 const Utf16Index& PaneText::Units() const
 {
-    m_units.Sync(m_store);
+    m_units.Sync(Shown());
     return m_units;
 }
 
-std::uint64_t PaneText::Utf16Size() const { return Units().Length(m_store); }
-std::uint64_t PaneText::Utf16UnitOf(std::uint64_t position) const { return Units().UnitOf(m_store, position); }
-std::uint64_t PaneText::PositionOfUtf16Unit(std::uint64_t unit) const { return Units().PositionOf(m_store, unit); }
+std::uint64_t PaneText::Utf16Size() const { return Units().Length(Shown()); }
+std::uint64_t PaneText::Utf16UnitOf(std::uint64_t position) const { return Units().UnitOf(Shown(), position); }
+std::uint64_t PaneText::PositionOfUtf16Unit(std::uint64_t unit) const { return Units().PositionOf(Shown(), unit); }
 std::size_t PaneText::LineOfUtf16Unit(std::uint64_t unit) const { return Units().LineOfUnit(unit); }
 std::uint64_t PaneText::Utf16LineStart(std::size_t line) const { return Units().LineStartUnit(line); }
 
 DisplayLine PaneText::Line(std::size_t line) const
 {
-    return DecodeForDisplay(m_store.Bytes(m_store.LineStart(line), m_store.LineEnd(line)));
+    return DecodeForDisplay(Shown().Bytes(Shown().LineStart(line), Shown().LineEnd(line)));
 }
 
 std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
 {
-    position = std::min(position, m_store.Size());
-    const std::size_t line = m_store.LineOf(position);
-    const std::uint64_t start = m_store.LineStart(line);
-    const std::uint64_t end = m_store.LineEnd(line);
+    position = std::min(position, Shown().Size());
+    const std::size_t line = Shown().LineOf(position);
+    const std::uint64_t start = Shown().LineStart(line);
+    const std::uint64_t end = Shown().LineEnd(line);
     switch (step) {
     case Step::kLineStart:
         return start;
@@ -73,10 +132,10 @@ std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
     case Step::kTextStart:
         return 0;
     case Step::kTextEnd:
-        return m_store.Size();
+        return Shown().Size();
     case Step::kRight: {
         if (position >= end)
-            return line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : m_store.Size();
+            return line + 1 < Shown().LineCount() ? Shown().LineStart(line + 1) : Shown().Size();
         const DisplayLine d = Line(line);
         const auto offset = static_cast<std::uint32_t>(position - start);
         const auto next = std::upper_bound(d.offsets.begin(), d.offsets.end(), offset);
@@ -84,7 +143,7 @@ std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
     }
     case Step::kLeft: {
         if (position == start)
-            return line == 0 ? 0 : m_store.LineEnd(line - 1);
+            return line == 0 ? 0 : Shown().LineEnd(line - 1);
         const DisplayLine d = Line(line);
         const auto offset = static_cast<std::uint32_t>(position - start);
         const auto previous = std::lower_bound(d.offsets.begin(), d.offsets.end(), offset);
@@ -97,10 +156,10 @@ std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
 std::uint64_t PaneText::KeyTarget(CaretKey key, bool control, std::size_t pageLines, int caretX,
                                   const PositionAtX& positionInLineAtX) const
 {
-    const std::size_t line = m_store.LineOf(m_caret);
+    const std::size_t line = Shown().LineOf(m_caret);
     const auto lines = [&](long long by) {
         const long long target =
-            std::clamp<long long>(static_cast<long long>(line) + by, 0, static_cast<long long>(m_store.LineCount()) - 1);
+            std::clamp<long long>(static_cast<long long>(line) + by, 0, static_cast<long long>(Shown().LineCount()) - 1);
         return positionInLineAtX(static_cast<std::size_t>(target), caretX);
     };
     const auto page = static_cast<long long>(std::max<std::size_t>(1, pageLines));
@@ -128,31 +187,31 @@ std::uint64_t PaneText::KeyTarget(CaretKey key, bool control, std::size_t pageLi
 std::uint64_t PaneText::PositionOfUnit(std::size_t line, std::size_t unit) const
 {
     const DisplayLine d = Line(line);
-    return m_store.LineStart(line) + d.offsets[std::min(unit, d.offsets.size() - 1)];
+    return Shown().LineStart(line) + d.offsets[std::min(unit, d.offsets.size() - 1)];
 }
 
 std::size_t PaneText::UnitOf(std::uint64_t position) const
 {
-    position = std::min(position, m_store.Size());
-    const std::size_t line = m_store.LineOf(position);
-    return Line(line).UnitAt(static_cast<std::uint32_t>(position - m_store.LineStart(line)));
+    position = std::min(position, Shown().Size());
+    const std::size_t line = Shown().LineOf(position);
+    return Line(line).UnitAt(static_cast<std::uint32_t>(position - Shown().LineStart(line)));
 }
 
 DrawnLine PaneText::Drawn(std::size_t line) const
 {
     DrawnLine drawn;
-    const std::uint64_t start = m_store.LineStart(line);
-    const std::uint64_t end = m_store.LineEnd(line);
-    drawn.text = DecodeForDisplay(m_store.Bytes(start, end));
+    const std::uint64_t start = Shown().LineStart(line);
+    const std::uint64_t end = Shown().LineEnd(line);
+    drawn.text = DecodeForDisplay(Shown().Bytes(start, end));
     // Where the next line starts: past this line's CR LF, or its end for the last line.
-    const std::uint64_t next = line + 1 < m_store.LineCount() ? m_store.LineStart(line + 1) : end;
+    const std::uint64_t next = line + 1 < Shown().LineCount() ? Shown().LineStart(line + 1) : end;
     const auto [selStart, selEnd] = Selection();
     if (selStart < selEnd && selStart < std::max(next, end + 1) && selEnd > start) {
         drawn.selectedFrom = drawn.text.UnitAt(static_cast<std::uint32_t>(std::max(selStart, start) - start));
         drawn.selectedTo = drawn.text.UnitAt(static_cast<std::uint32_t>(std::min(selEnd, end) - start));
         drawn.lineEndSelected = selEnd > end && next > end;
     }
-    if (m_store.LineOf(m_caret) == line)
+    if (Shown().LineOf(m_caret) == line)
         drawn.caretUnit = drawn.text.UnitAt(static_cast<std::uint32_t>(m_caret - start));
     return drawn;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "pane/display_line.h"
 #include "pane/pane_store.h"
@@ -28,10 +29,24 @@ struct DrawnLine {
 
 class PaneText {
 public:
-    explicit PaneText(std::size_t blockSize = PaneStore::kBlockSize) : m_store(blockSize) {}
+    explicit PaneText(std::size_t blockSize = PaneStore::kBlockSize) : m_all(blockSize), m_shown(blockSize) {}
 
-    const PaneStore& Store() const { return m_store; }
-    std::uint64_t Size() const { return m_store.Size(); }
+    // What is shown: the whole log, or with a filter the lines it keeps; every position, line and
+    // selection below is of what is shown.
+    const PaneStore& Store() const { return Shown(); }
+    std::uint64_t Size() const { return Shown().Size(); }
+    const PaneStore& WholeLog() const { return m_all; }
+
+    // Shows only the lines that contain filter (case-sensitive), or, for "-text", those that do not
+    // contain text; empty shows every line. The lines kept are a copy of their own, kept up to date as
+    // lines arrive (a line shows once its line end has come); the selection goes. False when memory ran out.
+    bool SetFilter(const std::string& filter);
+    const std::string& Filter() const { return m_filter; }
+    bool Filtered() const { return !m_filter.empty(); }
+    // The whole log's line that a shown line is, and the first shown line at or after a line of the whole
+    // log (each the same line without a filter).
+    std::size_t SourceLine(std::size_t shownLine) const;
+    std::size_t ShownLineFrom(std::size_t sourceLine) const;
 
     // New text is followed while the view shows the end and no selection by the mouse is under way.
     static bool Follows(bool viewAtEnd, bool dragging) { return viewAtEnd && !dragging; }
@@ -48,7 +63,7 @@ public:
     // Selects [start, end), both clamped to the text; the caret is at end.
     void Select(std::uint64_t start, std::uint64_t end);
     void RemoveSelection() { m_anchor = m_caret; }
-    void SelectAll() { Select(0, m_store.Size()); }
+    void SelectAll() { Select(0, Shown().Size()); }
     // The caret moves (clamped); with extend the anchor stays, so the selection grows or shrinks.
     void MoveCaret(std::uint64_t position, bool extend);
 
@@ -80,7 +95,15 @@ public:
     DrawnLine Drawn(std::size_t line) const;
 
 private:
-    PaneStore m_store;
+    const PaneStore& Shown() const { return Filtered() ? m_shown : m_all; }
+    bool FilterNewLines();
+    bool Keeps(std::uint64_t lineStart, std::uint64_t lineEnd) const;
+
+    PaneStore m_all;
+    PaneStore m_shown;                      // the lines the filter keeps
+    std::vector<std::size_t> m_sourceLines;  // each kept line's line in m_all
+    std::uint64_t m_filteredUpTo = 0;        // where the next line to filter starts
+    std::string m_filter;
     std::uint64_t m_anchor = 0;
     std::uint64_t m_caret = 0;
     mutable Utf16Index m_units;  // counted only when asked for

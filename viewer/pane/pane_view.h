@@ -1,6 +1,7 @@
 #pragma once
 // What the window-independent commands need of a pane that shows the log, whichever toolkit draws it.
 #include <cstdint>
+#include <string>
 
 #include "pane/pane_store.h"
 
@@ -12,4 +13,6 @@ public:
     virtual void SelectSystemRange(std::uint64_t start, std::uint64_t end) = 0;
     virtual void RemoveSelection() = 0;
     virtual void ClearText() = 0;
+    // Shows only the lines the filter keeps (see PaneText::SetFilter), the view at the same line of the log.
+    virtual void SetFilter(const std::string& filter) = 0;
 };

@@ -35,6 +35,9 @@ constexpr ControlTemplate kControls[] = {
     {IDC_MATCH_CASE, K::CheckBox, "Match case", 104, 51, 48, 10, true},
     // "3 of 1,204": the current match among all, once they are counted.
     {IDC_MATCH_COUNT, K::Label, "", 45, 58, 57, 8, true},
+    // Only the lines that contain the text ("-text": those that do not), below the pane, beside Clear.
+    {IDC_FILTER_LABEL, K::Label, "Show lines containing:", 7, 263, 76, 8, true},
+    {IDC_FILTER_TEXT, K::Edit, "", 85, 261, 120, 12, true},
 };
 
 constexpr DialogTemplate kDialog{365, 279, "MS Sans Serif", 8, "Title", kControls};
@@ -51,6 +54,8 @@ const char* FieldLabel(int id)
         return "Port:";
     case IDC_SEARCH_TEXT:
         return "Search for:";
+    case IDC_FILTER_TEXT:
+        return "Show lines containing:";
     case IDC_SEND_TO:
         return "to:";
     case IDC_BIND_TO:

@@ -67,6 +67,21 @@ void ViewerCore::Step(bool back)
     ShowMatchCount();
 }
 
+void ViewerCore::OnFilterChanged() { m_filterChanged = std::chrono::steady_clock::now(); }
+
+void ViewerCore::ApplyFilterNow()
+{
+    m_filterChanged.reset();
+    FlushLog();
+    LogView().SetFilter(FieldText(IDC_FILTER_TEXT));
+    // Matches were positions of what was shown before: Find starts again on what is shown now.
+    m_search = LogSearch{};
+    m_counter.Stop();
+    ShowNextButton(false);
+    ShowPreviousButton(false);
+    ShowMatchCount();
+}
+
 void ViewerCore::StartCount()
 {
     if (m_search.HasMatch())

@@ -7,5 +7,5 @@ ResizedLayout LayoutForClient(LayoutRect pane, LayoutRect clear, int templateWid
 {
     const int dw = width - templateWidth;
     const int dh = height - templateHeight;
-    return {{pane.x, pane.y, std::max(0, pane.width + dw), std::max(0, pane.height + dh)}, clear.x + dw, clear.y + dh};
+    return {{pane.x, pane.y, std::max(0, pane.width + dw), std::max(0, pane.height + dh)}, clear.x + dw, clear.y + dh, dh};
 }

@@ -21,6 +21,8 @@ constexpr int IDC_NEXT = 1015;
 constexpr int IDC_PREVIOUS = 1016;
 constexpr int IDC_MATCH_CASE = 1017;
 constexpr int IDC_MATCH_COUNT = 1018;
+constexpr int IDC_FILTER_LABEL = 1019;
+constexpr int IDC_FILTER_TEXT = 1020;
 constexpr int IDC_STATIC = -1;
 
 constexpr int ID_FILE_SAVE_LOG = 32771;

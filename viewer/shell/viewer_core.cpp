@@ -36,6 +36,9 @@ void ViewerCore::OnRefreshTick()
     m_connection.RefreshSendToList();
     m_connection.ReconnectWhenDue();
     FlushLog();
+    constexpr auto kFilterPause = std::chrono::milliseconds(250);
+    if (m_filterChanged && std::chrono::steady_clock::now() - *m_filterChanged >= kFilterPause)
+        ApplyFilterNow();
     ShowMatchCount();
 }
 

@@ -7,6 +7,7 @@
 // operations and never touches the connection's state, which is private here.
 #include <atomic>
 #include <cstdint>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
@@ -68,6 +69,10 @@ public:
     void OnFind();
     void OnNext();
     void OnPrevious();
+    // The filter field changed: it is applied once typing has paused (a tick after kFilterPause), so
+    // that a large log is not filtered anew at every key.
+    void OnFilterChanged();
+    void ApplyFilterNow();
     // The count's step of each tick, and the current match's number among all ("3 of 1,204", "3 of ..."
     // while counting, empty without a match).
     void ShowMatchCount();
@@ -142,6 +147,7 @@ private:
     void ShowMatch(const std::optional<LogMatch>& match, bool back);
     void Step(bool back);  // Next or Previous
     void StartCount();
+    std::optional<std::chrono::steady_clock::time_point> m_filterChanged;
     LogFollower m_follower;
     std::string m_openedLog;  // the file last opened, empty before
     LogSearch m_search;  // Find's current match

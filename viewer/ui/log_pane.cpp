@@ -31,10 +31,12 @@ bool LogPane::AppendSystemText(std::string_view text)
     // Counted only while assistive technology listens: the offset where the new text goes.
     const bool told = LogPaneAccessible::Listening();
     const std::uint64_t before = told ? m_text.Utf16Size() : 0;
+    const std::uint64_t shownBefore = m_text.Size();
     const bool kept = m_text.Append(text, follow);
     if (told && kept) {
+        // What the pane shows of it: all of it, or the lines a filter keeps.
         std::u16string units;
-        AppendUtf16(text, units);
+        AppendUtf16(m_text.Filtered() ? m_text.Store().Bytes(shownBefore, m_text.Size()) : std::string(text), units);
         QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<std::uint64_t>(before, INT32_MAX)),
                                             QString(reinterpret_cast<const QChar*>(units.data()),
                                                     static_cast<qsizetype>(units.size())));
@@ -61,6 +63,21 @@ void LogPane::ClearText()
     m_widest = 0;
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void LogPane::SetFilter(const std::string& filter)
+{
+    const std::size_t top = m_text.SourceLine(FirstVisibleLine());
+    m_text.SetFilter(filter);
+    if (LogPaneAccessible::Listening()) {
+        QAccessibleTextUpdateEvent changed(this, 0, QString(), QString());
+        QAccessible::updateAccessibility(&changed);
+    }
+    m_widest = 0;
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(static_cast<int>(std::min<std::size_t>(m_text.ShownLineFrom(top), INT32_MAX)));
     horizontalScrollBar()->setValue(0);
     viewport()->update();
 }

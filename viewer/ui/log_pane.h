@@ -24,6 +24,7 @@ public:
     bool AppendSystemText(std::string_view text);
     std::string SystemText() const { return m_text.Store().Text(); }
     void ClearText() override;
+    void SetFilter(const std::string& filter) override;
 
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;

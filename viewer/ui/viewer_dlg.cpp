@@ -18,6 +18,7 @@
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
 #include "pane/log_text.h"
+#include "shell/resize_layout.h"
 #include "shell/resource.h"
 
 namespace {
@@ -213,6 +214,9 @@ void CViewerDlg::BuildFromTemplate()
     m_editSearch = static_cast<QLineEdit*>(GetDlgItem(IDC_SEARCH_TEXT));
     m_paneTemplate = m_editLog->geometry();
     m_clearTemplate = m_btnClear->geometry();
+    for (int id : kBelowPaneControls)
+        m_belowPaneTemplates.emplace_back(GetDlgItem(id), GetDlgItem(id)->pos());
+    connect(static_cast<QLineEdit*>(GetDlgItem(IDC_FILTER_TEXT)), &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
 
     connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <QPoint>
 
 #include "shell/message_kind.h"
 #include "shell/viewer_core.h"
@@ -107,6 +111,7 @@ private:
     std::function<QString()> m_chooseSaveFile;  // empty when cancelled
     std::function<QString()> m_chooseOpenFile;
 
+    std::vector<std::pair<QWidget*, QPoint>> m_belowPaneTemplates;  // where the template put them
     QAction* m_reconnectAction = nullptr;
     QAction* m_followAction = nullptr;
     QPushButton* m_btnNext = nullptr;

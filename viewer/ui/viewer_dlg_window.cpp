@@ -63,6 +63,8 @@ void CViewerDlg::OnSize()
                                              m_clientTemplate.height(), m_client->width(), m_client->height());
     m_editLog->setGeometry(to.pane.x, to.pane.y, to.pane.width, to.pane.height);
     m_btnClear->move(to.clearX, to.clearY);
+    for (const auto& [control, at] : m_belowPaneTemplates)
+        control->move(at.x(), at.y() + to.belowDy);
     update();
 }
 

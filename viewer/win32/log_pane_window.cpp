@@ -142,6 +142,17 @@ void LogPaneWindow::ClearText()
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
+void LogPaneWindow::SetFilter(const std::string& filter)
+{
+    const std::size_t top = m_text.SourceLine(m_firstLine);
+    m_text.SetFilter(filter);
+    m_xOffset = 0;
+    m_widest = 0;
+    m_firstLine = 0;
+    ScrollToLine(m_text.ShownLineFrom(top));
+    InvalidateRect(m_window, nullptr, FALSE);
+}
+
 void LogPaneWindow::SelectSystemRange(std::uint64_t start, std::uint64_t end)
 {
     m_text.Select(start, end);

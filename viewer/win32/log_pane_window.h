@@ -28,6 +28,7 @@ public:
     // False when memory ran out (nothing is kept).
     bool AppendSystemText(std::string_view text);
     void ClearText() override;
+    void SetFilter(const std::string& filter) override;
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;
     void RemoveSelection() override;

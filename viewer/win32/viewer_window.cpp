@@ -8,6 +8,7 @@
 
 #include "connection/receive_framing.h"
 #include "shell/dialog_template.h"
+#include "shell/resize_layout.h"
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
@@ -157,6 +158,10 @@ void ViewerWindow::OnCommand(int id, int notification)
     case IDC_SEND:
         OnSend();
         break;
+    case IDC_FILTER_TEXT:
+        if (notification == EN_CHANGE)
+            OnFilterChanged();
+        break;
     case IDC_DEMO_MODE:
         if (notification == CBN_SELCHANGE)
             OnSelchangeDemoMode();
@@ -235,6 +240,8 @@ bool ViewerWindow::OnInitDialog()
     };
     m_paneTemplate = childRect(IDC_LOG);
     m_clearTemplate = childRect(IDC_CLEAR);
+    for (int id : kBelowPaneControls)
+        m_belowPaneTemplates.emplace_back(id, childRect(id));
     RECT client{};
     GetClientRect(m_window, &client);
     m_clientTemplate = {client.right, client.bottom};

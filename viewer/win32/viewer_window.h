@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/message_kind.h"
 #include "shell/viewer_core.h"
@@ -101,6 +103,7 @@ private:
     LogPaneWindow* m_editLog = nullptr;
     std::atomic<HWND> m_wakeTarget{nullptr};  // where the worker posts its wake-ups; null once the window is gone
     RECT m_paneTemplate{}, m_clearTemplate{};  // client pixels at the template's size
+    std::vector<std::pair<int, RECT>> m_belowPaneTemplates;
     SIZE m_clientTemplate{};
     bool m_shownOnce = false;
     std::optional<ServerTarget> m_autoConnect;  // taken at the first show, connected to once it is handled

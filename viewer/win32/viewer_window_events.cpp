@@ -44,6 +44,8 @@ void ViewerWindow::OnSize()
     SetWindowPos(Control(IDC_LOG), nullptr, to.pane.x, to.pane.y, to.pane.width, to.pane.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(Control(IDC_CLEAR), nullptr, to.clearX, to.clearY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& [id, at] : m_belowPaneTemplates)
+        SetWindowPos(Control(id), nullptr, at.left, at.top + to.belowDy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(m_window, nullptr, TRUE);
 }
 

@@ -147,3 +147,41 @@ TEST(PaneSearch, FindNextAndPreviousGoMatchByMatchWithTheMatchsNumber)
         EXPECT_EQ(search.Number(), again ? 1u : 0u);
     }
 }
+
+#include "pane/pane_text.h"
+
+TEST(PaneFilter, ShowsTheKeptLinesWholeFollowsNewOnesAndMapsLinesBothWays)
+{
+    struct Case {
+        const char* filter;
+        std::string shown;
+        std::vector<std::size_t> sources;  // the whole log's line of each shown line
+    } cases[] = {
+        {"", "a error\r\nb ok\r\nc Error\r\nd error again\r\npartial err", {0, 1, 2, 3, 4}},
+        {"error", "a error\r\nd error again\r\n", {0, 3}},
+        {"-error", "b ok\r\nc Error\r\n", {1, 2}},
+        {"err", "a error\r\nd error again\r\n", {0, 3}},  // the line without its end waits for it
+        {"\r\n", "", {}},                                  // a line's end is no part of its text
+        {"absent", "", {}},
+        {"-", "a error\r\nb ok\r\nc Error\r\nd error again\r\n", {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("filter '") + c.filter + "'");
+        PaneText text(8);
+        ASSERT_TRUE(text.Append("a error\r\nb ok\r\nc Err", true));
+        ASSERT_TRUE(text.SetFilter(c.filter));
+        ASSERT_TRUE(text.Append("or\r\nd error again\r\npartial err", true));
+        EXPECT_EQ(text.Store().Text(), c.shown);
+        EXPECT_EQ(text.WholeLog().Size(), 50u) << "the whole log kept as it came";
+        for (std::size_t i = 0; i < c.sources.size(); ++i) {
+            EXPECT_EQ(text.SourceLine(i), c.sources[i]);
+            EXPECT_EQ(text.ShownLineFrom(c.sources[i]), i);
+        }
+    }
+    PaneText text;
+    ASSERT_TRUE(text.Append("x1\r\ny2\r\nx3\r\ny4\r\n", true));
+    ASSERT_TRUE(text.SetFilter("y"));
+    EXPECT_EQ(text.ShownLineFrom(2), 1u) << "the first kept line at or after line 2 is y4";
+    ASSERT_TRUE(text.SetFilter(""));
+    EXPECT_EQ(text.Store().Text(), "x1\r\ny2\r\nx3\r\ny4\r\n") << "all again";
+}

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -162,6 +163,47 @@ TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterCle
     EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
 }
 
+TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesAndSavesWhatItShows)
+{
+    TempFolder folder;
+    TestDialog t;
+    t->show();
+    std::string lines;
+    for (int i = 0; i < 1000000; ++i)
+        lines += "line " + std::to_string(i) + (i % 1000 == 7 ? " ERROR disk\n" : " ok\n");
+    ASSERT_TRUE(t->LogControl()->AppendSystemText(lines));
+    auto* filter = static_cast<QLineEdit*>(t->GetDlgItem(IDC_FILTER_TEXT));
+    EXPECT_EQ(filter->accessibleName().toStdString(), "Show lines containing:");
+    filter->setText("ERROR");
+    t->ApplyFilterNow();
+    const PaneStore& shown = t->LogControl()->Store();
+    ASSERT_EQ(shown.LineCount(), 1000u + 1) << "a thousand lines, each ended";
+    EXPECT_EQ(shown.Bytes(shown.LineStart(0), shown.LineEnd(0)), "line 7 ERROR disk");
+    EXPECT_EQ(shown.Bytes(shown.LineStart(999), shown.LineEnd(999)), "line 999007 ERROR disk");
+
+    t.ShowInPane("new ok");
+    t.ShowInPane("new ERROR");
+    EXPECT_EQ(shown.Bytes(shown.LineStart(1000), shown.LineEnd(1000)), "new ERROR") << "a new line that matches";
+    SetSearch(t, "ERROR");
+    t->OnFind();
+    EXPECT_EQ(t.Selection(), Range(7, 12)) << "Find searches what is shown";
+
+    t.saveTo = QString::fromStdString((folder.path / "errors.txt").string());
+    t->OnSaveLog();
+    const std::string saved = ReadFile(folder.path / "errors.txt");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1001 + 1) << "the shown lines, and one more line end";
+    EXPECT_EQ(saved.find(" ok"), std::string::npos);
+
+    // The view at a shown line; cleared, the filter shows every line again from that same line.
+    t->LogControl()->verticalScrollBar()->setValue(500);
+    const std::size_t source = t->LogControl()->Text().SourceLine(t->LogControl()->FirstVisibleLine());
+    filter->setText("");
+    t->ApplyFilterNow();
+    EXPECT_EQ(t->LogControl()->Store().LineCount(), 1000003u);
+    EXPECT_EQ(t->LogControl()->FirstVisibleLine(), source);
+    t->hide();
+}
+
 TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
 {
     TempFolder folder;
@@ -231,7 +273,7 @@ void Fill(TestDialog& t, int from, int to)
     std::string lines;
     for (int i = from; i < to; ++i)
         lines += "line " + std::to_string(i) + "\n";
-    t.ShowInPane(lines.c_str());
+    ASSERT_TRUE(t->LogControl()->AppendSystemText(lines));
 }
 
 void Mouse(LogPane* pane, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers mods = {})

@@ -158,6 +158,26 @@ TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
     ClosePeer(peer);
 }
 
+TEST_F(Win32Viewer, TheFilterShowsTheMatchingLinesNewOnesTooAndClearedAllAgain)
+{
+    PosixListener server;
+    ConnectTo(server.Port());
+    const int peer = server.Accept();
+    SendAll(peer, "one ok\r\ntwo ERROR\r\nthree ok\r\n");
+    ASSERT_TRUE(PaneShows("three ok"));
+    Type(IDC_FILTER_TEXT, "ERROR");  // EN_CHANGE: applied once typing pauses
+    ASSERT_TRUE(PumpUntil([&] { return Pane() == "two ERROR\r\n"; })) << Pane();
+    SendAll(peer, "four ok\r\nfive ERROR\r\n");
+    ASSERT_TRUE(PaneShows("five ERROR"));
+    EXPECT_EQ(Pane(), "two ERROR\r\nfive ERROR\r\n");
+    char text[64] = {};
+    SendMessageA(window.Control(IDC_LOG), WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, "two ERROR\r\nfive ERROR\r\n") << "what an edit control would give: what is shown";
+    Type(IDC_FILTER_TEXT, "");
+    ASSERT_TRUE(PumpUntil([&] { return Pane().find("four ok") != std::string::npos; }));
+    ClosePeer(peer);
+}
+
 TEST_F(Win32Viewer, OpenLogShowsTheFileAndFollowLogShowsWhatComesAcrossARename)
 {
     const auto folder = std::filesystem::temp_directory_path() / ("orvnt-follow-" + std::to_string(GetCurrentProcessId()));
