@@ -18,7 +18,10 @@
 #include <thread>
 
 #include "bench/bench_support.h"
+#include <string.h>
+
 #include "pane/match_counter.h"
+#include "pane/pane_text.h"
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
@@ -78,6 +81,34 @@ int main(int argc, char** argv)
     std::printf("counting %llu matches over it: %.2f s, in steps of 16 MiB\n",
                 static_cast<unsigned long long>(counter.Count()), SecondsSince(start));
     dlg.reset();
+
+    // A filter over 10,000,000 lines against a memmem pass over the same bytes.
+    {
+        PaneText text;
+        std::string chunk;
+        for (long i = 0; i < 10000000; ++i) {
+            chunk += "12/16/2026 13:07:31 engine: session " + std::to_string(i) +
+                     (i % 1000 == 7 ? " failed: ERROR disk full\n" : " accepted from 10.0.0.7\n");
+            if (chunk.size() > (4u << 20)) {
+                text.Append(chunk, false);
+                chunk.clear();
+            }
+        }
+        text.Append(chunk, false);
+        const std::string all = text.WholeLog().Text();
+        start = Now();
+        std::size_t found = 0;
+        for (const char* at = all.data(); (at = static_cast<const char*>(memmem(at, all.data() + all.size() - at, "ERROR", 5)));
+             ++at)
+            ++found;
+        const double scan = SecondsSince(start);
+        start = Now();
+        text.SetFilter("ERROR");
+        const double filter = SecondsSince(start);
+        std::printf("a filter over %zu lines (%zu kept, %zu matches): %.3f s, a memmem pass %.3f s: %.2fx (target at most "
+                    "2x)\n",
+                    text.WholeLog().LineCount() - 1, text.Store().LineCount() - 1, found, filter, scan, filter / scan);
+    }
 
     // Following a small file: a line written, then the time until the pane has it.
     const std::string followed = (folder / "app.out").string();

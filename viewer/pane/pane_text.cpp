@@ -34,29 +34,38 @@ bool PaneText::SetFilter(const std::string& filter)
     return !Filtered() || FilterNewLines();
 }
 
-bool PaneText::Keeps(std::uint64_t start, std::uint64_t end) const
+bool PaneText::CopyLines(std::size_t from, std::size_t to)
 {
-    const bool hide = m_filter[0] == '-';
-    const std::string_view text = std::string_view(m_filter).substr(hide ? 1 : 0);
-    if (text.empty())
-        return true;
-    const bool contains = end >= start + text.size() && m_all.Find(text, start, true, end - text.size() + 1) != PaneStore::npos;
-    return contains != hide;
+    // In pieces, so that keeping most of a large log never needs a copy of it all at once.
+    constexpr std::uint64_t kPiece = 4u << 20;
+    const std::uint64_t end = m_all.LineStart(to);
+    for (std::uint64_t at = m_all.LineStart(from); at < end; at += kPiece)
+        if (!m_shown.Append(m_all.Bytes(at, std::min(end, at + kPiece))))
+            return false;
+    for (std::size_t line = from; line < to; ++line)
+        m_sourceLines.push_back(line);
+    return true;
 }
 
 bool PaneText::FilterNewLines()
 {
-    // Whole lines only: a line still without its end waits for it.
-    const std::size_t lines = m_all.LineCount();
-    for (std::size_t line = m_all.LineOf(m_filteredUpTo); line + 1 < lines; ++line) {
-        const std::uint64_t start = m_all.LineStart(line), next = m_all.LineStart(line + 1);
-        if (Keeps(start, m_all.LineEnd(line))) {
-            if (!m_shown.Append(m_all.Bytes(start, next)))
-                return false;
-            m_sourceLines.push_back(line);
-        }
-        m_filteredUpTo = next;
+    const bool hide = m_filter[0] == '-';
+    const std::string_view text = std::string_view(m_filter).substr(hide ? 1 : 0);
+    // Whole lines only: the last line, still without its end, waits for it.
+    const std::size_t whole = m_all.LineCount() - 1;
+    const std::uint64_t end = m_all.LineStart(whole);
+    std::size_t line = m_all.LineOf(m_filteredUpTo);
+    while (line < whole) {
+        // The next match within one line: one search over the log to it, not one per line.
+        std::uint64_t at = text.empty() ? PaneStore::npos : m_all.Find(text, m_all.LineStart(line), true, end);
+        while (at != PaneStore::npos && at + text.size() > m_all.LineEnd(m_all.LineOf(at)))
+            at = m_all.Find(text, at + 1, true, end);  // across a line's end: no match of a line
+        const std::size_t matched = at == PaneStore::npos ? whole : m_all.LineOf(at);
+        if (hide ? !CopyLines(line, matched) : matched < whole && !CopyLines(matched, matched + 1))
+            return false;
+        line = matched < whole ? matched + 1 : whole;
     }
+    m_filteredUpTo = end;
     return true;
 }
 

@@ -97,7 +97,7 @@ public:
 private:
     const PaneStore& Shown() const { return Filtered() ? m_shown : m_all; }
     bool FilterNewLines();
-    bool Keeps(std::uint64_t lineStart, std::uint64_t lineEnd) const;
+    bool CopyLines(std::size_t from, std::size_t to);  // [from, to) of the whole log, kept
 
     PaneStore m_all;
     PaneStore m_shown;                      // the lines the filter keeps
