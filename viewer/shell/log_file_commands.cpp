@@ -59,7 +59,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
 void ViewerCore::FollowLog(bool on)
 {
     if (!on) {
-        m_follower.Stop();
+        m_follower.Stop([this] { FlushLog(); });
         ShowFollowChecked(false);
         return;
     }

@@ -9,6 +9,8 @@
 #include "winapi/kernel/wait_objects.h"
 #endif
 
+#include <chrono>
+
 namespace {
 constexpr std::size_t kReadStep = 1u << 20;
 }  // namespace
@@ -35,14 +37,23 @@ bool LogFollower::Start(FollowedFile file, Sink sink)
         return false;
     }
     m_stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    m_thread = std::thread([this] { Run(); });
+    m_ended = false;
+    m_thread = std::thread([this] {
+        Run();
+        m_ended = true;
+    });
     return true;
 }
 
-void LogFollower::Stop()
+void LogFollower::Stop(const std::function<void()>& whileWaiting)
 {
     if (m_thread.joinable()) {
         SetEvent(m_stop);
+        while (!m_ended.load()) {
+            if (whileWaiting)
+                whileWaiting();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         m_thread.join();
     }
     if (m_change != nullptr)
@@ -67,29 +78,33 @@ void LogFollower::Run()
     }
 }
 
+bool LogFollower::HandOnAppended(std::string& bytes)
+{
+    for (;;) {
+        m_sink.waitForRoom();
+        if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
+            return false;
+        bytes.clear();
+        if (m_file.ReadMore(bytes, kReadStep) != ERROR_SUCCESS || bytes.empty())
+            return true;
+        m_sink.bytes(bytes);
+    }
+}
+
 void LogFollower::ReadAppended()
 {
     std::string bytes;
     for (;;) {
-        if (m_file.IsOpen()) {
-            for (;;) {
-                m_sink.waitForRoom();
-                if (WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0)
-                    return;
-                bytes.clear();
-                if (m_file.ReadMore(bytes, kReadStep) != ERROR_SUCCESS || bytes.empty())
-                    break;
-                m_sink.bytes(bytes);
-            }
-            if (!m_file.Replaced())
-                return;
-        }
-        // Renamed away (its last bytes read above) or gone: the file now at the name, from its start.
-        FollowedFile next;
-        if (next.Open(m_file.Path()) != ERROR_SUCCESS) {
-            m_file.Close();  // none there yet: the next change of the folder looks again
+        if (!HandOnAppended(bytes) || !m_file.Replaced())
             return;
-        }
+        // Renamed away (its last bytes read above) or gone: the file now at the name, from its start.
+        // None there yet: the old file stays open for what its writer still adds to it.
+        FollowedFile next;
+        if (next.Open(m_file.Path()) != ERROR_SUCCESS)
+            return;
+        // What the writer added to the old file meanwhile comes before the new file's start.
+        if (!HandOnAppended(bytes))
+            return;
         m_sink.note("'" + m_file.Path() + "' was replaced: following the new file from its start.");
         m_file = std::move(next);
     }

@@ -27,20 +27,23 @@ public:
     // Follows file, already read up to its offset, from there; the follower owns it from now on. False
     // (with a note) when its folder cannot be watched.
     bool Start(FollowedFile file, Sink sink);
-    // Ends the thread, after what it is reading; a wait for room is the sink's to end (the window
-    // releases it when it closes).
-    void Stop();
+    // Ends the thread, after what it is reading. A thread waiting for room waits for the window:
+    // whileWaiting (the window taking the pending text) runs until the thread has ended.
+    void Stop(const std::function<void()>& whileWaiting = {});
     bool Running() const { return m_thread.joinable(); }
 
 private:
     void Run();
     void ReadAppended();
+    // Hands on what the open file holds past the last read; false once stopped.
+    bool HandOnAppended(std::string& bytes);
 
     FollowedFile m_file;
     Sink m_sink;
     HANDLE m_change = nullptr;
     HANDLE m_stop = nullptr;
     std::thread m_thread;
+    std::atomic<bool> m_ended{false};
 };
 
 // The folder a file lies in, for its change notifications ("." for a bare name).

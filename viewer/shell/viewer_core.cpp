@@ -77,6 +77,9 @@ void ViewerCore::BeginClose()
 void ViewerCore::StopNetwork()
 {
     BeginClose();
+    // The follower calls the window too: it ends while the window still stands (its waits for room
+    // end with BeginClose).
+    m_follower.Stop();
     // The worker may be waiting for a window update it asked for: carry those out until its loop has
     // ended, then join it.
     while (m_state.thread.Running()) {
