@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -26,16 +27,17 @@
 #include "ui/viewer_dlg.h"
 
 namespace {
-long VoluntarySwitchesOfThreads()
+// Each thread's voluntary context switches, by thread id.
+std::map<long, long> VoluntarySwitches()
 {
-    long total = 0;
+    std::map<long, long> switches;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream status(task.path() / "status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol(line.substr(24));
+                switches[std::stol(task.path().filename().string())] = std::stol(line.substr(24));
     }
-    return total;
+    return switches;
 }
 }  // namespace
 
@@ -128,12 +130,18 @@ int main(int argc, char** argv)
             dlg->FlushLog();
         worst = std::max(worst, SecondsSince(start));
     }
-    const long switches = VoluntarySwitchesOfThreads();
+    // The follower is the thread that came with the follow; the others are the window's and Qt's.
+    const std::map<long, long> idleStart = VoluntarySwitches();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    const long idle = VoluntarySwitchesOfThreads() - switches;
+    const std::map<long, long> idleEnd = VoluntarySwitches();
+    long follower = 0, others = 0;
+    const long newest = idleEnd.rbegin()->first;  // thread ids grow: the last thread made
+    for (const auto& [tid, count] : idleEnd)
+        (tid == newest ? follower : others) += count - (idleStart.count(tid) ? idleStart.at(tid) : 0);
     std::printf("a followed line in the pane: at most %.1f ms after its write, before the window's 50 ms tick (target "
-                "shown within 100 ms); %ld wake-ups of the viewer's threads in 2 s with nothing written (target 0)\n",
-                worst * 1000, idle);
+                "shown within 100 ms); with nothing written for 2 s the follower woke %ld times (target 0), the "
+                "process's other threads %ld\n",
+                worst * 1000, follower, others);
     dlg.reset();
     std::filesystem::remove_all(folder);
     return 0;
