@@ -93,16 +93,19 @@ void ViewerCore::StartCount()
 
 void ViewerCore::ShowMatchCount()
 {
-    if (!m_search.HasMatch() || !m_counter.Counting()) {
-        SetFieldText(IDC_MATCH_COUNT, "");
-        return;
+    std::string text;
+    if (m_search.HasMatch() && m_counter.Counting()) {
+        // A step of the count per tick, so that a large log is counted without holding the window up.
+        constexpr std::uint64_t kCountedPerTick = 16u << 20;
+        const PaneStore& log = LogView().Store();
+        const bool done = m_counter.Done(log) || m_counter.Step(log, kCountedPerTick);
+        text = GroupedNumber(m_search.Number()) + " of " + (done ? GroupedNumber(m_counter.Count()) : std::string("..."));
     }
-    // A step of the count per tick, so that a large log is counted without holding the window up.
-    constexpr std::uint64_t kCountedPerTick = 16u << 20;
-    const PaneStore& log = LogView().Store();
-    const bool done = m_counter.Done(log) || m_counter.Step(log, kCountedPerTick);
-    SetFieldText(IDC_MATCH_COUNT, GroupedNumber(m_search.Number()) + " of " +
-                                      (done ? GroupedNumber(m_counter.Count()) : std::string("...")));
+    // Set only when it changes: a tick with nothing new repaints nothing.
+    if (text != m_countShown) {
+        m_countShown = text;
+        SetFieldText(IDC_MATCH_COUNT, text);
+    }
 }
 
 void ViewerCore::OnSaveLog()

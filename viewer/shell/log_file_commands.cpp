@@ -1,9 +1,7 @@
 // Opening a log file into the Server Log, and following it as it grows, in both windows.
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string_view>
-#include <thread>
 
 #include "net/network_texts.h"
 #include "shell/viewer_core.h"
@@ -30,13 +28,10 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
         return false;
     }
     // The file is shown on its own: whatever was connected is closed, and its worker has written its
-    // last lines (serving the window updates it waits for), before the pane is cleared for the file.
+    // last lines, before the pane is cleared for the file.
     m_state.reconnect.Stop();
     m_connection.CloseSockets();
-    while (m_state.thread.Running()) {
-        m_uiCalls.RunPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitForWorkerEnd(true);
     FlushLog();
     LogView().ClearText();
     m_openedLog = path;

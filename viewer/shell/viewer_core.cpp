@@ -80,11 +80,18 @@ void ViewerCore::StopNetwork()
     // The follower calls the window too: it ends while the window still stands (its waits for room
     // end with BeginClose).
     m_follower.Stop();
-    // The worker may be waiting for a window update it asked for: carry those out until its loop has
-    // ended, then join it.
+    WaitForWorkerEnd(false);  // its waits for room end with BeginClose
+    m_state.thread.Join();
+}
+
+void ViewerCore::WaitForWorkerEnd(bool takeLog)
+{
+    // The worker may be waiting for a window update it asked for, or for room in the log: carry those
+    // out (and take the log's text) until its loop has ended.
     while (m_state.thread.Running()) {
         m_uiCalls.RunPending();
+        if (takeLog)
+            FlushLog();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_state.thread.Join();
 }

@@ -116,6 +116,9 @@ protected:
     void BeginClose();
     // BeginClose, then the worker is waited for while the calls it queues are served.
     void StopNetwork();
+    // Returns once the worker's loop has ended, serving its calls (and with takeLog taking the log's
+    // text, for a worker that may wait for room) meanwhile.
+    void WaitForWorkerEnd(bool takeLog);
 
     // What only the window can do.
     virtual void ShowLogText(std::string_view text) = 0;      // at the pane's end
@@ -152,6 +155,7 @@ private:
     std::string m_openedLog;  // the file last opened, empty before
     LogSearch m_search;  // Find's current match
     MatchCounter m_counter;  // every match of the current one's text
+    std::string m_countShown;  // what the count's label says
     PendingLog m_pendingLog;  // the pending text with its own lock
     std::string m_flushBuffer;  // UI thread: what the last tick took, kept for its memory
     std::optional<ServerTarget> m_connectWhenShown;
