@@ -2,21 +2,43 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 void LineIndex::Clear()
 {
     m_chunks.clear();
     m_count = 0;
+    m_last = 0;
     m_longest = 0;
     Push(0);
 }
 
 void LineIndex::Push(std::uint64_t start)
 {
-    if (m_count % kChunk == 0)
-        m_chunks.emplace_back(new std::uint64_t[kChunk]);
-    m_chunks.back()[m_count % kChunk] = start;
+    const std::size_t i = m_count % kChunk;
+    if (i == 0) {
+        Chunk chunk;
+        chunk.base = start;
+        chunk.narrow.reset(new std::uint32_t[kChunk]);
+        m_chunks.push_back(std::move(chunk));
+    }
+    Chunk& chunk = m_chunks.back();
+    if (!chunk.wide && start - chunk.base > std::numeric_limits<std::uint32_t>::max())
+        Widen(chunk, i);
+    if (chunk.wide)
+        chunk.wide[i] = start;
+    else
+        chunk.narrow[i] = static_cast<std::uint32_t>(start - chunk.base);
+    m_last = start;
     ++m_count;
+}
+
+void LineIndex::Widen(Chunk& chunk, std::size_t used)
+{
+    chunk.wide.reset(new std::uint64_t[kChunk]);
+    for (std::size_t i = 0; i < used; ++i)
+        chunk.wide[i] = chunk.base + chunk.narrow[i];
+    chunk.narrow.reset();
 }
 
 void LineIndex::Scan(const char* bytes, std::size_t length, std::uint64_t at)
@@ -28,11 +50,11 @@ void LineIndex::Scan(const char* bytes, std::size_t length, std::uint64_t at)
         if (lf == nullptr)
             break;
         const std::uint64_t next = at + static_cast<std::uint64_t>(lf - bytes) + 1;
-        m_longest = std::max(m_longest, next - Start(m_count - 1));
+        m_longest = std::max(m_longest, next - m_last);
         Push(next);
         p = lf + 1;
     }
-    m_longest = std::max(m_longest, at + length - Start(m_count - 1));
+    m_longest = std::max(m_longest, at + length - m_last);
 }
 
 std::size_t LineIndex::LineOf(std::uint64_t position) const

@@ -37,6 +37,18 @@ bool PaneStore::Append(std::string_view bytes)
     return true;
 }
 
+bool PaneStore::AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner)
+{
+    if (m_size % m_blockSize != 0 || size % m_blockSize != 0)
+        return false;
+    m_owners.push_back(std::move(owner));
+    for (std::size_t at = 0; at < size; at += m_blockSize)
+        m_blocks.emplace_back(const_cast<char*>(bytes + at), FreeBlock{false});  // full, so never written
+    m_lines.Scan(bytes, size, m_size);
+    m_size += size;
+    return true;
+}
+
 // Blocks are not initialised: pages not yet written cost no memory. On Linux they are asked for in huge
 // pages, so a busy log costs one page fault per 2 MB rather than one per 4 KB (first writes were most
 // of a tick's time).
@@ -57,11 +69,16 @@ PaneStore::Block PaneStore::NewBlock(std::size_t size)
 #endif
 }
 
-void PaneStore::FreeBlock::operator()(char* block) const { std::free(block); }
+void PaneStore::FreeBlock::operator()(char* block) const
+{
+    if (owned)
+        std::free(block);
+}
 
 void PaneStore::Clear()
 {
     m_blocks.clear();
+    m_owners.clear();
     m_size = 0;
     m_lines.Clear();
 }

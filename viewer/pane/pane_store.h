@@ -22,6 +22,10 @@ public:
 
     // False (and nothing kept) when the memory cannot be had.
     bool Append(std::string_view bytes);
+    // Takes [bytes, bytes + size) as the text's next blocks without a copy; owner keeps them there, unchanged
+    // by the store, while it holds them. Whole blocks after whole blocks only: false (nothing taken) unless
+    // the text's size and size are both multiples of the block size.
+    bool AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner);
     void Clear();
 
     std::uint64_t Size() const { return m_size; }
@@ -50,12 +54,14 @@ private:
     // The block holding position p is p / m_blockSize; every block but the last is full.
     std::size_t m_blockSize;
     struct FreeBlock {
+        bool owned = true;  // not a borrowed block
         void operator()(char* block) const;
     };
     using Block = std::unique_ptr<char[], FreeBlock>;
     static Block NewBlock(std::size_t size);
 
     std::vector<Block> m_blocks;
+    std::vector<std::shared_ptr<const void>> m_owners;  // of borrowed blocks; released after them
     std::uint64_t m_size = 0;
     LineIndex m_lines;
 };

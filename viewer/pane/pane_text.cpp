@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
-bool PaneText::Append(std::string_view text, bool follow)
+bool PaneText::Append(std::string_view text, bool follow) { return m_all.Append(text) && Added(follow); }
+
+bool PaneText::AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner, bool follow)
 {
-    if (!m_all.Append(text))
-        return false;
+    return m_all.AppendBorrowed(bytes, size, std::move(owner)) && Added(follow);
+}
+
+bool PaneText::Added(bool follow)
+{
     if (Filtered() && !FilterNewLines())
         return false;
     if (follow)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,6 +54,8 @@ public:
     // Adds text at the end; when follow, the selection goes and the caret moves to the end. False (and
     // nothing kept) when memory ran out.
     bool Append(std::string_view text, bool follow);
+    // The same for whole blocks of text kept elsewhere (see PaneStore::AppendBorrowed).
+    bool AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner, bool follow);
     void Clear();
 
     std::uint64_t Anchor() const { return m_anchor; }
@@ -96,6 +99,7 @@ public:
 
 private:
     const PaneStore& Shown() const { return Filtered() ? m_shown : m_all; }
+    bool Added(bool follow);  // what follows each append to the whole log
     bool FilterNewLines();
     bool CopyLines(std::size_t from, std::size_t to);  // [from, to) of the whole log, kept
 

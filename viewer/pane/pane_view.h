@@ -1,6 +1,8 @@
 #pragma once
 // What the window-independent commands need of a pane that shows the log, whichever toolkit draws it.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pane/pane_store.h"
@@ -13,6 +15,9 @@ public:
     virtual void SelectSystemRange(std::uint64_t start, std::uint64_t end) = 0;
     virtual void RemoveSelection() = 0;
     virtual void ClearText() = 0;
+    // Adds whole blocks of text kept elsewhere at the end, as new text is added (see
+    // PaneStore::AppendBorrowed); false when they were not taken.
+    virtual bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) = 0;
     // Shows only the lines the filter keeps (see PaneText::SetFilter), the view at the same line of the log.
     virtual void SetFilter(const std::string& filter) = 0;
 };

@@ -115,6 +115,12 @@ void ViewerCore::OnSaveLog()
     const std::string path = ChooseSaveFileName();
     if (path.empty())
         return;
+    // Writing it would cut the file the pane reads its text from.
+    if (const auto mapped = m_mappedLog.lock(); mapped && mapped->IsFileAt(path)) {
+        ShowMessage("The log is shown from " + path + " and cannot be saved over it. Choose another file name.",
+                    MessageKind::kError);
+        return;
+    }
     if (const int error = SaveLogFile(path, LogView().Store()); error != 0) {
         ShowMessage("The log could not be saved to " + path + ": " + std::strerror(error), MessageKind::kError);
         return;

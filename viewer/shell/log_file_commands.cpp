@@ -10,6 +10,10 @@
 namespace {
 // The pane takes the file in pieces of this size: a large file never needs a second copy of itself.
 constexpr std::size_t kOpenStep = 4u << 20;
+// From this size on, the file's whole blocks are shown from a mapping of it rather than copied: a copy
+// costs fresh memory filled page by page, many times the time of reading the file. Smaller files are
+// copied, so that what is shown of them stays as it was read whatever their writer does.
+constexpr std::uint64_t kMapFrom = 32u << 20;
 }  // namespace
 
 void ViewerCore::OnOpenLog()
@@ -35,6 +39,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
     FlushLog();
     LogView().ClearText();
     m_openedLog = path;
+    m_mappedLog = MapLogStart(file);
     const std::unique_ptr<char[]> piece(new char[kOpenStep]);  // not cleared: every read fills what it gives
     for (;;) {
         std::size_t got = 0;
@@ -49,6 +54,20 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
     if (follow)
         StartFollowing(std::move(file));
     return true;
+}
+
+std::weak_ptr<const FileMapping> ViewerCore::MapLogStart(FollowedFile& file)
+{
+    std::uint64_t size = 0;
+    if (file.Size(size) != 0 || size < kMapFrom)
+        return {};
+    const std::uint64_t whole = size / PaneStore::kBlockSize * PaneStore::kBlockSize;
+    auto mapping = std::make_shared<FileMapping>();
+    // Not mapped, the file is read as a smaller one is.
+    if (file.MapStart(whole, *mapping) != 0 || !LogView().AppendBorrowedText(mapping->Data(), mapping->Size(), mapping))
+        return {};
+    file.Skip(whole);
+    return mapping;
 }
 
 void ViewerCore::FollowLog(bool on)

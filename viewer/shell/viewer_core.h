@@ -7,6 +7,7 @@
 // operations and never touches the connection's state, which is private here.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -147,12 +148,15 @@ protected:
 
 private:
     void StartFollowing(FollowedFile file);
+    // Shows a large file's first whole blocks from a mapping of it; the mapping, or none.
+    std::weak_ptr<const FileMapping> MapLogStart(FollowedFile& file);
     void ShowMatch(const std::optional<LogMatch>& match, bool back);
     void Step(bool back);  // Next or Previous
     void StartCount();
     std::optional<std::chrono::steady_clock::time_point> m_filterChanged;
     LogFollower m_follower;
     std::string m_openedLog;  // the file last opened, empty before
+    std::weak_ptr<const FileMapping> m_mappedLog;  // what the pane shows of it in place, while it does
     LogSearch m_search;  // Find's current match
     MatchCounter m_counter;  // every match of the current one's text
     std::string m_countShown;  // what the count's label says

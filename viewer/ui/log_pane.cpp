@@ -27,16 +27,26 @@ LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent)
 
 bool LogPane::AppendSystemText(std::string_view text)
 {
+    return AddText([&](bool follow) { return m_text.Append(text, follow); });
+}
+
+bool LogPane::AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner)
+{
+    return AddText([&](bool follow) { return m_text.AppendBorrowed(bytes, size, std::move(owner), follow); });
+}
+
+bool LogPane::AddText(const std::function<bool(bool follow)>& add)
+{
     const bool follow = PaneText::Follows(AtEnd(), m_dragging);
     // Counted only while assistive technology listens: the offset where the new text goes.
     const bool told = LogPaneAccessible::Listening();
     const std::uint64_t before = told ? m_text.Utf16Size() : 0;
     const std::uint64_t shownBefore = m_text.Size();
-    const bool kept = m_text.Append(text, follow);
+    const bool kept = add(follow);
     if (told && kept) {
         // What the pane shows of it: all of it, or the lines a filter keeps.
         std::u16string units;
-        AppendUtf16(m_text.Filtered() ? m_text.Store().Bytes(shownBefore, m_text.Size()) : std::string(text), units);
+        AppendUtf16(m_text.Store().Bytes(shownBefore, m_text.Size()), units);
         QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<std::uint64_t>(before, INT32_MAX)),
                                             QString(reinterpret_cast<const QChar*>(units.data()),
                                                     static_cast<qsizetype>(units.size())));

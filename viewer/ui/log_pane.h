@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,6 +24,7 @@ public:
     // Adds text at the end. When the view was at the end (and no mouse selection is under way) the
     // selection goes, the caret moves to the end and the view with it. False when memory ran out.
     bool AppendSystemText(std::string_view text);
+    bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;
     std::string SystemText() const { return m_text.Store().Text(); }
     void ClearText() override;
     void SetFilter(const std::string& filter) override;
@@ -59,6 +62,8 @@ protected:
 
 private:
     static constexpr int kMargin = 3;  // pixels left of the text
+    // Adds to the text with add(follow), then tells, scrolls and repaints as an append does.
+    bool AddText(const std::function<bool(bool follow)>& add);
     int LineHeight() const;
     int VisibleLines() const;
     void UpdateScrollBars();

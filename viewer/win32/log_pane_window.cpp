@@ -121,8 +121,18 @@ LRESULT LogPaneWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
 
 bool LogPaneWindow::AppendSystemText(std::string_view text)
 {
+    return AddText([&](bool follow) { return m_text.Append(text, follow); });
+}
+
+bool LogPaneWindow::AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner)
+{
+    return AddText([&](bool follow) { return m_text.AppendBorrowed(bytes, size, std::move(owner), follow); });
+}
+
+bool LogPaneWindow::AddText(const std::function<bool(bool follow)>& add)
+{
     const bool follow = PaneText::Follows(AtEnd(), m_dragging);
-    if (!m_text.Append(text, follow))
+    if (!add(follow))
         return false;
     if (follow) {
         ScrollToLine(Store().LineCount());

@@ -8,6 +8,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,6 +29,7 @@ public:
     const PaneStore& Store() const override { return m_text.Store(); }
     // False when memory ran out (nothing is kept).
     bool AppendSystemText(std::string_view text);
+    bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;
     void ClearText() override;
     void SetFilter(const std::string& filter) override;
     // Selects [start, end) and scrolls it into view; the caret is at end.
@@ -46,6 +49,8 @@ private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // Adds to the text with add(follow), then scrolls as an append does.
+    bool AddText(const std::function<bool(bool follow)>& add);
     void Paint();
     int LineHeight() const;
     int VisibleLines() const;

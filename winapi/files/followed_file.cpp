@@ -58,3 +58,14 @@ bool FollowedFile::Replaced()
         return true;
     return named.st_dev != open.st_dev || named.st_ino != open.st_ino;
 }
+
+DWORD FollowedFile::Size(std::uint64_t& size) const
+{
+    struct stat st {};
+    if (fstat(m_fd.Get(), &st) != 0)
+        return WinErrorFromErrno(errno);
+    size = static_cast<std::uint64_t>(st.st_size);
+    return ERROR_SUCCESS;
+}
+
+DWORD FollowedFile::MapStart(std::uint64_t length, FileMapping& mapping) const { return mapping.Map(m_fd.Get(), length); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "winapi/base/win_types.h"
+#include "winapi/files/file_mapping.h"
 #if defined(_WIN32)
 #include "winapi/base/handle.h"
 #else
@@ -31,6 +32,12 @@ public:
         out.resize(start + got);
         return rc;
     }
+    // The file's size now. 0 or the code.
+    DWORD Size(std::uint64_t& size) const;
+    // Maps the file's first length bytes (see FileMapping); where reading goes on is not changed.
+    DWORD MapStart(std::uint64_t length, FileMapping& mapping) const;
+    // Reading goes on bytes further (past what was mapped, say).
+    void Skip(std::uint64_t bytes) { m_offset += bytes; }
     // Whether the name now names another file than the one open (renamed away and created again), or
     // none. A file cut shorter than what was read counts as another file too.
     bool Replaced();

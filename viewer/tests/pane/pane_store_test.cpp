@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "pane/display_line.h"
@@ -140,4 +141,32 @@ TEST(DisplayLine, ShowsEachCharacterOnceAndMapsItBackToItsBytes)
     EXPECT_EQ(tab.UnitAt(1), 1u);
     EXPECT_EQ(tab.UnitAt(2), 8u);
     EXPECT_EQ(tab.UnitAt(3), 9u);
+}
+
+TEST(PaneStore, BorrowedBlocksAreTextLikeCopiedOnesAndAreHeldUntilCleared)
+{
+    const std::string borrowed = "ab\r\ncd\n\nefgh";  // three blocks of four
+    auto owner = std::make_shared<std::string>(borrowed);
+    std::weak_ptr<std::string> held = owner;
+    PaneStore store(4);
+    EXPECT_FALSE(store.AppendBorrowed(owner->data(), 10, owner)) << "not whole blocks";
+    ASSERT_TRUE(store.AppendBorrowed(owner->data(), 12, owner));
+    owner.reset();
+    ASSERT_TRUE(store.Append("\nij\r\nef"));
+    EXPECT_FALSE(store.AppendBorrowed(borrowed.data(), 4, nullptr)) << "not after whole blocks";
+
+    const std::string all = borrowed + "\nij\r\nef";
+    EXPECT_EQ(store.Text(), all);
+    ASSERT_EQ(store.LineCount(), 6u);
+    EXPECT_EQ(store.Bytes(store.LineStart(3), store.LineEnd(3)), "efgh") << "a line from borrowed into copied";
+    EXPECT_EQ(store.LineEnd(0), 2u);
+    for (const char* search : {"efg", "ef", "h\ni", "\r\n", "gh"})
+        for (std::uint64_t from = 0; from <= all.size(); ++from) {
+            const auto expected = all.find(search, from);
+            EXPECT_EQ(store.Find(search, from), expected == std::string::npos ? PaneStore::npos : expected)
+                << search << " from " << from;
+        }
+    EXPECT_FALSE(held.expired());
+    store.Clear();
+    EXPECT_TRUE(held.expired()) << "let go with the text";
 }

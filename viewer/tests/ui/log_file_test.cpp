@@ -1,6 +1,9 @@
 // Log files in the real window: opened whole into the pane, and followed as they grow and rotate.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QScrollBar>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +61,50 @@ TEST(LogFile, AnOpenedFileIsInThePaneByteForByteUpToItsLastLine)
     EXPECT_FALSE(t->OpenLog(folder / "missing.log", false));
     t->FlushLog();
     EXPECT_NE(t.PaneText().find("The log file '" + folder / "missing.log" + "' cannot be opened: "), std::string::npos);
+}
+
+// A file this large is shown in place, not copied; what it must not do is lose data or end the program.
+TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
+{
+    Folder folder;
+    const std::string path = folder / "large.log";
+    const std::string lines = Lines(0, 100000);  // about 1 MB
+    for (int i = 0; i < 40; ++i)
+        Append(path, lines);
+    Append(path, "the last line\n");
+    const auto size = std::filesystem::file_size(path);
+    TestDialog t;
+    ASSERT_TRUE(t->OpenLog(path, false));
+    const PaneStore& store = t->LogControl()->Store();
+    ASSERT_EQ(store.Size(), size);
+    EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n");
+
+    t.saveTo = QString::fromStdString(path);
+    t->OnSaveLog();
+    ASSERT_FALSE(t.messages.empty());
+    EXPECT_TRUE(t.messages.back().contains("cannot be saved over it")) << t.messages.back().toStdString();
+    EXPECT_EQ(t.kinds.back(), MessageKind::kError);
+    EXPECT_EQ(std::filesystem::file_size(path), size) << "the file as it was";
+    const std::string link = folder / "other-name.log";
+    std::filesystem::create_symlink(path, link);
+    t.saveTo = QString::fromStdString(link);
+    t->OnSaveLog();
+    EXPECT_TRUE(t.messages.back().contains("cannot be saved over it")) << "the same file by another name";
+    t.saveTo = QString::fromStdString(folder / "copy.log");
+    t->OnSaveLog();
+    EXPECT_EQ(std::filesystem::file_size(folder / "copy.log"), size + 2) << "saved elsewhere: the log and a line end";
+
+    // Its writer cuts it: what was cut away reads as zero bytes, searching and drawing it go on.
+    std::filesystem::resize_file(path, 1000);
+    EXPECT_EQ(store.Bytes(0, 7), "line 0\n");
+    EXPECT_EQ(store.Bytes(2000, 2004), std::string(4, '\0'));
+    EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n") << "the tail past the whole blocks was copied";
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("the last line");
+    t->OnFind();
+    t->LogControl()->verticalScrollBar()->setValue(t->LogControl()->verticalScrollBar()->maximum() / 2);
+    t->LogControl()->grab();
+    ASSERT_TRUE(t->OpenLog(path, false));
+    EXPECT_EQ(store.Size(), 1000u) << "opened again, as it is now";
 }
 
 TEST(LogFile, AFollowedFileShowsEachLineOnceAcrossRenamesAndWhatTheOldFileGotAfterIt)

@@ -66,3 +66,17 @@ bool FollowedFile::Replaced()
     UniqueHandle named = OpenShared(m_path);
     return !named.Valid() || !SameFile(named.Get(), m_file.Get());
 }
+
+DWORD FollowedFile::Size(std::uint64_t& size) const
+{
+    LARGE_INTEGER got{};
+    if (!GetFileSizeEx(m_file.Get(), &got))
+        return GetLastError();
+    size = static_cast<std::uint64_t>(got.QuadPart);
+    return ERROR_SUCCESS;
+}
+
+DWORD FollowedFile::MapStart(std::uint64_t length, FileMapping& mapping) const
+{
+    return mapping.Map(m_file.Get(), length);
+}
