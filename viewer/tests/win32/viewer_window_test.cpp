@@ -206,6 +206,39 @@ TEST_F(Win32Viewer, OpenLogShowsTheFileAndFollowLogShowsWhatComesAcrossARename)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(Win32Viewer, ALargeLogIsShownInPlaceFollowedPastItAndNotSavedOver)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("orvnt-large-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "large.log").string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        const std::string line(99, 'x');
+        for (int i = 0; i < 400000; ++i)
+            out << line << "\r\n";  // 40 MB
+        out << "the last line\r\n";
+    }
+    const auto size = std::filesystem::file_size(path);
+    window.SetOpenFileChooser([&] { return path; });
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_OPEN_LOG, 0), 0);
+    const PaneStore& store = window.LogControl()->Store();
+    ASSERT_EQ(store.Size(), size);
+    EXPECT_EQ(store.Bytes(size - 15, size), "the last line\r\n");
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
+    std::ofstream(path, std::ios::binary | std::ios::app) << "appended\r\n";
+    ASSERT_TRUE(PaneShows("appended"));
+    EXPECT_EQ(store.Size(), size + 10) << "read on from where the mapped part and the read rest end";
+
+    window.SetSaveFileChooser([&] { return path; });
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_SAVE_LOG, 0), 0);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("cannot be saved over it"), std::string::npos) << messages.back();
+    EXPECT_EQ(std::filesystem::file_size(path), size + 10);
+    SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
+    Press(IDC_CLEAR);  // the mapping goes with the text, so the file can be removed
+    std::filesystem::remove_all(folder);
+}
+
 TEST_F(Win32Viewer, ReconnectAutomaticallyConnectsAgainAndCloseConnectionStopsIt)
 {
     PosixListener server;
