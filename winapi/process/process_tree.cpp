@@ -11,6 +11,7 @@
 #include <string>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace {
 // pid -> parent for every process in /proc.
@@ -77,29 +78,84 @@ unsigned long long ProcessStartTime(pid_t pid)
     return stat.startTime;
 }
 
-std::vector<pid_t> ChildrenOf(pid_t parent)
+namespace {
+// Whether the kernel lists each thread's children (/proc/PID/task/TID/children), so that a process's
+// tree is found without reading every process there is: ending each of N slots then costs its own tree,
+// not all N.
+bool KernelListsChildren()
 {
-    std::vector<pid_t> children;
-    for (const auto& [pid, ppid] : ParentMap())
-        if (ppid == parent)
-            children.push_back(pid);
-    return children;
+    static const bool listed =
+        access(("/proc/self/task/" + std::to_string(gettid()) + "/children").c_str(), R_OK) == 0;
+    return listed;
 }
+
+void AppendListedChildren(pid_t parent, std::vector<pid_t>& children)
+{
+    const std::string tasks = "/proc/" + std::to_string(parent) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (folder == nullptr)
+        return;  // gone: no children
+    while (dirent* e = readdir(folder)) {
+        if (e->d_name[0] == '.')
+            continue;
+        UniqueFd fd(open((tasks + "/" + e->d_name + "/children").c_str(), O_RDONLY | O_CLOEXEC));
+        if (!fd.Valid())
+            continue;  // the thread ended
+        std::string list;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd.Get(), buffer, sizeof buffer)) > 0;)
+            list.append(buffer, static_cast<std::size_t>(n));
+        for (const char* p = list.c_str(); *p != '\0';) {
+            char* end = nullptr;
+            const long pid = std::strtol(p, &end, 10);
+            if (end == p)
+                break;
+            if (pid > 0)
+                children.push_back(static_cast<pid_t>(pid));
+            p = end;
+        }
+    }
+    closedir(folder);
+}
+
+// The children of one process after another: from the kernel's lists, or else from one reading of /proc.
+class ChildFinder {
+public:
+    std::vector<pid_t> Of(pid_t parent)
+    {
+        std::vector<pid_t> children;
+        if (KernelListsChildren()) {
+            AppendListedChildren(parent, children);
+            return children;
+        }
+        if (!m_read) {
+            for (const auto& [pid, ppid] : ParentMap())
+                m_children.emplace(ppid, pid);
+            m_read = true;
+        }
+        const auto range = m_children.equal_range(parent);
+        for (auto it = range.first; it != range.second; ++it)
+            children.push_back(it->second);
+        return children;
+    }
+
+private:
+    bool m_read = false;
+    std::multimap<pid_t, pid_t> m_children;
+};
+}  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t parent) { return ChildFinder().Of(parent); }
 
 std::vector<UniqueFd> PinDescendants(pid_t root)
 {
-    std::map<pid_t, pid_t> parents = ParentMap();
-    std::multimap<pid_t, pid_t> children;
-    for (const auto& [pid, ppid] : parents)
-        children.emplace(ppid, pid);
+    ChildFinder finder;
     std::vector<UniqueFd> pinned;
     std::vector<pid_t> todo{root};
     while (!todo.empty()) {
         pid_t p = todo.back();
         todo.pop_back();
-        auto range = children.equal_range(p);
-        for (auto it = range.first; it != range.second; ++it) {
-            pid_t child = it->second;
+        for (pid_t child : finder.Of(p)) {
             UniqueFd fd(PidfdOpen(child));
             // Still the same process below p once pinned: a pid reused meanwhile is not ours.
             if (fd.Valid() && ParentOf(child) == p)

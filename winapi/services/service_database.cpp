@@ -212,7 +212,10 @@ DWORD WriteStatusFile(const std::string& instanceDir, const SERVICE_STATUS& s)
     char text[160];
     std::snprintf(text, sizeof text, "%u %u %u %u %u %u %u\n", s.dwServiceType, s.dwCurrentState,
                   s.dwControlsAccepted, s.dwWin32ExitCode, s.dwServiceSpecificExitCode, s.dwCheckPoint, s.dwWaitHint);
-    return ReplaceFileContent(instanceDir + "/status", text);
+    // Not synced to the disk: it tells about a running instance, which a crash of the machine ends, and
+    // whether one runs is decided by its record and its lock. Syncing it made a stop of 1,000 processes
+    // (a checkpoint each) take a minute.
+    return ReplaceFileContent(instanceDir + "/status", text, false);
 }
 
 bool ReadStatusFile(const std::string& instanceDir, SERVICE_STATUS& s)
