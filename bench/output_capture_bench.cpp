@@ -128,7 +128,7 @@ int main()
     std::sort(captures.begin(), captures.end());
     const double direct = directs[kRounds / 2], captured = captures[kRounds / 2];
     std::printf("1 GiB in 64 KiB writes, medians of %d: straight %.2f s, captured %.2f s: capture / plain speed %.2f "
-                "(target at least 0.7)\n",
+                "(target at least 0.9)\n",
                 kRounds, direct, captured, direct / captured);
     std::printf("service CPU per MiB captured (best round): %.3f ms\n", cpuPerMiB);
     RunCommand(exe, "-u");
