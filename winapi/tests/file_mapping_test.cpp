@@ -79,6 +79,7 @@ TEST(FileMapping, WhatAWriterCutsAwayReadsAsZerosAndOtherBusErrorsEndTheProgramA
     std::filesystem::resize_file(file.path, content.size());
     EXPECT_EQ(mapping.Data()[500000], '\0') << "zeros stay zeros";
 
-    EXPECT_EXIT(std::raise(SIGBUS), ::testing::KilledBySignal(SIGBUS), "");
+    // Ended as without the guard: by the signal, or by whatever handler the program had (a sanitizer's).
+    EXPECT_DEATH(std::raise(SIGBUS), "");
 }
 #endif
