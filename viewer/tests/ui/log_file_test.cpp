@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QScrollBar>
 
 #include <unistd.h>
 
@@ -101,8 +100,10 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n") << "the tail past the whole blocks was copied";
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("the last line");
     t->OnFind();
-    t->LogControl()->verticalScrollBar()->setValue(t->LogControl()->verticalScrollBar()->maximum() / 2);
-    t->LogControl()->grab();
+    const std::size_t cut = store.LineCount() / 2;
+    EXPECT_EQ(t->LogControl()->Text().Drawn(cut).text.units,
+              std::u16string(store.LineEnd(cut) - store.LineStart(cut), u'\uFFFD'))
+        << "a line cut away is drawn as the NUL characters it now reads as";
     ASSERT_TRUE(t->OpenLog(path, false));
     EXPECT_EQ(store.Size(), 1000u) << "opened again, as it is now";
 }
