@@ -82,6 +82,14 @@ int main(int argc, char** argv)
     }
     std::printf("counting %llu matches over it: %.2f s, in steps of 16 MiB\n",
                 static_cast<unsigned long long>(counter.Count()), SecondsSince(start));
+
+    // A filter that keeps nearly every line: what it costs is its index, not a second copy of the log.
+    const double unfiltered = ResidentBytes();
+    start = Now();
+    dlg->LogControl()->SetFilter("-session 4242 ");
+    const double hiding = SecondsSince(start);
+    std::printf("hiding one line in %zu of the opened log: %.2f s, memory added %.2fx the file\n",
+                dlg->LogControl()->Store().LineCount() - 1, hiding, (ResidentBytes() - unfiltered) / bytes);
     dlg.reset();
 
     // A filter over 10,000,000 lines against a memmem pass over the same bytes.

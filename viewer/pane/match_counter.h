@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pane/pane_store.h"
+#include "pane/log_bytes.h"
 
 class MatchCounter {
 public:
@@ -14,15 +14,15 @@ public:
     void Stop() { m_text.clear(); }
     // Counts on over at most budget bytes; true once the whole log so far is counted. A log that was
     // cleared (shorter than what was counted) is counted again from its start.
-    bool Step(const PaneStore& log, std::uint64_t budget);
+    bool Step(const LogBytes& log, std::uint64_t budget);
     bool Counting() const { return !m_text.empty(); }
-    bool Done(const PaneStore& log) const { return m_counted >= log.Size(); }
+    bool Done(const LogBytes& log) const { return m_counted >= log.Size(); }
     std::uint64_t Count() const { return m_count; }
 
 private:
     std::string m_text;
     bool m_matchCase = true;
-    std::uint64_t m_next = 0;     // the first start not yet looked at
+    std::uint64_t m_next = 0;     // the first start not yet settled (a match there may need more text)
     std::uint64_t m_counted = 0;  // the log's size as far as counted
     std::uint64_t m_count = 0;
 };

@@ -96,31 +96,22 @@ std::uint64_t PaneStore::LineEnd(std::size_t line) const
     return end;
 }
 
-std::string PaneStore::Bytes(std::uint64_t start, std::uint64_t end) const
+std::string_view PaneStore::PieceFrom(std::uint64_t position) const
 {
-    end = std::min(end, m_size);
-    if (start >= end)
+    if (position >= m_size)
         return {};
-    std::string out;
-    out.resize(static_cast<std::size_t>(end - start));
-    std::size_t done = 0;
-    for (std::uint64_t p = start; p < end;) {
-        const std::size_t offset = static_cast<std::size_t>(p % m_blockSize);
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(end - p, m_blockSize - offset));
-        std::memcpy(out.data() + done, m_blocks[static_cast<std::size_t>(p / m_blockSize)].get() + offset, n);
-        done += n;
-        p += n;
-    }
-    return out;
+    const std::size_t block = static_cast<std::size_t>(position / m_blockSize);
+    const std::uint64_t offset = position % m_blockSize;
+    const std::uint64_t end = std::min<std::uint64_t>(m_size - (position - offset), m_blockSize);
+    return {m_blocks[block].get() + offset, static_cast<std::size_t>(end - offset)};
 }
 
-bool PaneStore::WriteTo(std::FILE* file) const
+std::string_view PaneStore::PieceTo(std::uint64_t position) const
 {
-    for (std::uint64_t p = 0; p < m_size;) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(m_size - p, m_blockSize));
-        if (std::fwrite(m_blocks[static_cast<std::size_t>(p / m_blockSize)].get(), 1, n, file) != n)
-            return false;
-        p += n;
-    }
-    return true;
+    position = std::min(position, m_size);
+    if (position == 0)
+        return {};
+    const std::size_t block = static_cast<std::size_t>((position - 1) / m_blockSize);
+    const std::uint64_t blockStart = static_cast<std::uint64_t>(block) * m_blockSize;
+    return {m_blocks[block].get(), static_cast<std::size_t>(position - blockStart)};
 }

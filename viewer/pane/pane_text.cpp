@@ -22,7 +22,6 @@ void PaneText::Clear()
 {
     m_all.Clear();
     m_shown.Clear();
-    m_sourceLines.clear();
     m_filteredUpTo = 0;
     m_units.Reset();
     m_anchor = m_caret = 0;
@@ -32,24 +31,10 @@ bool PaneText::SetFilter(const std::string& filter)
 {
     m_filter = filter;
     m_shown.Clear();
-    m_sourceLines.clear();
     m_filteredUpTo = 0;
     m_units.Reset();
     m_anchor = m_caret = 0;
     return !Filtered() || FilterNewLines();
-}
-
-bool PaneText::CopyLines(std::size_t from, std::size_t to)
-{
-    // In pieces, so that keeping most of a large log never needs a copy of it all at once.
-    constexpr std::uint64_t kPiece = 4u << 20;
-    const std::uint64_t end = m_all.LineStart(to);
-    for (std::uint64_t at = m_all.LineStart(from); at < end; at += kPiece)
-        if (!m_shown.Append(m_all.Bytes(at, std::min(end, at + kPiece))))
-            return false;
-    for (std::size_t line = from; line < to; ++line)
-        m_sourceLines.push_back(line);
-    return true;
 }
 
 bool PaneText::FilterNewLines()
@@ -66,8 +51,10 @@ bool PaneText::FilterNewLines()
         while (at != PaneStore::npos && at + text.size() > m_all.LineEnd(m_all.LineOf(at)))
             at = m_all.Find(text, at + 1, true, end);  // across a line's end: no match of a line
         const std::size_t matched = at == PaneStore::npos ? whole : m_all.LineOf(at);
-        if (hide ? !CopyLines(line, matched) : matched < whole && !CopyLines(matched, matched + 1))
-            return false;
+        if (hide)
+            m_shown.Keep(line, matched);
+        else if (matched < whole)
+            m_shown.Keep(matched, matched + 1);
         line = matched < whole ? matched + 1 : whole;
     }
     m_filteredUpTo = end;
@@ -78,8 +65,8 @@ std::size_t PaneText::SourceLine(std::size_t shownLine) const
 {
     if (!Filtered())
         return shownLine;
-    if (shownLine < m_sourceLines.size())
-        return m_sourceLines[shownLine];
+    if (shownLine < m_shown.KeptCount())
+        return m_shown.SourceLine(shownLine);
     return m_all.LineCount() - 1;  // the line after the last kept: the whole log's last
 }
 
@@ -87,8 +74,7 @@ std::size_t PaneText::ShownLineFrom(std::size_t sourceLine) const
 {
     if (!Filtered())
         return sourceLine;
-    return static_cast<std::size_t>(std::lower_bound(m_sourceLines.begin(), m_sourceLines.end(), sourceLine) -
-                                    m_sourceLines.begin());
+    return m_shown.LineFrom(sourceLine);
 }
 
 std::pair<std::uint64_t, std::uint64_t> PaneText::Selection() const

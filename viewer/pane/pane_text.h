@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pane/display_line.h"
+#include "pane/filtered_lines.h"
 #include "pane/pane_store.h"
 #include "pane/utf16_index.h"
 
@@ -30,17 +31,20 @@ struct DrawnLine {
 
 class PaneText {
 public:
-    explicit PaneText(std::size_t blockSize = PaneStore::kBlockSize) : m_all(blockSize), m_shown(blockSize) {}
+    explicit PaneText(std::size_t blockSize = PaneStore::kBlockSize) : m_all(blockSize), m_shown(m_all) {}
+    PaneText(const PaneText&) = delete;  // what is shown refers to the store
+    PaneText& operator=(const PaneText&) = delete;
 
     // What is shown: the whole log, or with a filter the lines it keeps; every position, line and
     // selection below is of what is shown.
-    const PaneStore& Store() const { return Shown(); }
+    const LogBytes& Store() const { return Shown(); }
     std::uint64_t Size() const { return Shown().Size(); }
     const PaneStore& WholeLog() const { return m_all; }
 
     // Shows only the lines that contain filter (case-sensitive), or, for "-text", those that do not
-    // contain text; empty shows every line. The lines kept are a copy of their own, kept up to date as
-    // lines arrive (a line shows once its line end has come); the selection goes. False when memory ran out.
+    // contain text; empty shows every line. The lines kept are an index over the store (no copy), kept up
+    // to date as lines arrive (a line shows once its line end has come); the selection goes. False when
+    // memory ran out.
     bool SetFilter(const std::string& filter);
     const std::string& Filter() const { return m_filter; }
     bool Filtered() const { return !m_filter.empty(); }
@@ -98,14 +102,12 @@ public:
     DrawnLine Drawn(std::size_t line) const;
 
 private:
-    const PaneStore& Shown() const { return Filtered() ? m_shown : m_all; }
+    const LogBytes& Shown() const { return Filtered() ? static_cast<const LogBytes&>(m_shown) : m_all; }
     bool Added(bool follow);  // what follows each append to the whole log
     bool FilterNewLines();
-    bool CopyLines(std::size_t from, std::size_t to);  // [from, to) of the whole log, kept
 
     PaneStore m_all;
-    PaneStore m_shown;                      // the lines the filter keeps
-    std::vector<std::size_t> m_sourceLines;  // each kept line's line in m_all
+    FilteredLines m_shown;                  // the lines the filter keeps
     std::uint64_t m_filteredUpTo = 0;        // where the next line to filter starts
     std::string m_filter;
     std::uint64_t m_anchor = 0;

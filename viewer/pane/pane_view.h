@@ -5,12 +5,12 @@
 #include <memory>
 #include <string>
 
-#include "pane/pane_store.h"
+#include "pane/log_bytes.h"
 
 class PaneView {
 public:
     virtual ~PaneView() = default;
-    virtual const PaneStore& Store() const = 0;
+    virtual const LogBytes& Store() const = 0;
     // Selects [start, end) and scrolls it into view.
     virtual void SelectSystemRange(std::uint64_t start, std::uint64_t end) = 0;
     virtual void RemoveSelection() = 0;

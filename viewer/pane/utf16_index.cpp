@@ -4,7 +4,7 @@
 
 #include "pane/utf16_text.h"
 
-void Utf16Index::Sync(const PaneStore& store)
+void Utf16Index::Sync(const LogBytes& store)
 {
     if (store.Size() < m_syncedSize)
         Reset();
@@ -21,13 +21,13 @@ void Utf16Index::Reset()
     m_syncedSize = 0;
 }
 
-std::uint64_t Utf16Index::Length(const PaneStore& store) const
+std::uint64_t Utf16Index::Length(const LogBytes& store) const
 {
     const std::size_t last = m_lineStarts.size() - 1;
     return m_lineStarts[last] + Utf16Length(store.Bytes(store.LineStart(last), store.Size()));
 }
 
-std::uint64_t Utf16Index::UnitOf(const PaneStore& store, std::uint64_t position) const
+std::uint64_t Utf16Index::UnitOf(const LogBytes& store, std::uint64_t position) const
 {
     position = std::min(position, store.Size());
     const std::size_t line = store.LineOf(position);
@@ -41,7 +41,7 @@ std::size_t Utf16Index::LineOfUnit(std::uint64_t unit) const
            1;
 }
 
-std::uint64_t Utf16Index::PositionOf(const PaneStore& store, std::uint64_t unit) const
+std::uint64_t Utf16Index::PositionOf(const LogBytes& store, std::uint64_t unit) const
 {
     const std::size_t line = LineOfUnit(unit);
     const std::uint64_t start = store.LineStart(line);

@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "pane/pane_store.h"
+#include "pane/log_bytes.h"
 
 class Utf16Index {
 public:
     // Brings the index up to the store's text; Reset after the store was cleared.
-    void Sync(const PaneStore& store);
+    void Sync(const LogBytes& store);
     void Reset();
     // All three assume Sync with the same store just before.
-    std::uint64_t Length(const PaneStore& store) const;
-    std::uint64_t UnitOf(const PaneStore& store, std::uint64_t position) const;
+    std::uint64_t Length(const LogBytes& store) const;
+    std::uint64_t UnitOf(const LogBytes& store, std::uint64_t position) const;
     // The position where the character holding the unit starts (the text's end past the last unit).
-    std::uint64_t PositionOf(const PaneStore& store, std::uint64_t unit) const;
+    std::uint64_t PositionOf(const LogBytes& store, std::uint64_t unit) const;
     // The line holding the unit.
     std::size_t LineOfUnit(std::uint64_t unit) const;
     std::uint64_t LineStartUnit(std::size_t line) const { return m_lineStarts[line]; }

@@ -58,7 +58,7 @@ void ViewerCore::Step(bool back)
     m_fields.SetSearch(SearchBoxText());  // what the box holds now, not at Find
     const bool matchCase = IsChecked(IDC_MATCH_CASE);
     const bool sameSearch = m_search.Text() == m_fields.Search() && m_search.MatchCase() == matchCase;
-    const PaneStore& log = LogView().Store();
+    const LogBytes& log = LogView().Store();
     const std::optional<LogMatch> match =
         back ? m_search.Previous(log, m_fields.Search(), matchCase) : m_search.Next(log, m_fields.Search(), matchCase);
     ShowMatch(match, back && sameSearch);
@@ -97,7 +97,7 @@ void ViewerCore::ShowMatchCount()
     if (m_search.HasMatch() && m_counter.Counting()) {
         // A step of the count per tick, so that a large log is counted without holding the window up.
         constexpr std::uint64_t kCountedPerTick = 16u << 20;
-        const PaneStore& log = LogView().Store();
+        const LogBytes& log = LogView().Store();
         const bool done = m_counter.Done(log) || m_counter.Step(log, kCountedPerTick);
         text = GroupedNumber(m_search.Number()) + " of " + (done ? GroupedNumber(m_counter.Count()) : std::string("..."));
     }

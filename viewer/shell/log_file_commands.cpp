@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "net/network_texts.h"
+#include "pane/pane_store.h"
 #include "shell/viewer_core.h"
 #include "winapi/files/followed_file.h"
 

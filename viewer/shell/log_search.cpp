@@ -2,14 +2,14 @@
 
 std::optional<LogMatch> LogSearch::Take(std::uint64_t at, std::uint64_t number)
 {
-    if (at == PaneStore::npos)
+    if (at == LogBytes::npos)
         return std::nullopt;
     m_found = static_cast<std::int64_t>(at);
     m_number = number;
     return LogMatch{at, at + m_text.size()};
 }
 
-std::optional<LogMatch> LogSearch::First(const PaneStore& log, const std::string& text, bool matchCase)
+std::optional<LogMatch> LogSearch::First(const LogBytes& log, const std::string& text, bool matchCase)
 {
     m_found = -1;
     m_number = 0;
@@ -20,7 +20,7 @@ std::optional<LogMatch> LogSearch::First(const PaneStore& log, const std::string
     return Take(log.Find(text, 0, matchCase), 1);
 }
 
-std::optional<LogMatch> LogSearch::Next(const PaneStore& log, const std::string& text, bool matchCase)
+std::optional<LogMatch> LogSearch::Next(const LogBytes& log, const std::string& text, bool matchCase)
 {
     if (m_found < 0)
         return std::nullopt;
@@ -29,7 +29,7 @@ std::optional<LogMatch> LogSearch::Next(const PaneStore& log, const std::string&
     return Take(log.Find(text, static_cast<std::uint64_t>(m_found) + 1, matchCase), m_number + 1);
 }
 
-std::optional<LogMatch> LogSearch::Previous(const PaneStore& log, const std::string& text, bool matchCase)
+std::optional<LogMatch> LogSearch::Previous(const LogBytes& log, const std::string& text, bool matchCase)
 {
     if (m_found < 0)
         return std::nullopt;

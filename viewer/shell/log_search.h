@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pane/pane_store.h"
+#include "pane/log_bytes.h"
 
 struct LogMatch {
     std::uint64_t start, end;
@@ -17,12 +17,12 @@ class LogSearch {
 public:
     // The first match from the start, which becomes the current one; none (and no current match) for
     // an empty text or a text not found.
-    std::optional<LogMatch> First(const PaneStore& log, const std::string& text, bool matchCase = true);
+    std::optional<LogMatch> First(const LogBytes& log, const std::string& text, bool matchCase = true);
     // The match after (Next) or before (Previous) the current one, which becomes current; none leaves
     // the current one. A text or case other than the current match's is searched from the start, as
     // First does.
-    std::optional<LogMatch> Next(const PaneStore& log, const std::string& text, bool matchCase = true);
-    std::optional<LogMatch> Previous(const PaneStore& log, const std::string& text, bool matchCase = true);
+    std::optional<LogMatch> Next(const LogBytes& log, const std::string& text, bool matchCase = true);
+    std::optional<LogMatch> Previous(const LogBytes& log, const std::string& text, bool matchCase = true);
     bool HasMatch() const { return m_found >= 0; }
     std::int64_t Position() const { return m_found; }  // -1 without a match; a byte position (the log may pass 2 GiB)
     std::uint64_t Number() const { return m_number; }  // the current match's, from 1; 0 without one

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-int SaveLogFile(const std::string& path, const PaneStore& text)
+int SaveLogFile(const std::string& path, const LogBytes& text)
 {
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "wb");

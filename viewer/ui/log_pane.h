@@ -20,7 +20,7 @@ class LogPane : public QAbstractScrollArea, public PaneView {
 public:
     explicit LogPane(QWidget* parent);
 
-    const PaneStore& Store() const override { return m_text.Store(); }
+    const LogBytes& Store() const override { return m_text.Store(); }
     // Adds text at the end. When the view was at the end (and no mouse selection is under way) the
     // selection goes, the caret moves to the end and the view with it. False when memory ran out.
     bool AppendSystemText(std::string_view text);

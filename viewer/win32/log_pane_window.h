@@ -26,7 +26,7 @@ public:
     // The pane a window of the class holds; null for any other window.
     static LogPaneWindow* Of(HWND window);
 
-    const PaneStore& Store() const override { return m_text.Store(); }
+    const LogBytes& Store() const override { return m_text.Store(); }
     // False when memory ran out (nothing is kept).
     bool AppendSystemText(std::string_view text);
     bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;

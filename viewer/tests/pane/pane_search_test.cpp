@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pane/filtered_lines.h"
 #include "pane/match_counter.h"
 #include "pane/pane_store.h"
 #include "shell/log_search.h"
@@ -41,11 +42,28 @@ const std::vector<Case>& Cases()
         {"either case", "Error error ERROR error\r\n", "eRRor", false},
         {"overlaps", "aaaaaa\r\nbaaab\r\n", "aa", true},
         {"across a line end", "first line\r\nsecond\r\nline\r\nsecond", "line\r\nsec", true},
+        {"from a second line into a third", "ab\r\ncd\r\nef\r\ngh\r\n", "d\r\ne", true},
         {"none", "nothing to see here\r\n", "absent", false},
         {"bytes that are no letters keep their case", "\xC3\x89t\xC3\xA9 \xC3\xA9T\xC3\xA9\r\n", "\xC3\xA9t\xC3\xA9", false},
         {"longer than the text", "ab", "abc", true},
     };
     return cases;
+}
+
+// Find and FindBefore from every position give the match a plain search gives (starts).
+void ExpectFindsAsAPlainSearch(const LogBytes& text, const Case& c, const std::vector<std::uint64_t>& starts)
+{
+    for (std::uint64_t from = 0; from <= text.Size(); ++from) {
+        std::uint64_t after = LogBytes::npos, before = LogBytes::npos;
+        for (std::uint64_t s : starts) {
+            if (s >= from && after == LogBytes::npos)
+                after = s;
+            if (s < from)
+                before = s;
+        }
+        EXPECT_EQ(text.Find(c.needle, from, c.matchCase), after) << "from " << from;
+        EXPECT_EQ(text.FindBefore(c.needle, from, c.matchCase), before) << "before " << from;
+    }
 }
 
 PaneStore StoreOf(const std::string& text, std::size_t blockSize)
@@ -62,18 +80,52 @@ TEST(PaneSearch, FindForwardAndBackFindEveryMatchAsAPlainSearchDoes)
         const std::vector<std::uint64_t> starts = Starts(c.text, c.needle, c.matchCase);
         for (std::size_t block : {3u, 4u, 7u, 64u}) {
             SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
-            const PaneStore store = StoreOf(c.text, block);
-            for (std::uint64_t from = 0; from <= c.text.size(); ++from) {
-                std::uint64_t after = PaneStore::npos, before = PaneStore::npos;
-                for (std::uint64_t s : starts) {
-                    if (s >= from && after == PaneStore::npos)
-                        after = s;
-                    if (s < from)
-                        before = s;
+            ExpectFindsAsAPlainSearch(StoreOf(c.text, block), c, starts);
+        }
+    }
+}
+
+// The lines a filter keeps, read in place from the store: the case's lines with lines that are not kept
+// between some of them, so that what is shown comes from runs of one line and of several.
+TEST(PaneSearch, AFilteredViewReadsAndFindsAsAPlainSearchOfWhatItShows)
+{
+    for (const Case& c : Cases()) {
+        std::string shown = c.text;
+        if (shown.back() != '\n')
+            shown += "\r\n";  // a filter keeps whole lines only
+        for (std::size_t block : {3u, 7u, 64u}) {
+            SCOPED_TRACE(std::string(c.what) + ", blocks of " + std::to_string(block));
+            PaneStore store(block);
+            FilteredLines view(store);
+            std::size_t line = 0, kept = 0;
+            ASSERT_TRUE(store.Append("hidden\r\n"));
+            for (std::size_t at = 0; at < shown.size(); ++kept) {
+                const std::size_t end = shown.find('\n', at) + 1;
+                ASSERT_TRUE(store.Append(shown.substr(at, end - at)));
+                view.Keep(line + 1, line + 2);
+                line += 1;
+                if (kept % 2 == 1) {
+                    ASSERT_TRUE(store.Append("not kept\n"));
+                    ++line;
                 }
-                EXPECT_EQ(store.Find(c.needle, from, c.matchCase), after) << "from " << from;
-                EXPECT_EQ(store.FindBefore(c.needle, from, c.matchCase), before) << "before " << from;
+                at = end;
             }
+            ASSERT_EQ(view.Text(), shown);
+            ASSERT_EQ(view.LineCount(), kept + 1);
+            for (std::size_t k = 0; k < kept; ++k) {
+                const std::uint64_t start = view.LineStart(k);
+                EXPECT_EQ(view.LineOf(start), k);
+                EXPECT_EQ(view.Bytes(start, view.LineEnd(k)) + (shown[view.LineStart(k + 1) - 2] == '\r' ? "\r\n" : "\n"),
+                          view.Bytes(start, view.LineStart(k + 1)));
+            }
+            for (std::uint64_t p = 0; p < shown.size(); ++p) {
+                const std::string_view from = view.PieceFrom(p), to = view.PieceTo(p + 1);
+                ASSERT_FALSE(from.empty());
+                ASSERT_FALSE(to.empty());
+                EXPECT_EQ(from, std::string_view(shown).substr(p, from.size())) << p;
+                EXPECT_EQ(to, std::string_view(shown).substr(p + 1 - to.size(), to.size())) << p;
+            }
+            ExpectFindsAsAPlainSearch(view, c, Starts(shown, c.needle, c.matchCase));
         }
     }
 }

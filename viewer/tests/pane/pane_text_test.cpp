@@ -9,12 +9,7 @@
 #include "pane/utf16_text.h"
 
 namespace {
-PaneText Holding(const std::string& text)
-{
-    PaneText pane(7);  // small blocks: lines cross them
-    pane.Append(text, true);
-    return pane;
-}
+constexpr std::size_t kSmallBlocks = 7;  // lines cross them
 }  // namespace
 
 TEST(PaneText, EachLineDrawsItsTextItsSelectedPartAndTheCaret)
@@ -48,7 +43,8 @@ TEST(PaneText, EachLineDrawsItsTextItsSelectedPartAndTheCaret)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PaneText pane = Holding(c.text);
+        PaneText pane(kSmallBlocks);
+        pane.Append(c.text, true);
         pane.Select(c.anchor, c.caret);
         const DrawnLine drawn = pane.Drawn(c.line);
         EXPECT_EQ(drawn.text.units, c.units);
@@ -83,7 +79,9 @@ TEST(PaneText, TheCaretStepsOverWholeCharactersAndLineEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const PaneText pane = Holding(c.text);
+        PaneText filled(kSmallBlocks);
+        filled.Append(c.text, true);
+        const PaneText& pane = filled;
         for (std::size_t i = 1; i < c.path.size(); ++i)
             EXPECT_EQ(pane.Stepped(c.path[i - 1], c.step), c.path[i]) << "step " << i;
     }
@@ -91,7 +89,8 @@ TEST(PaneText, TheCaretStepsOverWholeCharactersAndLineEnds)
 
 TEST(PaneText, FollowingMovesTheCaretToTheEndAndDropsTheSelectionOtherwiseBothStay)
 {
-    PaneText pane = Holding("one\r\ntwo\r\n");
+    PaneText pane(kSmallBlocks);
+    pane.Append("one\r\ntwo\r\n", true);
     pane.Select(1, 3);
     pane.Append("three\r\n", false);
     EXPECT_EQ(pane.Selection(), (std::pair<std::uint64_t, std::uint64_t>{1, 3}));
@@ -176,7 +175,8 @@ TEST(PaneText, CaretKeysGoByCharacterLinePageAndEndsKeepingTheColumnUpAndDown)
 {
     using Key = PaneText::CaretKey;
     // A window whose characters are all one pixel wide: x is the unit in the line.
-    PaneText pane = Holding("abcd\r\nef\r\nghij\r\nkl");
+    PaneText pane(kSmallBlocks);
+    pane.Append("abcd\r\nef\r\nghij\r\nkl", true);
     const auto atX = [&](std::size_t line, int x) { return pane.PositionOfUnit(line, static_cast<std::size_t>(x)); };
     struct Case {
         const char* name;

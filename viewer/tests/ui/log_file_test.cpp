@@ -51,7 +51,7 @@ TEST(LogFile, AnOpenedFileIsInThePaneByteForByteUpToItsLastLine)
     t.ShowInPane("before");
     ASSERT_TRUE(t->OpenLog(path, false));
     t->FlushLog();
-    const PaneStore& store = t->LogControl()->Store();
+    const LogBytes& store = t->LogControl()->Store();
     EXPECT_EQ(store.Size(), std::filesystem::file_size(path)) << "the file alone, as it is";
     EXPECT_EQ(store.Bytes(store.Size() - 21, store.Size()), "the last line\r\nno end");
     EXPECT_EQ(store.Bytes(0, 4), "xxxx");
@@ -74,7 +74,7 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     const auto size = std::filesystem::file_size(path);
     TestDialog t;
     ASSERT_TRUE(t->OpenLog(path, false));
-    const PaneStore& store = t->LogControl()->Store();
+    const LogBytes& store = t->LogControl()->Store();
     ASSERT_EQ(store.Size(), size);
     EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n");
 

@@ -176,7 +176,7 @@ TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesA
     EXPECT_EQ(filter->accessibleName().toStdString(), "Show lines containing:");
     filter->setText("ERROR");
     t->ApplyFilterNow();
-    const PaneStore& shown = t->LogControl()->Store();
+    const LogBytes& shown = t->LogControl()->Store();
     ASSERT_EQ(shown.LineCount(), 1000u + 1) << "a thousand lines, each ended";
     EXPECT_EQ(shown.Bytes(shown.LineStart(0), shown.LineEnd(0)), "line 7 ERROR disk");
     EXPECT_EQ(shown.Bytes(shown.LineStart(999), shown.LineEnd(999)), "line 999007 ERROR disk");

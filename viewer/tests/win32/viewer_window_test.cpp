@@ -221,7 +221,7 @@ TEST_F(Win32Viewer, ALargeLogIsShownInPlaceFollowedPastItAndNotSavedOver)
     const auto size = std::filesystem::file_size(path);
     window.SetOpenFileChooser([&] { return path; });
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_OPEN_LOG, 0), 0);
-    const PaneStore& store = window.LogControl()->Store();
+    const LogBytes& store = window.LogControl()->Store();
     ASSERT_EQ(store.Size(), size);
     EXPECT_EQ(store.Bytes(size - 15, size), "the last line\r\n");
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
