@@ -138,6 +138,8 @@ int main(int argc, char** argv)
             dlg->FlushLog();
         worst = std::max(worst, SecondsSince(start));
     }
+    // The last write's own events (its bytes, then its close) are handled before the idle time starts.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // The follower is the thread that came with the follow; the others are the window's and Qt's.
     const std::map<long, long> idleStart = VoluntarySwitches();
     std::this_thread::sleep_for(std::chrono::seconds(2));
