@@ -23,6 +23,7 @@
 
 #include "host.h"
 #include "log.h"
+#include "start_batch.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "winapi/kernel/thread.h"
@@ -74,11 +75,16 @@ void WriteIni(const std::string& path, int count, const std::string& commandLine
         ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nPauseEnd=0\nRestart=Y\n";
 }
 
+// One batch of starts, as the service's start and a bounce of all make them: the status is published
+// once for the lot.
 double LaunchLoop(Host& host)
 {
     const auto start = std::chrono::steady_clock::now();
-    for (int n = 0; n < kProcesses; ++n)
-        LaunchProcess(host, n);
+    {
+        StartBatch batch(host);
+        for (int n = 0; n < kProcesses; ++n)
+            LaunchProcess(host, n);
+    }
     const double elapsed = Seconds(std::chrono::steady_clock::now() - start);
     for (int n = kProcesses - 1; n >= 0; --n) {
         TerminateProcess(host.table.Slot(n).hProcess, 0);
@@ -222,7 +228,7 @@ int main()
     LaunchLoop(host);
     const double spawn = SpawnLoop(sleepPath);
     const double launch = LaunchLoop(host);
-    std::printf("start %d processes: LaunchProcess %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx (target at most 1.3x)\n",
+    std::printf("start %d processes: LaunchProcess (one batch) %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx (target at most 1.3x)\n",
                 kProcesses, launch * 1000, spawn * 1000, launch / spawn);
 
     {

@@ -13,6 +13,7 @@
 #include "winapi/process/process.h"
 #include "winapi/services/service_dispatcher.h"
 #include "settings.h"
+#include "slot_starts.h"
 #include "start_batch.h"
 #include "stop_signal.h"
 #include "supervisor.h"
@@ -147,8 +148,7 @@ void ServiceMain(DWORD, char**)
     // would leave that process running unsupervised.
     {
         StartBatch batch(host);
-        for (std::int32_t n = 0; n < ProcCount() && !StopRequested(); ++n)
-            LaunchProcessIntoEmptySlot(host, n);
+        StartSlotsInOrder(host, ProcCount(), [&host](std::int32_t n) { LaunchProcessIntoEmptySlot(host, n); });
     }
     // Stopping takes as long as the slots' PauseEnd waits: on this thread, so that the handler answers
     // the stop control at once.

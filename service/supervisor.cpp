@@ -15,6 +15,7 @@
 #include "output/slot_output_settings.h"
 #include "winapi/process/process.h"
 #include "settings.h"
+#include "slot_starts.h"
 #include "start_batch.h"
 #include "stop_signal.h"
 #include "text_format.h"
@@ -106,13 +107,18 @@ namespace {
 
 void WaitPauseStart(Host& host, std::int32_t n)
 {
-    const std::int32_t pause = IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
+    const std::int32_t pause = PauseStartMs(host, n);
     if (pause <= 0)
         return;
     // A stop cuts the wait short: nothing is started after it anyway.
     StartBatch::Outside([pause] { return WaitForStop(pause); });
 }
 }  // namespace
+
+std::int32_t PauseStartMs(const Host& host, std::int32_t n)
+{
+    return IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
+}
 
 std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
 {
@@ -224,8 +230,7 @@ void BounceAllProcesses(Host& host)
     for (std::int32_t n = table.Count() - 1; n >= 0; --n)
         EndProcess(host, n);
     StartBatch batch(host);
-    for (std::int32_t n = 0; n < table.Count(); ++n)
-        LaunchSlot(host, n, false);
+    StartSlotsInOrder(host, table.Count(), [&host](std::int32_t n) { LaunchSlot(host, n, false); });
 }
 
 void CheckProcessesOnce(Host& host)

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -265,7 +266,7 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     const bool streamsGiven = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESTDHANDLES);
     SpawnSetup setup(hidden, dir, streamsGiven ? startupInfo->stdOutputFd : -1,
                      streamsGiven ? startupInfo->stdErrorFd : -1);
-    std::lock_guard<std::mutex> noReaping(ReaperLock());
+    std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
     pid_t pid = 0;
     if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))
         return Fail(CodeForSpawnErrno(err));

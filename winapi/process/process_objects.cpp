@@ -112,9 +112,9 @@ void TryReap(ProcessState& obj, bool blocking)
 }
 }  // namespace
 
-std::mutex& ReaperLock()
+std::shared_mutex& ReaperLock()
 {
-    static std::mutex lock;
+    static std::shared_mutex lock;
     return lock;
 }
 
@@ -143,7 +143,7 @@ HANDLE TrackProcess(pid_t pid, UniqueFd pidfd)
 
 void ReapEndedChildren()
 {
-    std::lock_guard<std::mutex> reaper(ReaperLock());
+    std::lock_guard<std::shared_mutex> reaper(ReaperLock());
     for (;;) {
         siginfo_t info{};
         if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)

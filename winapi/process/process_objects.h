@@ -7,10 +7,11 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 // Held from the fork of a child until it is tracked, so that the reaper never takes a child that is not
-// yet registered.
-std::mutex& ReaperLock();
+// yet registered: shared by the starts (several threads start at once), exclusively by the reaper.
+std::shared_mutex& ReaperLock();
 
 // Registers a freshly started child (pinned by pidfd) and returns its handle; null (the child killed
 // and reaped, the last error set) when no handle can be made.
