@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "host.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 
@@ -37,6 +38,11 @@ void StartTogether(std::int32_t first, std::int32_t last, const std::function<vo
 
 void StartSlotsInOrder(Host& host, std::int32_t count, const std::function<void(std::int32_t)>& start)
 {
+    if (!host.settings.startTogether) {
+        for (std::int32_t n = 0; n < count && !StopRequested(); ++n)
+            start(n);
+        return;
+    }
     for (std::int32_t first = 0; first < count && !StopRequested();) {
         std::int32_t last = first;
         while (last + 1 < count && PauseStartMs(host, last) <= 0)

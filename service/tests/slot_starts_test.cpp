@@ -1,5 +1,5 @@
-// Starting every slot in order: slots that no pause separates start together, a pausing slot after all
-// below it, and the slots above it after its pause.
+// Starting every slot in order: one after another in slot order, or with StartTogether the slots that no
+// pause separates together, a pausing slot after all below it, and the slots above it after its pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +17,7 @@
 
 TEST(SlotStarts, SlotsWithoutAPauseBetweenStartTogetherAndAPauseKeepsTheOrderAroundIt)
 {
-    std::string ini = "[Settings]\nProcCount=10\n";
+    std::string ini = "[Settings]\nProcCount=10\nStartTogether=Yes\n";
     for (int n = 0; n < 10; ++n)
         ini += "[Process" + std::to_string(n) + "]\nPauseStart=" + (n == 4 ? "200" : n == 7 ? "" : "0") + "\n";
     HostFixture host(ini);  // slot 7 has the default pause
@@ -53,10 +53,27 @@ TEST(SlotStarts, SlotsWithoutAPauseBetweenStartTogetherAndAPauseKeepsTheOrderAro
         EXPECT_GT(at(begun, above), at(ended, 7)) << "nor above slot 7, which pauses by default";
 }
 
+TEST(SlotStarts, WithoutStartTogetherEachSlotStartsAfterTheOneBelowIt)
+{
+    std::string ini = "[Settings]\nProcCount=8\n";
+    for (int n = 0; n < 8; ++n)
+        ini += "[Process" + std::to_string(n) + "]\nPauseStart=0\n";
+    HostFixture host(ini);
+    std::vector<int> events;  // n for a start begun, -1 - n for one done
+    StartSlotsInOrder(host.state, 8, [&](std::int32_t n) {
+        events.push_back(n);
+        events.push_back(-1 - n);
+    });
+    std::vector<int> serial;
+    for (int n = 0; n < 8; ++n)
+        serial.insert(serial.end(), {n, -1 - n});
+    EXPECT_EQ(events, serial) << "processes created in slot order, on the caller's thread";
+}
+
 TEST(SlotStarts, RealStartsOnSeveralThreadsEachFillTheirOwnSlot)
 {
     constexpr int kSlots = 24;
-    std::string ini = "[Settings]\nProcCount=" + std::to_string(kSlots) + "\n";
+    std::string ini = "[Settings]\nProcCount=" + std::to_string(kSlots) + "\nStartTogether=Yes\n";
     for (int n = 0; n < kSlots; ++n)
         ini += "[Process" + std::to_string(n) + "]\nCommandLine=sleep 300\nPauseStart=0\nPauseEnd=0\n";
     HostFixture host(ini);
