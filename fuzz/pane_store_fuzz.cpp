@@ -1,10 +1,12 @@
 // The log pane's store on any text appended in any pieces, with blocks small enough that every search
 // and line crosses block boundaries: the text comes back whole, Find agrees with a plain search of the
-// same bytes, the line index agrees with the line feeds, and display offsets stay inside their line.
+// same bytes, the line index agrees with the line feeds, and display offsets stay inside their line; a
+// filtered view of every other whole line reads and finds as a plain search of what it shows.
 #include <string>
 
 #include "fuzz_target.h"
 #include "pane/display_line.h"
+#include "pane/filtered_lines.h"
 #include "pane/pane_store.h"
 
 // The first byte is the search text's length (low 4 bits) and the block size (high 4 bits); the search
@@ -44,6 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(d.offsets.size() == d.units.size() + 1 && d.offsets.back() == end - start);
         for (std::size_t i = 1; i < d.offsets.size(); ++i)
             FUZZ_CHECK(d.offsets[i - 1] <= d.offsets[i]);
+    }
+
+    FilteredLines view(store);
+    std::string shown;
+    for (std::size_t line = 0; line + 1 < store.LineCount(); line += 2) {
+        view.Keep(line, line + 1);
+        shown += text.substr(store.LineStart(line), store.LineStart(line + 1) - store.LineStart(line));
+    }
+    FUZZ_CHECK(view.Text() == shown);
+    for (std::uint64_t start = 0; !search.empty() && start <= shown.size(); start += 1 + start / 8) {
+        const std::size_t after = shown.find(search, start);
+        FUZZ_CHECK(view.Find(search, start) == (after == std::string::npos ? LogBytes::npos : after));
+        const std::size_t before = start == 0 ? std::string::npos : shown.rfind(search, start - 1);
+        FUZZ_CHECK(view.FindBefore(search, start) == (before == std::string::npos ? LogBytes::npos : before));
     }
     return 0;
 }

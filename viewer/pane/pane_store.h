@@ -39,7 +39,10 @@ private:
     // The block holding position p is p / m_blockSize; every block but the last is full.
     std::size_t m_blockSize;
     struct FreeBlock {
-        bool owned = true;  // not a borrowed block
+        // No default member initialiser: clang cannot use one of a nested class before the outer is complete.
+        FreeBlock() : owned(true) {}
+        explicit FreeBlock(bool ownedBlock) : owned(ownedBlock) {}
+        bool owned;  // not a borrowed block
         void operator()(char* block) const;
     };
     using Block = std::unique_ptr<char[], FreeBlock>;
