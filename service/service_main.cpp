@@ -148,7 +148,8 @@ void ServiceMain(DWORD, char**)
     // would leave that process running unsupervised.
     {
         StartBatch batch(host);
-        StartSlotsInOrder(host, ProcCount(), [&host](std::int32_t n) { LaunchProcessIntoEmptySlot(host, n); });
+        StartSlotsInOrder(host, ProcCount(),
+                          [&host](std::int32_t first, std::int32_t last) { LaunchSlots(host, first, last, true); });
     }
     // Stopping takes as long as the slots' PauseEnd waits: on this thread, so that the handler answers
     // the stop control at once.

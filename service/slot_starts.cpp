@@ -36,18 +36,17 @@ void StartTogether(std::int32_t first, std::int32_t last, const std::function<vo
 }
 }  // namespace
 
-void StartSlotsInOrder(Host& host, std::int32_t count, const std::function<void(std::int32_t)>& start)
+void StartSlotsInOrder(Host& host, std::int32_t count,
+                       const std::function<void(std::int32_t first, std::int32_t last)>& startRun)
 {
-    if (!host.settings.startTogether) {
-        for (std::int32_t n = 0; n < count && !StopRequested(); ++n)
-            start(n);
-        return;
-    }
+    const auto start = [&startRun](std::int32_t n) { startRun(n, n); };
     for (std::int32_t first = 0; first < count && !StopRequested();) {
         std::int32_t last = first;
         while (last + 1 < count && PauseStartMs(host, last) <= 0)
             ++last;
-        if (last == first)
+        if (!host.settings.startTogether)
+            startRun(first, last);
+        else if (last == first)
             start(first);
         else
             StartTogether(first, last, start);

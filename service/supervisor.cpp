@@ -1,7 +1,9 @@
 #include "supervisor.h"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <thread>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "network_logging_flag.h"
 #include "output/slot_output_settings.h"
 #include "winapi/process/process.h"
+#include "winapi/process/process_starts.h"
 #include "settings.h"
 #include "slot_starts.h"
 #include "start_batch.h"
@@ -30,18 +33,34 @@ bool BeginsWith(const std::string& s, const char* prefix) { return s.rfind(prefi
 
 }  // namespace
 
-bool LaunchLocked(Host& host, std::int32_t n)
+namespace {
+// A start of one slot, from what is read before its process exists to what is recorded once it does.
+struct SlotLaunch {
+    std::int32_t n = 0;
+    std::string commandLine;
+    std::string workingDir;
+    std::vector<char> line;  // Windows may write into the command line it is given
+    std::vector<char> desktop;
+    STARTUPINFOA startup{};
+    std::optional<PreparedOutput> output;
+};
+
+// With slot n's lock held: everything before the process is created. False when it is not to be (a stop
+// has begun, or the slot's old process has not ended: logged).
+bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
 {
     const std::string& ini = host.paths.iniPath;
     if (StopRequested())
         return false;
-    std::string commandLine = ProcessKey(ini, n, "CommandLine", "");
+    launch.n = n;
+    std::string& commandLine = launch.commandLine;
+    commandLine = ProcessKey(ini, n, "CommandLine", "");
     if (BeginsWith(commandLine, "REGISTRYLOG"))
         SetNetworkLoggingFlag();
     if (BeginsWith(commandLine, "REGISTRY"))
         commandLine = GetEnginePath(EnginePathMode::CommandLine);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOA& startup = launch.startup;
 #if defined(_WIN32)
     startup.cb = sizeof startup;  // 68 is the 32-bit structure's size; a 64-bit program passes its own
 #else
@@ -52,19 +71,18 @@ bool LaunchLocked(Host& host, std::int32_t n)
     startup.wShowWindow = visible ? SW_SHOW : SW_HIDE;
     // A hidden process goes to the service's own desktop; a visible one inherits the service's. When the
     // name cannot be read, the hidden process inherits it too.
-    std::vector<char> desktop;
     if (!visible) {
         std::string name = CurrentDesktopName();
         if (!name.empty()) {
-            desktop.assign(name.begin(), name.end());
-            desktop.push_back('\0');
-            startup.lpDesktop = desktop.data();
+            launch.desktop.assign(name.begin(), name.end());
+            launch.desktop.push_back('\0');
+            startup.lpDesktop = launch.desktop.data();
         }
     }
 
-    std::string workingDir = ProcessKey(ini, n, "WorkingDir", "");
-    if (BeginsWith(workingDir, "REGISTRY"))
-        workingDir = GetEnginePath(EnginePathMode::Folder);
+    launch.workingDir = ProcessKey(ini, n, "WorkingDir", "");
+    if (BeginsWith(launch.workingDir, "REGISTRY"))
+        launch.workingDir = GetEnginePath(EnginePathMode::Folder);
 
     // One copy per slot: a start never replaces a process that has not ended (judged by its handle,
     // not by its exit code, which may be anything).
@@ -73,22 +91,32 @@ bool LaunchLocked(Host& host, std::int32_t n)
         Log(Format("Process %d is still running; it is not started a second time\n", n));
         return false;
     }
-    PROCESS_INFORMATION started{};
-    // Windows may write into the command line it is given.
-    std::vector<char> line(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
-    {
-        PreparedOutput output = host.output.Prepare(n, ReadOutputSettings(host, n, workingDir));
-        output.SetUp(startup);
-        if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS, nullptr,
-                            workingDir.empty() ? nullptr : workingDir.c_str(), &startup, &started)) {
-            DWORD code = GetLastError();
-            Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", commandLine.c_str(),
-                       static_cast<int>(code), SystemMessageText(code).c_str(), workingDir.c_str()));
-            host.status.StartFailed(n, commandLine);
-            return false;
-        }
-        output.Started();
+    launch.line.assign(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
+    launch.output.emplace(host.output.Prepare(n, ReadOutputSettings(host, n, launch.workingDir)));
+    launch.output->SetUp(startup);
+    return true;
+}
+
+const char* WorkingDirOf(const SlotLaunch& launch)
+{
+    return launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
+}
+
+// With the slot's lock held, once CreateProcess has answered: the failure logged, or the process put
+// into its slot.
+bool RecordLaunch(Host& host, SlotLaunch& launch, BOOL created, PROCESS_INFORMATION started)
+{
+    const std::int32_t n = launch.n;
+    if (!created) {
+        DWORD code = GetLastError();
+        launch.output.reset();
+        Log(Format("Failed to start program '%s', error code = %d, %s, working dir: '%s'\n", launch.commandLine.c_str(),
+                   static_cast<int>(code), SystemMessageText(code).c_str(), launch.workingDir.c_str()));
+        host.status.StartFailed(n, launch.commandLine);
+        return false;
     }
+    launch.output->Started();
+    launch.output.reset();
     if (started.hThread != nullptr)
         CloseHandle(started.hThread);  // the thread id is all the quit request needs
     started.hThread = nullptr;
@@ -97,10 +125,22 @@ bool LaunchLocked(Host& host, std::int32_t n)
     slot = started;
     // The start is on the board before the watcher can note the process's end over it; and the watcher
     // learns of the new process before the old handle goes, so it never waits on a closed one.
-    host.status.Started(n, started.dwProcessId, commandLine);
+    host.status.Started(n, started.dwProcessId, launch.commandLine);
     host.restarts.Watch(n, started.hProcess, started.dwProcessId);
     CloseHandle(ended);
     return true;
+}
+}  // namespace
+
+bool LaunchLocked(Host& host, std::int32_t n)
+{
+    SlotLaunch launch;
+    if (!PrepareLaunch(host, n, launch))
+        return false;
+    PROCESS_INFORMATION started{};
+    const BOOL created = CreateProcessA(nullptr, launch.line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS,
+                                        nullptr, WorkingDirOf(launch), &launch.startup, &started);
+    return RecordLaunch(host, launch, created, started);
 }
 
 namespace {
@@ -168,6 +208,60 @@ void EndLocked(Host& host, std::int32_t n, std::int64_t wait)
 
 }  // namespace
 
+namespace {
+// Slots [first, last] as LaunchSlot starts each, with the bounce lock held as the caller requires: each
+// process is created once those below it are, and their programs load together, a start being mostly
+// the wait for its program. The slots' locks are held until their starts are recorded. Only last may
+// pause; its PauseStart is waited.
+void LaunchRun(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoEmptySlot)
+{
+    if (first == last) {
+        LaunchSlot(host, first, onlyIntoEmptySlot);
+        return;
+    }
+    ProcessTable& table = host.table;
+    struct Begun {
+        SlotLaunch launch;
+        std::unique_lock<std::mutex> slotLock;
+        std::size_t start = 0;
+    };
+    std::vector<std::unique_ptr<Begun>> begun;
+    bool lastStarted = false;
+    {
+        ProcessStarts starts;
+        for (std::int32_t n = first; n <= last && !StopRequested(); ++n) {
+            if (!table.Has(n))
+                continue;
+            auto slot = std::make_unique<Begun>();
+            slot->slotLock = std::unique_lock<std::mutex>(table.SlotLock(n));
+            if ((onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr) || !PrepareLaunch(host, n, slot->launch))
+                continue;
+            SlotLaunch& launch = slot->launch;
+            slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, WorkingDirOf(launch),
+                                       &launch.startup);
+            launch.output->Created();
+            begun.push_back(std::move(slot));
+        }
+        for (const auto& slot : begun) {
+            PROCESS_INFORMATION started{};
+            const BOOL created = starts.Finish(slot->start, &started);
+            const bool recorded = RecordLaunch(host, slot->launch, created, started);
+            if (slot->launch.n == last)
+                lastStarted = recorded;
+            slot->slotLock.unlock();
+        }
+    }
+    if (lastStarted)
+        WaitPauseStart(host, last);
+}
+}  // namespace
+
+void LaunchSlots(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoEmptySlot)
+{
+    std::shared_lock<std::shared_mutex> noBounceOfAll(host.table.BounceLock());
+    LaunchRun(host, first, last, onlyIntoEmptySlot);
+}
+
 bool LaunchProcess(Host& host, std::int32_t n)
 {
     std::shared_lock<std::shared_mutex> noBounceOfAll(host.table.BounceLock());
@@ -230,7 +324,8 @@ void BounceAllProcesses(Host& host)
     for (std::int32_t n = table.Count() - 1; n >= 0; --n)
         EndProcess(host, n);
     StartBatch batch(host);
-    StartSlotsInOrder(host, table.Count(), [&host](std::int32_t n) { LaunchSlot(host, n, false); });
+    StartSlotsInOrder(host, table.Count(),
+                      [&host](std::int32_t first, std::int32_t last) { LaunchRun(host, first, last, false); });
 }
 
 void CheckProcessesOnce(Host& host)

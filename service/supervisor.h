@@ -17,6 +17,10 @@ bool LaunchProcess(Host& host, std::int32_t n);
 // LaunchProcess unless the slot already holds a process (then false).
 bool LaunchProcessIntoEmptySlot(Host& host, std::int32_t n);
 
+// LaunchProcess (or LaunchProcessIntoEmptySlot) of slots first to last, each process created after those
+// below it while their programs load together. Only last may have a PauseStart; it is waited.
+void LaunchSlots(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoEmptySlot);
+
 // Asks slot n's process to quit, waits PauseEnd, then terminates it. Empty slots and numbers outside
 // the table are ignored.
 void EndProcess(Host& host, std::int32_t n);

@@ -27,6 +27,14 @@ void PreparedOutput::SetUp(STARTUPINFOA& startup) const
         GiveChildStreams(startup, output, error);
 }
 
+void PreparedOutput::Created()
+{
+    m_output.pipe.write = PipeEnd();
+    m_error.pipe.write = PipeEnd();
+    if (m_startsApart.owns_lock())
+        m_startsApart.unlock();
+}
+
 void PreparedOutput::Started()
 {
     if (m_capture == nullptr)

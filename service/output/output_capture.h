@@ -24,7 +24,11 @@ public:
     PreparedOutput(PreparedOutput&&) = default;
     // Gives the program the write ends as its standard output and error.
     void SetUp(STARTUPINFOA& startup) const;
-    // The program was created: the capture reads the pipes, and this side lets go of the write ends.
+    // The process exists with its own copies of the write ends: this side lets go of its own, and other
+    // starts may go on. Its program may still fail to load.
+    void Created();
+    // The program was started: the capture reads the pipes (and lets go of the write ends, if Created
+    // was not called).
     void Started();
 
 private:

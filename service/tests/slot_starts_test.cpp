@@ -1,5 +1,6 @@
-// Starting every slot in order: one after another in slot order, or with StartTogether the slots that no
-// pause separates together, a pausing slot after all below it, and the slots above it after its pause.
+// Starting every slot in order: in runs that end at a slot that pauses, or with StartTogether the slots
+// that no pause separates together, a pausing slot after all below it, and the slots above it after its
+// pause.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,8 @@ TEST(SlotStarts, SlotsWithoutAPauseBetweenStartTogetherAndAPauseKeepsTheOrderAro
     std::condition_variable changed;
     std::vector<int> begun, ended;
     bool together = false;
-    StartSlotsInOrder(host.state, 10, [&](std::int32_t n) {
+    StartSlotsInOrder(host.state, 10, [&](std::int32_t n, std::int32_t last) {
+        EXPECT_EQ(n, last) << "a slot at a time";
         std::unique_lock<std::mutex> hold(lock);
         begun.push_back(n);
         changed.notify_all();
@@ -53,39 +55,51 @@ TEST(SlotStarts, SlotsWithoutAPauseBetweenStartTogetherAndAPauseKeepsTheOrderAro
         EXPECT_GT(at(begun, above), at(ended, 7)) << "nor above slot 7, which pauses by default";
 }
 
-TEST(SlotStarts, WithoutStartTogetherEachSlotStartsAfterTheOneBelowIt)
+TEST(SlotStarts, WithoutStartTogetherRunsEndAtEachSlotThatPausesAndFollowOneAnother)
 {
     std::string ini = "[Settings]\nProcCount=8\n";
     for (int n = 0; n < 8; ++n)
-        ini += "[Process" + std::to_string(n) + "]\nPauseStart=0\n";
-    HostFixture host(ini);
-    std::vector<int> events;  // n for a start begun, -1 - n for one done
-    StartSlotsInOrder(host.state, 8, [&](std::int32_t n) {
-        events.push_back(n);
-        events.push_back(-1 - n);
-    });
-    std::vector<int> serial;
-    for (int n = 0; n < 8; ++n)
-        serial.insert(serial.end(), {n, -1 - n});
-    EXPECT_EQ(events, serial) << "processes created in slot order, on the caller's thread";
+        ini += "[Process" + std::to_string(n) + "]\n" + (n == 2 ? "PauseStart=10\n" : n == 5 ? "" : "PauseStart=0\n");
+    HostFixture host(ini);  // slot 5 has the default pause
+    std::vector<std::pair<int, int>> runs;
+    StartSlotsInOrder(host.state, 8, [&](std::int32_t first, std::int32_t last) { runs.emplace_back(first, last); });
+    EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{0, 2}, {3, 5}, {6, 7}})) << "on the caller's thread, in order";
 }
 
-TEST(SlotStarts, RealStartsOnSeveralThreadsEachFillTheirOwnSlot)
+// Real starts, in runs and on several threads: each slot gets a process of its own, and a program that
+// cannot be started fails alone.
+TEST(SlotStarts, RealStartsEachFillTheirOwnSlot)
 {
     constexpr int kSlots = 24;
-    std::string ini = "[Settings]\nProcCount=" + std::to_string(kSlots) + "\nStartTogether=Yes\n";
-    for (int n = 0; n < kSlots; ++n)
-        ini += "[Process" + std::to_string(n) + "]\nCommandLine=sleep 300\nPauseStart=0\nPauseEnd=0\n";
-    HostFixture host(ini);
-    StartSlotsInOrder(host.state, kSlots, [&](std::int32_t n) { EXPECT_TRUE(LaunchProcessIntoEmptySlot(host.state, n)); });
-    std::vector<DWORD> pids;
-    for (int n = 0; n < kSlots; ++n) {
-        const PROCESS_INFORMATION& slot = host.state.table.Slot(n);
-        ASSERT_NE(slot.hProcess, nullptr) << n;
-        EXPECT_EQ(WaitForSingleObject(slot.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << n << " runs";
-        pids.push_back(slot.dwProcessId);
+    constexpr int kFailing = 9;
+    for (const char* together : {"No", "Yes"}) {
+        std::string ini = "[Settings]\nProcCount=" + std::to_string(kSlots) + "\nStartTogether=" + together + "\n";
+        for (int n = 0; n < kSlots; ++n)
+            ini += "[Process" + std::to_string(n) + "]\nCommandLine=" +
+                   (n == kFailing ? "/nonexistent/program" : "sleep 300") + "\nPauseStart=" + (n == 15 ? "1" : "0") +
+                   "\nPauseEnd=0\n";
+        HostFixture host(ini);
+        StartSlotsInOrder(host.state, kSlots,
+                          [&](std::int32_t first, std::int32_t last) { LaunchSlots(host.state, first, last, true); });
+        std::vector<DWORD> pids;
+        for (int n = 0; n < kSlots; ++n) {
+            const PROCESS_INFORMATION& slot = host.state.table.Slot(n);
+            if (n == kFailing) {
+                EXPECT_EQ(slot.hProcess, nullptr) << together;
+                continue;
+            }
+            ASSERT_NE(slot.hProcess, nullptr) << together << " " << n;
+            EXPECT_EQ(WaitForSingleObject(slot.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << n << " runs";
+            pids.push_back(slot.dwProcessId);
+        }
+        if (std::string(together) == "No") {
+            for (std::size_t i = 1; i < pids.size(); ++i)
+                EXPECT_TRUE(pids[i] > pids[i - 1] || pids[i] < 1000) << "created in slot order: " << i;
+        }
+        std::sort(pids.begin(), pids.end());
+        EXPECT_EQ(std::unique(pids.begin(), pids.end()), pids.end()) << "a process of its own in each slot";
+        const std::string log = host.Log();
+        EXPECT_NE(log.find("Failed to start program '/nonexistent/program', error code = 2,"), std::string::npos) << log;
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "nothing else failed: " << log;
     }
-    std::sort(pids.begin(), pids.end());
-    EXPECT_EQ(std::unique(pids.begin(), pids.end()), pids.end()) << "a process of its own in each slot";
-    EXPECT_EQ(host.Log(), "") << "nothing failed";
 }

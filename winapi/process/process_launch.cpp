@@ -25,6 +25,7 @@
 #include "winapi/process/process_objects.h"
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/command_line_words.h"
+#include "winapi/process/start_request.h"
 
 namespace {
 // The soft limit of open descriptors this process was started with, once it has raised its own.
@@ -38,6 +39,14 @@ void RestoreDescriptorLimit(pid_t pid)
         prlimit(pid, RLIMIT_NOFILE, &g_startLimit, nullptr);
 }
 }  // namespace
+
+bool StartDescriptorLimit(rlimit& limit)
+{
+    if (!g_limitRaised.load())
+        return false;
+    limit = g_startLimit;
+    return true;
+}
 
 void RaiseDescriptorLimit()
 {
@@ -157,6 +166,13 @@ DWORD ResolveProgram(const std::string& program, std::string& resolved)
     return sawDenied ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND;
 }
 
+bool HostHasTerminal()
+{
+    const UniqueFd tty(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    return tty.Valid();
+}
+}  // namespace
+
 DWORD CodeForSpawnErrno(int err)
 {
     if (err == ENOEXEC)
@@ -164,26 +180,54 @@ DWORD CodeForSpawnErrno(int err)
     return WinErrorFromErrno(err);
 }
 
-// /dev/null, opened once for every hidden start: three opens by path in each child cost more than the
-// rest of its set-up.
 int NullDevice()
 {
     static const UniqueFd null(open("/dev/null", O_RDWR | O_CLOEXEC));
     return null.Get();
 }
 
-bool HostHasTerminal()
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const char* currentDirectory,
+                       const STARTUPINFOA* startupInfo, StartRequest& request)
 {
-    const UniqueFd tty(open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    return tty.Valid();
+    if (applicationName == nullptr && commandLine == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    SplitCommand split = SplitWindowsCommandLine(commandLine ? commandLine : "");
+    if (DWORD rc = ResolveProgram(WithSlashes(applicationName ? applicationName : split.program), request.program))
+        return rc;
+    if (currentDirectory != nullptr && *currentDirectory != '\0') {
+        request.dir = WithSlashes(currentDirectory);
+        struct stat st {};
+        if (stat(request.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return ERROR_DIRECTORY;
+    }
+    request.hidden = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) &&
+                     startupInfo->wShowWindow == SW_HIDE;
+    // A session of its own takes a hidden process away from a terminal the host has; without one (a
+    // service started detached) its own process group does the same for a tenth of the start's cost
+    // (a new session is a new scheduling group too).
+    request.ownSession = request.hidden && HostHasTerminal();
+    if (startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESTDHANDLES)) {
+        request.stdOutput = startupInfo->stdOutputFd;
+        request.stdError = startupInfo->stdErrorFd;
+    }
+    request.args.push_back(split.program);
+    request.args.insert(request.args.end(), split.args.begin(), split.args.end());
+    request.argv = NullTerminated(request.args);
+    request.environment = InheritedEnvironment(request.hidden);
+    if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
+        request.environment.push_back(std::string(kInstanceVariable) + "=" + instance);
+    request.envp = NullTerminated(request.environment);
+    return ERROR_SUCCESS;
 }
+
+namespace {
 
 // The child's set-up, done by posix_spawn between its clone and exec: default signal handling, its
 // own process group (hidden: without a terminal, on /dev/null), the working directory, and no
 // descriptor beyond the standard streams.
 class SpawnSetup {
 public:
-    SpawnSetup(bool hidden, const std::string& dir, int stdOutput, int stdError)
+    explicit SpawnSetup(const StartRequest& request)
     {
         posix_spawnattr_init(&m_attr);
         posix_spawn_file_actions_init(&m_actions);
@@ -193,15 +237,12 @@ public:
         posix_spawnattr_setsigdefault(&m_attr, &all);
         posix_spawnattr_setsigmask(&m_attr, &none);
         short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-        // A session of its own takes a hidden process away from a terminal the host has; without one (a
-        // service started detached) its own process group does the same for a tenth of the start's cost
-        // (a new session is a new scheduling group too).
-        if (hidden && HostHasTerminal())
+        if (request.ownSession)
             flags |= POSIX_SPAWN_SETSID;
         else
             flags |= POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&m_attr, 0);
-        if (hidden) {
+        if (request.hidden) {
             const int null = NullDevice();
             for (int fd = 0; fd < 3; ++fd) {
                 if (null >= 0)
@@ -210,13 +251,13 @@ public:
                     posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
             }
         }
-        if (stdOutput >= 0)
-            posix_spawn_file_actions_adddup2(&m_actions, stdOutput, 1);
-        if (stdError >= 0)
-            posix_spawn_file_actions_adddup2(&m_actions, stdError, 2);
+        if (request.stdOutput >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, request.stdOutput, 1);
+        if (request.stdError >= 0)
+            posix_spawn_file_actions_adddup2(&m_actions, request.stdError, 2);
         posix_spawnattr_setflags(&m_attr, flags);
-        if (!dir.empty())
-            posix_spawn_file_actions_addchdir_np(&m_actions, dir.c_str());
+        if (!request.dir.empty())
+            posix_spawn_file_actions_addchdir_np(&m_actions, request.dir.c_str());
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
     }
     ~SpawnSetup()
@@ -235,50 +276,28 @@ private:
     posix_spawn_file_actions_t m_actions;
 };
 
+}  // namespace
+
 BOOL Fail(DWORD code)
 {
     SetLastError(code);
     return 0;
 }
-}  // namespace
 
 BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL, DWORD, void*,
                     const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info)
 {
-    if (info == nullptr || (applicationName == nullptr && commandLine == nullptr))
+    if (info == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
-    SplitCommand split = SplitWindowsCommandLine(commandLine ? commandLine : "");
-    std::string program = WithSlashes(applicationName ? applicationName : split.program);
-    std::string resolved;
-    if (DWORD rc = ResolveProgram(program, resolved))
+    StartRequest request;
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, currentDirectory, startupInfo, request))
         return Fail(rc);
-
-    std::string dir;
-    if (currentDirectory != nullptr && *currentDirectory != '\0') {
-        dir = WithSlashes(currentDirectory);
-        struct stat st {};
-        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return Fail(ERROR_DIRECTORY);
-    }
-    bool hidden = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESHOWWINDOW) &&
-                  startupInfo->wShowWindow == SW_HIDE;
-
-    std::vector<std::string> argStrings;
-    argStrings.push_back(split.program);
-    argStrings.insert(argStrings.end(), split.args.begin(), split.args.end());
-    std::vector<char*> argv = NullTerminated(argStrings);
-    std::vector<std::string> envStrings = InheritedEnvironment(hidden);
-    if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
-        envStrings.push_back(std::string(kInstanceVariable) + "=" + instance);
-    std::vector<char*> envp = NullTerminated(envStrings);
-
     BecomeChildSubreaper();
-    const bool streamsGiven = startupInfo != nullptr && (startupInfo->dwFlags & STARTF_USESTDHANDLES);
-    SpawnSetup setup(hidden, dir, streamsGiven ? startupInfo->stdOutputFd : -1,
-                     streamsGiven ? startupInfo->stdErrorFd : -1);
+    SpawnSetup setup(request);
     std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
     pid_t pid = 0;
-    if (int err = posix_spawn(&pid, resolved.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data()))
+    if (int err = posix_spawn(&pid, request.program.c_str(), setup.Actions(), setup.Attributes(), request.argv.data(),
+                              request.envp.data()))
         return Fail(CodeForSpawnErrno(err));
     RestoreDescriptorLimit(pid);
     UniqueFd pidfd(PidfdOpen(pid));
@@ -288,6 +307,11 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
         waitpid(pid, nullptr, 0);
         return Fail(failure);
     }
+    return Started(pid, std::move(pidfd), info);
+}
+
+BOOL Started(pid_t pid, UniqueFd pidfd, PROCESS_INFORMATION* info)
+{
     info->hProcess = TrackProcess(pid, std::move(pidfd));
     if (info->hProcess == nullptr)
         return Fail(GetLastError());

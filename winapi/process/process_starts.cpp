@@ -1,0 +1,277 @@
+#include "winapi/process/process_starts.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+
+#include "winapi/errors/errors.h"
+#include "winapi/kernel/wait_objects.h"
+#include "winapi/process/process_objects.h"
+#include "winapi/process/raw_syscall.h"
+#include "winapi/process/start_request.h"
+
+#if defined(__has_attribute)
+#if __has_attribute(disable_sanitizer_instrumentation)
+#define ORVNT_UNINSTRUMENTED __attribute__((disable_sanitizer_instrumentation))
+#endif
+#endif
+#ifndef ORVNT_UNINSTRUMENTED
+#define ORVNT_UNINSTRUMENTED __attribute__((no_sanitize("address", "thread", "undefined")))
+#endif
+
+namespace {
+// The kernel's own sigaction and rlimit, as its calls take them.
+struct KernelSigaction {
+    unsigned long handler;  // 0: the default disposition
+    unsigned long flags;
+    unsigned long restorer;
+    unsigned long mask;
+};
+struct KernelLimit {
+    std::uint64_t current;
+    std::uint64_t most;
+};
+
+// All the child reads: laid out by the parent before the clone, left alone until the child has exec'd
+// or ended.
+struct ChildPlan {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* dir;  // null: the parent's
+    int streams[3];   // what becomes descriptor 0, 1, 2; -1: kept
+    bool ownSession;
+    int report;  // the pipe that carries an errno to the parent when the start fails, closed by the exec
+    bool setLimit;
+    KernelLimit limit;
+    KernelSigaction byDefault;
+    unsigned long noSignals;
+};
+
+constexpr std::size_t kChildStackBytes = 64 * 1024;
+constexpr int kReportFd = 3;  // where the report goes before the child closes every higher descriptor
+constexpr int kLastSignal = 64;
+
+// The new process, on a stack of its own but in the parent's memory until its exec. So it makes its
+// system calls without the C library (whose wrappers write errno, a variable of the parent's thread)
+// and reads nothing but its plan. Every signal is blocked when it begins, and a handler of the parent
+// must not run here: all go back to their default before any is let through.
+ORVNT_UNINSTRUMENTED int LoadProgram(void* raw)
+{
+    const ChildPlan& plan = *static_cast<const ChildPlan*>(raw);
+    int report = plan.report;
+    for (int sig = 1; sig <= kLastSignal; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            RawSyscall(SYS_rt_sigaction, sig, reinterpret_cast<long>(&plan.byDefault), 0, sizeof plan.noSignals);
+    }
+    long rc = plan.ownSession ? RawSyscall(SYS_setsid) : RawSyscall(SYS_setpgid, 0, 0);
+    for (int fd = 0; fd < 3 && rc >= 0; ++fd) {
+        const int from = plan.streams[fd];
+        if (from >= 0)  // a descriptor already in place only loses its close-on-exec
+            rc = from == fd ? RawSyscall(SYS_fcntl, fd, F_SETFD, 0) : RawSyscall(SYS_dup3, from, fd, 0);
+    }
+    if (rc >= 0 && report != kReportFd) {
+        rc = RawSyscall(SYS_dup3, report, kReportFd, O_CLOEXEC);
+        if (rc >= 0)
+            report = kReportFd;
+    }
+    if (rc >= 0)
+        rc = RawSyscall(SYS_close_range, kReportFd + 1, ~0U, 0);
+    if (rc >= 0 && plan.dir != nullptr)
+        rc = RawSyscall(SYS_chdir, reinterpret_cast<long>(plan.dir));
+    if (rc >= 0 && plan.setLimit)
+        rc = RawSyscall(SYS_prlimit64, 0, RLIMIT_NOFILE, reinterpret_cast<long>(&plan.limit), 0);
+    if (rc >= 0)
+        rc = RawSyscall(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&plan.noSignals), 0,
+                        sizeof plan.noSignals);
+    if (rc >= 0)
+        rc = RawSyscall(SYS_execve, reinterpret_cast<long>(plan.program), reinterpret_cast<long>(plan.argv),
+                        reinterpret_cast<long>(plan.envp));
+    const int error = static_cast<int>(-rc);
+    RawSyscall(SYS_write, report, reinterpret_cast<long>(&error), sizeof error);
+    RawSyscall(SYS_exit_group, 127);
+    return 127;
+}
+
+// Every signal blocked on this thread, the C library's own included, while a child that shares its
+// memory is made.
+class AllSignalsBlocked {
+public:
+    AllSignalsBlocked()
+    {
+        const unsigned long all = ~0UL;
+        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &m_before, sizeof m_before);
+    }
+    ~AllSignalsBlocked() { syscall(SYS_rt_sigprocmask, SIG_SETMASK, &m_before, nullptr, sizeof m_before); }
+    AllSignalsBlocked(const AllSignalsBlocked&) = delete;
+    AllSignalsBlocked& operator=(const AllSignalsBlocked&) = delete;
+
+private:
+    unsigned long m_before = 0;
+};
+
+// Where the system cannot make such a child (no close_range before Linux 5.9, which also has pidfds
+// from clone), each start is made whole at once, as CreateProcessA makes it.
+bool ChildrenCanLoadTogether()
+{
+#if ORVNT_HAVE_RAW_SYSCALL
+    static const bool can = syscall(SYS_close_range, ~0U, ~0U, 0) == 0;
+    return can;
+#else
+    return false;
+#endif
+}
+}  // namespace
+
+struct ProcessStarts::Pending {
+    StartRequest request;
+    ChildPlan plan{};
+    std::unique_ptr<char[]> stack;
+    UniqueFd report;  // its read end: the errno of a failed start, or nothing once the program is loaded
+    DWORD failure = ERROR_SUCCESS;  // of a start that never had a process
+    PROCESS_INFORMATION info{};
+    bool finished = false;
+
+    // The errno the child reported, 0 when its program was loaded. On return the child no longer uses
+    // this memory: the report's end closes at its exec or its exit, after it has left this memory.
+    int WaitUntilLoaded()
+    {
+        int error = 0;
+        std::size_t have = 0;
+        char* into = reinterpret_cast<char*>(&error);
+        while (report.Valid()) {
+            char spill[sizeof error];
+            const ssize_t got = read(report.Get(), have < sizeof error ? into + have : spill,
+                                     have < sizeof error ? sizeof error - have : sizeof spill);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            have += static_cast<std::size_t>(got);
+        }
+        report.Reset();
+        stack.reset();
+        return have >= sizeof error ? error : 0;
+    }
+};
+
+ProcessStarts::ProcessStarts() = default;
+
+ProcessStarts::~ProcessStarts()
+{
+    for (const auto& start : m_starts) {
+        if (start->finished || start->info.hProcess == nullptr)
+            continue;
+        start->WaitUntilLoaded();
+        TerminateProcess(start->info.hProcess, 1);
+        CloseHandle(start->info.hProcess);
+    }
+}
+
+std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine, BOOL inheritHandles,
+                                 DWORD creationFlags, const char* currentDirectory, const STARTUPINFOA* startupInfo)
+{
+    m_starts.push_back(std::make_unique<Pending>());
+    const std::size_t number = m_starts.size() - 1;
+    Pending& start = *m_starts.back();
+    const auto whole = [&] {
+        if (!CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles, creationFlags, nullptr,
+                            currentDirectory, startupInfo, &start.info))
+            start.failure = GetLastError();
+        return number;
+    };
+    if (!ChildrenCanLoadTogether())
+        return whole();
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, currentDirectory, startupInfo, start.request)) {
+        start.failure = rc;
+        return number;
+    }
+    const StartRequest& request = start.request;
+    const int null = request.hidden ? NullDevice() : -1;
+    if (request.hidden && null < 0)
+        return whole();  // it opens /dev/null itself
+
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        start.failure = WinErrorFromErrno(errno);
+        return number;
+    }
+    start.report.Reset(ends[0]);
+    UniqueFd reportWrite(ends[1]);
+    if (reportWrite.Get() < kReportFd)  // it must not be one of the descriptors the child replaces
+        reportWrite.Reset(fcntl(ends[1], F_DUPFD_CLOEXEC, kReportFd));
+    if (!reportWrite.Valid()) {
+        start.failure = WinErrorFromErrno(errno);
+        start.report.Reset();
+        return number;
+    }
+
+    ChildPlan& plan = start.plan;
+    plan.program = request.program.c_str();
+    plan.argv = request.argv.data();
+    plan.envp = request.envp.data();
+    plan.dir = request.dir.empty() ? nullptr : request.dir.c_str();
+    for (int fd = 0; fd < 3; ++fd)
+        plan.streams[fd] = null;
+    if (request.stdOutput >= 0)
+        plan.streams[1] = request.stdOutput;
+    if (request.stdError >= 0)
+        plan.streams[2] = request.stdError;
+    plan.ownSession = request.ownSession;
+    plan.report = reportWrite.Get();
+    rlimit limit{};
+    plan.setLimit = StartDescriptorLimit(limit);
+    plan.limit = KernelLimit{limit.rlim_cur, limit.rlim_max};
+    start.stack.reset(new char[kChildStackBytes]);
+    void* stackTop = reinterpret_cast<void*>(
+        (reinterpret_cast<std::uintptr_t>(start.stack.get()) + kChildStackBytes) & ~static_cast<std::uintptr_t>(15));
+
+    BecomeChildSubreaper();
+    std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
+    int pidfd = -1;
+    pid_t pid;
+    {
+        AllSignalsBlocked blocked;
+        pid = clone(LoadProgram, stackTop, CLONE_VM | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
+    }
+    if (pid < 0) {
+        start.failure = WinErrorFromErrno(errno);
+        start.report.Reset();
+        start.stack.reset();
+        return number;
+    }
+    reportWrite.Reset();
+    if (!Started(pid, UniqueFd(pidfd), &start.info)) {  // the child is killed and reaped
+        start.failure = GetLastError();
+        start.WaitUntilLoaded();
+    }
+    return number;
+}
+
+BOOL ProcessStarts::Finish(std::size_t number, PROCESS_INFORMATION* info)
+{
+    if (number >= m_starts.size() || m_starts[number]->finished || info == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    Pending& start = *m_starts[number];
+    start.finished = true;
+    if (start.failure != ERROR_SUCCESS)
+        return Fail(start.failure);
+    if (const int error = start.WaitUntilLoaded()) {
+        // It ends at once; its handle goes and the process is reaped.
+        DWORD code = 0;
+        WaitForSingleObject(start.info.hProcess, INFINITE);
+        GetExitCodeProcess(start.info.hProcess, &code);
+        CloseHandle(start.info.hProcess);
+        start.info = {};
+        return Fail(CodeForSpawnErrno(error));
+    }
+    *info = start.info;
+    return 1;
+}

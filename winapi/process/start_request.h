@@ -1,0 +1,44 @@
+#pragma once
+// What every way of starting a process works out before the process exists, from CreateProcessA's
+// arguments, and what it does once the process exists.
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "winapi/base/unique_fd.h"
+#include "winapi/process/process.h"
+
+struct StartRequest {
+    std::string program;  // the file to execute, found
+    std::string dir;      // empty: the caller's working directory
+    bool hidden = false;
+    bool ownSession = false;  // hidden from a host with a terminal: a session, else a process group
+    int stdOutput = -1;       // -1: the standard output it would get otherwise
+    int stdError = -1;
+    std::vector<std::string> args;
+    std::vector<std::string> environment;
+    std::vector<char*> argv;  // into args and environment, which stay as they are
+    std::vector<char*> envp;
+};
+
+// ERROR_SUCCESS, or the Windows code of the reason CreateProcessA fails with.
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const char* currentDirectory,
+                       const STARTUPINFOA* startupInfo, StartRequest& request);
+
+// /dev/null, opened once for every hidden start: three opens by path in each child cost more than the
+// rest of its set-up.
+int NullDevice();
+
+// The Windows code for an errno of the child's set-up or exec.
+DWORD CodeForSpawnErrno(int err);
+
+// The limit of open descriptors a started program gets; false when it is simply this process's own.
+bool StartDescriptorLimit(rlimit& limit);
+
+// Tracks the new process and fills info; the last error set and 0 when no handle can be made.
+BOOL Started(pid_t pid, UniqueFd pidfd, PROCESS_INFORMATION* info);
+
+// Sets the last error and returns 0.
+BOOL Fail(DWORD code);
