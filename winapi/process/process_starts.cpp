@@ -117,11 +117,20 @@ private:
     unsigned long m_before = 0;
 };
 
+#if defined(__SANITIZE_THREAD__)
+#define ORVNT_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORVNT_THREAD_SANITIZER 1
+#endif
+#endif
+
 // Where the system cannot make such a child (no close_range before Linux 5.9, which also has pidfds
-// from clone), each start is made whole at once, as CreateProcessA makes it.
+// from clone), each start is made whole at once, as CreateProcessA makes it. So does a build for the
+// thread sanitizer, whose clone runs its own code in the child, which in shared memory is the parent's.
 bool ChildrenCanLoadTogether()
 {
-#if ORVNT_HAVE_RAW_SYSCALL
+#if ORVNT_HAVE_RAW_SYSCALL && !defined(ORVNT_THREAD_SANITIZER)
     static const bool can = syscall(SYS_close_range, ~0U, ~0U, 0) == 0;
     return can;
 #else

@@ -5,7 +5,9 @@
 #if defined(__x86_64__) || defined(__aarch64__)
 #define ORVNT_HAVE_RAW_SYSCALL 1
 
-inline long RawSyscall(long number, long a = 0, long b = 0, long c = 0, long d = 0)
+// Always inlined, so that no build instruments it as a function of its own (the sanitizers' function
+// entries write the calling thread's state).
+__attribute__((always_inline)) inline long RawSyscall(long number, long a = 0, long b = 0, long c = 0, long d = 0)
 {
 #if defined(__x86_64__)
     long result;
