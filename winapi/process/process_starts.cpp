@@ -55,7 +55,7 @@ struct ChildPlan {
     unsigned long noSignals;
 };
 
-constexpr std::size_t kChildStackBytes = 64 * 1024;
+constexpr std::size_t kChildStackBytes = 32 * 1024;  // the child needs a few hundred bytes; only what it touches is resident
 constexpr int kReportFd = 3;  // where the report goes before the child closes every higher descriptor
 constexpr int kLastSignal = 64;
 
