@@ -64,15 +64,12 @@ double SpawnLoop(const std::string& program)
     return elapsed;
 }
 
-void WriteIni(const std::string& path, int count, const std::string& commandLine, const char* name = nullptr,
-              bool together = false)
+void WriteIni(const std::string& path, int count, const std::string& commandLine, const char* name = nullptr)
 {
     std::ofstream ini(path, std::ios::trunc);
     ini << "[Settings]\n";
     if (name)
         ini << "ServiceName=" << name << "\n";
-    if (together)
-        ini << "StartTogether=Yes\n";
     ini << "ProcCount=" << count << "\nCheckProcess=60\n";
     for (int n = 0; n < count; ++n)
         ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nPauseEnd=0\nRestart=Y\n";
@@ -120,11 +117,11 @@ struct StartFigures {
 };
 
 // The real program as a service: from its start command to count processes running.
-StartFigures ServiceStart(const std::string& folder, int count, bool together)
+StartFigures ServiceStart(const std::string& folder, int count)
 {
     const std::string exe = folder + "/ORVNTService";
     std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe, std::filesystem::copy_options::overwrite_existing);
-    WriteIni(folder + "/ORVNTService.ini", count, std::string("sleep ") + kServiceMark, "StartBench", together);
+    WriteIni(folder + "/ORVNTService.ini", count, std::string("sleep ") + kServiceMark, "StartBench");
     RunCommand(exe, "-i");
     StartFigures figures;
     const auto start = std::chrono::steady_clock::now();
@@ -250,17 +247,15 @@ int main()
     const bool s6 = Installed("s6-svscan");
     if (!s6)
         std::printf("s6-svscan is not installed (Debian package s6): its lines are skipped\n");
-    // Ours in slot order (the default) and with StartTogether=Yes; s6-svscan starts its services at once.
+    // Ours creates the processes in slot order; s6-svscan starts its services at once.
     for (int count : {100, 1000}) {
-        const StartFigures ordered = ServiceStart(folder, count, false);
-        const StartFigures together = ServiceStart(folder, count, true);
-        std::printf("start %d slots: ORVNTService -r in slot order %.3f s, with StartTogether=Yes %.3f s, PSS %ld KiB",
-                    count, ordered.seconds, together.seconds, together.pssKiB);
+        const StartFigures ours = ServiceStart(folder, count);
+        std::printf("start %d slots: ORVNTService -r %.3f s, PSS %ld KiB", count, ours.seconds, ours.pssKiB);
         if (s6) {
             const StartFigures theirs = S6Start(folder, count);
-            std::printf("; s6-svscan %.3f s, PSS %ld KiB (s6-svscan and every s6-supervise); ours / s6 %.2fx in slot "
-                        "order, %.2fx together",
-                        theirs.seconds, theirs.pssKiB, ordered.seconds / theirs.seconds, together.seconds / theirs.seconds);
+            std::printf("; s6-svscan %.3f s, PSS %ld KiB (s6-svscan and every s6-supervise); ours / s6 %.2fx "
+                        "(target at most 1.0x)",
+                        theirs.seconds, theirs.pssKiB, ours.seconds / theirs.seconds);
         }
         std::printf("\n");
     }

@@ -15,7 +15,6 @@ Settings ReadSettings(const std::string& iniPath)
     s.accountName = ReadIniString(iniPath, "Settings", "AccountUsername", "");
     s.accountPassword = ReadIniString(iniPath, "Settings", "AccountPassword", "");
     s.systemLog = IniYes(ReadIniString(iniPath, "Settings", "SystemLog", "Yes"));
-    s.startTogether = IniYes(ReadIniString(iniPath, "Settings", "StartTogether", "No"));
     return s;
 }
 

@@ -9,10 +9,9 @@ struct Settings {
     std::string accountName;
     std::string accountPassword;  // passed to the service's creation only; never logged
     bool systemLog = true;        // entries also go to the system's log (SystemLog, default Yes)
-    bool startTogether = false;   // slots that no pause separates start at once (StartTogether, default No)
 };
 
-// Reads ServiceName, ProcCount, AccountUsername, AccountPassword, SystemLog and StartTogether, in this order.
+// Reads ServiceName, ProcCount, AccountUsername, AccountPassword and SystemLog, in this order.
 Settings ReadSettings(const std::string& iniPath);
 
 // A key of section Process<n>, read afresh from the INI file at every call: a changed key takes effect

@@ -1,18 +1,14 @@
 #pragma once
 // Starting every slot from the bottom, as the service's start and a bounce of all do. The slots up to
 // one that pauses after its start form a run: their processes are created one after another in slot
-// order while their programs load together, and the next run begins once the pause has ended. With
-// StartTogether=Yes, slots that no pause separates start on a few threads at once instead; a slot that
-// pauses then starts once every slot below it has started, and none above it starts before its pause
-// has ended.
+// order while their programs load together, and the next run begins once the pause has ended.
 #include <cstdint>
 #include <functional>
 
 struct Host;
 
-// Calls startRun(first, last) for runs of slots that cover every slot below count, in order; only last
-// may pause after its start, and startRun waits that pause itself. With StartTogether each run is one
-// slot, and runs that no pause separates are started on several threads. Stops starting once a stop is
-// requested.
+// Calls startRun(first, last) for runs of slots that cover every slot below count, in order, on the
+// caller's thread; only last may pause after its start, and startRun waits that pause itself. Stops
+// starting once a stop is requested.
 void StartSlotsInOrder(Host& host, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun);

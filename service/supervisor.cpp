@@ -1,6 +1,7 @@
 #include "supervisor.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -209,10 +210,14 @@ void EndLocked(Host& host, std::int32_t n, std::int64_t wait)
 }  // namespace
 
 namespace {
+// How many programs of a run load at once at most: enough to keep every processor busy; each holds its
+// slot's lock (and a child's stack) until its start is recorded.
+constexpr std::size_t kMostLoadingTogether = 32;
+
 // Slots [first, last] as LaunchSlot starts each, with the bounce lock held as the caller requires: each
 // process is created once those below it are, and their programs load together, a start being mostly
-// the wait for its program. The slots' locks are held until their starts are recorded. Only last may
-// pause; its PauseStart is waited.
+// the wait for its program. A slot's lock is held until its start is recorded. Only last may pause;
+// its PauseStart is waited.
 void LaunchRun(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoEmptySlot)
 {
     if (first == last) {
@@ -225,32 +230,35 @@ void LaunchRun(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoE
         std::unique_lock<std::mutex> slotLock;
         std::size_t start = 0;
     };
-    std::vector<std::unique_ptr<Begun>> begun;
+    std::deque<std::unique_ptr<Begun>> begun;  // oldest first
     bool lastStarted = false;
-    {
-        ProcessStarts starts;
-        for (std::int32_t n = first; n <= last && !StopRequested(); ++n) {
-            if (!table.Has(n))
-                continue;
-            auto slot = std::make_unique<Begun>();
-            slot->slotLock = std::unique_lock<std::mutex>(table.SlotLock(n));
-            if ((onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr) || !PrepareLaunch(host, n, slot->launch))
-                continue;
-            SlotLaunch& launch = slot->launch;
-            slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, WorkingDirOf(launch),
-                                       &launch.startup);
-            launch.output->Created();
-            begun.push_back(std::move(slot));
-        }
-        for (const auto& slot : begun) {
-            PROCESS_INFORMATION started{};
-            const BOOL created = starts.Finish(slot->start, &started);
-            const bool recorded = RecordLaunch(host, slot->launch, created, started);
-            if (slot->launch.n == last)
-                lastStarted = recorded;
-            slot->slotLock.unlock();
-        }
+    ProcessStarts starts;
+    const auto finishOldest = [&] {
+        Begun& slot = *begun.front();
+        PROCESS_INFORMATION started{};
+        const BOOL created = starts.Finish(slot.start, &started);
+        const bool recorded = RecordLaunch(host, slot.launch, created, started);
+        if (slot.launch.n == last)
+            lastStarted = recorded;
+        begun.pop_front();
+    };
+    for (std::int32_t n = first; n <= last && !StopRequested(); ++n) {
+        if (!table.Has(n))
+            continue;
+        auto slot = std::make_unique<Begun>();
+        slot->slotLock = std::unique_lock<std::mutex>(table.SlotLock(n));
+        if ((onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr) || !PrepareLaunch(host, n, slot->launch))
+            continue;
+        SlotLaunch& launch = slot->launch;
+        slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, WorkingDirOf(launch),
+                                   &launch.startup);
+        launch.output->Created();
+        begun.push_back(std::move(slot));
+        if (begun.size() >= kMostLoadingTogether)
+            finishOldest();
     }
+    while (!begun.empty())
+        finishOldest();
     if (lastStarted)
         WaitPauseStart(host, last);
 }

@@ -272,7 +272,9 @@ BOOL ProcessStarts::Finish(std::size_t number, PROCESS_INFORMATION* info)
     start.finished = true;
     if (start.failure != ERROR_SUCCESS)
         return Fail(start.failure);
-    if (const int error = start.WaitUntilLoaded()) {
+    const int error = start.WaitUntilLoaded();
+    start.request = StartRequest{};
+    if (error != 0) {
         // It ends at once; its handle goes and the process is reaped.
         DWORD code = 0;
         WaitForSingleObject(start.info.hProcess, INFINITE);
