@@ -11,26 +11,38 @@
 #include <string>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
 #include <unistd.h>
 
 namespace {
+// Every process in /proc, by pid.
+std::vector<pid_t> AllProcesses()
+{
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return pids;
+    while (dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        long pid = std::strtol(e->d_name, &end, 10);
+        if (pid > 0 && *end == '\0')
+            pids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return pids;
+}
+
 // pid -> parent for every process in /proc.
 std::map<pid_t, pid_t> ParentMap()
 {
     std::map<pid_t, pid_t> parents;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return parents;
-    while (dirent* e = readdir(proc)) {
-        char* end = nullptr;
-        long pid = std::strtol(e->d_name, &end, 10);
-        if (pid <= 0 || *end != '\0')
-            continue;
-        pid_t parent = ParentOf(static_cast<pid_t>(pid));
+    for (pid_t pid : AllProcesses()) {
+        pid_t parent = ParentOf(pid);
         if (parent >= 0)
-            parents[static_cast<pid_t>(pid)] = parent;
+            parents[pid] = parent;
     }
-    closedir(proc);
     return parents;
 }
 }  // namespace
@@ -179,20 +191,23 @@ void KillPinned(const std::vector<UniqueFd>& pinned, int timeoutMs)
 }
 
 namespace {
-// Whether the process's environment holds the entry; read through /proc, bounded.
-bool EnvironmentHolds(pid_t pid, const std::string& entry)
+// How much of a process's environment is read at most.
+constexpr size_t kEnvironmentBound = 1 << 20;
+
+// Whether the process's environment holds the entry; read through /proc into buffer (kEnvironmentBound
+// bytes, one for a whole scan: most environments are a few KiB, and only what is read is touched).
+bool EnvironmentHolds(pid_t pid, const std::string& entry, char* buffer)
 {
     UniqueFd fd(open(("/proc/" + std::to_string(pid) + "/environ").c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.Valid())
         return false;
-    std::string env(1 << 20, '\0');
     size_t got = 0;
     ssize_t n;
-    while (got < env.size() && (n = read(fd.Get(), env.data() + got, env.size() - got)) > 0)
+    while (got < kEnvironmentBound && (n = read(fd.Get(), buffer + got, kEnvironmentBound - got)) > 0)
         got += static_cast<size_t>(n);
-    env.resize(got);
+    const std::string_view env(buffer, got);
     const std::string whole = entry + '\0';
-    return env.rfind(whole, 0) == 0 || env.find('\0' + whole) != std::string::npos;
+    return env.rfind(whole, 0) == 0 || env.find('\0' + whole) != std::string_view::npos;
 }
 
 }  // namespace
@@ -201,14 +216,15 @@ void KillMarkedProcesses(const char* variable, const std::string& value)
 {
     const std::string entry = std::string(variable) + "=" + value;
     const pid_t self = getpid();
+    const std::unique_ptr<char[]> buffer(new char[kEnvironmentBound]);
     for (int pass = 0; pass < 20; ++pass) {
         std::vector<UniqueFd> marked;
-        for (const auto& [pid, parent] : ParentMap()) {
+        for (pid_t pid : AllProcesses()) {
             if (pid == self)
                 continue;
             // Pinned first, so that the signal can never reach a process that took over a reused pid.
             UniqueFd pidfd(PidfdOpen(pid));
-            if (pidfd.Valid() && EnvironmentHolds(pid, entry))
+            if (pidfd.Valid() && EnvironmentHolds(pid, entry, buffer.get()))
                 marked.push_back(std::move(pidfd));
         }
         if (marked.empty())
