@@ -30,11 +30,10 @@ mkdir -p "$key"
 echo "=$demo/opt/engine" > "$key/Orvandis.exe.key"
 
 # The stand-in engine serves on 2000, or on the next free port (it reads ORVNT_ENGINE_PORT, which the
-# service passes on to it).
+# slot's Environment key gives it: a service's programs never get the environment of whoever started it).
 port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 port=2000
 while port_taken $port; do port=$((port + 1)); done
-export ORVNT_ENGINE_PORT=$port
 
 cat > "$demo/opt/orvandis/ORVNTService.ini" <<INI
 [Settings]
@@ -47,6 +46,7 @@ CommandLine = REGISTRYLOG
 WorkingDir=REGISTRY
 PauseEnd=2000
 Restart=Yes
+Environment=ORVNT_ENGINE_PORT=$port
 INI
 
 step() { printf '\n== %s\n' "$*"; }

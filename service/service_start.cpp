@@ -8,6 +8,7 @@
 #include "prompt_restart.h"
 #include "service_main.h"
 #include "winapi/services/service_dispatcher.h"
+#include "settings.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"
@@ -41,6 +42,15 @@ void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
     BlockChildSignals();
     [[maybe_unused]] OrphanReaper reaper;
     RaiseDescriptorLimit();
+    if (!host.settings.umask.empty()) {
+        unsigned mask = 0;
+        if (ParseUmask(host.settings.umask, mask))
+            SetFileCreationMask(mask);
+        else
+            Log(Format("UMask '%s' is not an octal mask from 0 to 777; the service and its programs keep the one "
+                       "they were started with\n",
+                       host.settings.umask.c_str()));
+    }
     // Only the service supervises processes: an option run needs no table at all.
     if (host.settings.procCount > kMostProcesses) {
         Log(Format("ProcCount %d is more than the %d processes the service host supervises; no process is started\n",

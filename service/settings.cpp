@@ -15,7 +15,24 @@ Settings ReadSettings(const std::string& iniPath)
     s.accountName = ReadIniString(iniPath, "Settings", "AccountUsername", "");
     s.accountPassword = ReadIniString(iniPath, "Settings", "AccountPassword", "");
     s.systemLog = IniYes(ReadIniString(iniPath, "Settings", "SystemLog", "Yes"));
+    s.umask = ReadIniString(iniPath, "Settings", "UMask", "");
     return s;
+}
+
+bool ParseUmask(const std::string& text, unsigned& mask)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '7')
+            return false;
+        value = value * 8 + static_cast<unsigned>(c - '0');
+    }
+    if (value > 0777)
+        return false;
+    mask = value;
+    return true;
 }
 
 std::string ProcessKey(const std::string& iniPath, std::int32_t n, const char* key, const char* def)

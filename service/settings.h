@@ -9,9 +9,13 @@ struct Settings {
     std::string accountName;
     std::string accountPassword;  // passed to the service's creation only; never logged
     bool systemLog = true;        // entries also go to the system's log (SystemLog, default Yes)
+    std::string umask;            // UMask as written: octal; empty keeps the service manager's 022
 };
 
-// Reads ServiceName, ProcCount, AccountUsername, AccountPassword and SystemLog, in this order.
+// The mask UMask gives: false when text is not an octal number up to 0777.
+bool ParseUmask(const std::string& text, unsigned& mask);
+
+// Reads ServiceName, ProcCount, AccountUsername, AccountPassword, SystemLog and UMask, in this order.
 Settings ReadSettings(const std::string& iniPath);
 
 // A key of section Process<n>, read afresh from the INI file at every call: a changed key takes effect

@@ -19,6 +19,7 @@
 #include "winapi/process/process.h"
 #include "winapi/process/process_starts.h"
 #include "settings.h"
+#include "slot_environment.h"
 #include "slot_starts.h"
 #include "start_batch.h"
 #include "stop_signal.h"
@@ -42,6 +43,7 @@ struct SlotLaunch {
     std::string workingDir;
     std::vector<char> line;  // Windows may write into the command line it is given
     std::vector<char> desktop;
+    std::vector<char> environment;  // empty: the service's own
     STARTUPINFOA startup{};
     std::optional<PreparedOutput> output;
 };
@@ -85,6 +87,19 @@ bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
     if (BeginsWith(launch.workingDir, "REGISTRY"))
         launch.workingDir = GetEnginePath(EnginePathMode::Folder);
 
+    const std::string environment = ProcessKey(ini, n, "Environment", "");
+    if (!environment.empty()) {
+        std::vector<EnvironmentChange> changes;
+        std::string error;
+        if (!ParseEnvironmentKey(environment, changes, error)) {
+            Log(Format("The Environment of process %d is not understood (%s); the process is not started\n", n,
+                       error.c_str()));
+            host.status.StartFailed(n, commandLine);
+            return false;
+        }
+        launch.environment = EnvironmentBlockWith(changes);
+    }
+
     // One copy per slot: a start never replaces a process that has not ended (judged by its handle,
     // not by its exit code, which may be anything).
     PROCESS_INFORMATION& previous = host.table.Slot(n);
@@ -101,6 +116,11 @@ bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
 const char* WorkingDirOf(const SlotLaunch& launch)
 {
     return launch.workingDir.empty() ? nullptr : launch.workingDir.c_str();
+}
+
+void* EnvironmentOf(SlotLaunch& launch)
+{
+    return launch.environment.empty() ? nullptr : launch.environment.data();
 }
 
 // With the slot's lock held, once CreateProcess has answered: the failure logged, or the process put
@@ -140,7 +160,7 @@ bool LaunchLocked(Host& host, std::int32_t n)
         return false;
     PROCESS_INFORMATION started{};
     const BOOL created = CreateProcessA(nullptr, launch.line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS,
-                                        nullptr, WorkingDirOf(launch), &launch.startup, &started);
+                                        EnvironmentOf(launch), WorkingDirOf(launch), &launch.startup, &started);
     return RecordLaunch(host, launch, created, started);
 }
 
@@ -250,8 +270,8 @@ void LaunchRun(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoE
         if ((onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr) || !PrepareLaunch(host, n, slot->launch))
             continue;
         SlotLaunch& launch = slot->launch;
-        slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, WorkingDirOf(launch),
-                                   &launch.startup);
+        slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, EnvironmentOf(launch),
+                                   WorkingDirOf(launch), &launch.startup);
         launch.output->Created();
         begun.push_back(std::move(slot));
         if (begun.size() >= kMostLoadingTogether)

@@ -50,7 +50,7 @@ Started StartInRun(const std::string& commandLine, const char* dir = nullptr, un
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     ProcessStarts starts;
-    const std::size_t number = starts.Start(nullptr, line.data(), 1, NORMAL_PRIORITY_CLASS, dir, &si);
+    const std::size_t number = starts.Start(nullptr, line.data(), 1, NORMAL_PRIORITY_CLASS, nullptr, dir, &si);
     Started s{};
     s.ok = starts.Finish(number, &s.pi);
     s.error = s.ok ? 0 : GetLastError();
@@ -236,7 +236,7 @@ TEST(ProcessStarts, CreatesInCallOrderFailsAloneAndEndsWhatIsNotFinished)
         ProcessStarts starts;
         std::vector<std::size_t> numbers;
         for (std::string& line : lines)
-            numbers.push_back(starts.Start(nullptr, line.data(), 1, NORMAL_PRIORITY_CLASS, nullptr, &si));
+            numbers.push_back(starts.Start(nullptr, line.data(), 1, NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si));
         std::vector<DWORD> pids;
         for (std::size_t n = 0; n < 10; ++n) {
             PROCESS_INFORMATION pi{};

@@ -7,6 +7,10 @@
 // that gets no display, less the display variables.
 std::vector<std::string> InheritedEnvironment(bool withoutDisplay);
 
+// The same filter over an environment block as CreateProcessA takes one ("NAME=value" strings, each
+// closed by a NUL, the block by another).
+std::vector<std::string> EnvironmentFromBlock(const char* block, bool withoutDisplay);
+
 // Processes a service starts carry the service instance they belong to in this variable, which their
 // own descendants inherit, so that what a dead instance left running can be found and ended.
 constexpr const char* kInstanceVariable = "ORVNT_INSTANCE";

@@ -9,6 +9,7 @@
 inline void TerminateOrphans() {}
 inline void RaiseDescriptorLimit() {}
 inline void ReapEndedChildren() {}
+inline void SetFileCreationMask(unsigned) {}
 
 // The name of the calling thread's desktop (at most 259 characters), or empty when it cannot be read.
 std::string CurrentDesktopName();
@@ -54,7 +55,8 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 // null (ERROR_DIRECTORY when it is not a folder). SW_HIDE gives the process no terminal and no
 // display, with its standard streams on /dev/null; otherwise it shares the caller's. The standard
 // output and error given in startupInfo replace those. No descriptor of the caller is inherited beyond
-// the standard streams. Fails with the Windows code of the failure.
+// the standard streams. environment, when not null, is the program's environment block in place of
+// this process's. Fails with the Windows code of the failure.
 BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
                     const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);
@@ -81,6 +83,15 @@ void RaiseDescriptorLimit();
 
 // Reaps every ended child; a started process's exit status is kept for GetExitCodeProcess.
 void ReapEndedChildren();
+
+// This process's environment as a block ("NAME=value" strings each closed by a NUL, the block by
+// another), as CreateProcessA takes one; freed with FreeEnvironmentStringsA. Null without memory.
+char* GetEnvironmentStringsA();
+BOOL FreeEnvironmentStringsA(char* block);
+
+// The mask of permission bits that files this process and the programs it starts create go without
+// (the service manager gives 022). Windows has none: there it does nothing.
+void SetFileCreationMask(unsigned mask);
 
 // Linux has no desktops: a hidden process is one without a display, whatever the name.
 inline std::string CurrentDesktopName() { return {}; }

@@ -48,6 +48,8 @@ bool StartDescriptorLimit(rlimit& limit)
     return true;
 }
 
+void SetFileCreationMask(unsigned mask) { umask(static_cast<mode_t>(mask & 0777)); }
+
 void RaiseDescriptorLimit()
 {
     rlimit limit{};
@@ -186,8 +188,8 @@ int NullDevice()
     return null.Get();
 }
 
-DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const char* currentDirectory,
-                       const STARTUPINFOA* startupInfo, StartRequest& request)
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const void* environment,
+                       const char* currentDirectory, const STARTUPINFOA* startupInfo, StartRequest& request)
 {
     if (applicationName == nullptr && commandLine == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -213,7 +215,9 @@ DWORD MakeStartRequest(const char* applicationName, const char* commandLine, con
     request.args.push_back(split.program);
     request.args.insert(request.args.end(), split.args.begin(), split.args.end());
     request.argv = NullTerminated(request.args);
-    request.environment = InheritedEnvironment(request.hidden);
+    request.environment = environment != nullptr
+                              ? EnvironmentFromBlock(static_cast<const char*>(environment), request.hidden)
+                              : InheritedEnvironment(request.hidden);
     if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
         request.environment.push_back(std::string(kInstanceVariable) + "=" + instance);
     request.envp = NullTerminated(request.environment);
@@ -284,13 +288,14 @@ BOOL Fail(DWORD code)
     return 0;
 }
 
-BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL, DWORD, void*,
-                    const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info)
+BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL, DWORD,
+                    void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
+                    PROCESS_INFORMATION* info)
 {
     if (info == nullptr)
         return Fail(ERROR_INVALID_PARAMETER);
     StartRequest request;
-    if (DWORD rc = MakeStartRequest(applicationName, commandLine, currentDirectory, startupInfo, request))
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, environment, currentDirectory, startupInfo, request))
         return Fail(rc);
     BecomeChildSubreaper();
     SpawnSetup setup(request);

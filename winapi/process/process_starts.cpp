@@ -185,20 +185,22 @@ ProcessStarts::~ProcessStarts()
 }
 
 std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine, BOOL inheritHandles,
-                                 DWORD creationFlags, const char* currentDirectory, const STARTUPINFOA* startupInfo)
+                                 DWORD creationFlags, void* environment, const char* currentDirectory,
+                                 const STARTUPINFOA* startupInfo)
 {
     m_starts.push_back(std::make_unique<Pending>());
     const std::size_t number = m_starts.size() - 1;
     Pending& start = *m_starts.back();
     const auto whole = [&] {
-        if (!CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles, creationFlags, nullptr,
+        if (!CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles, creationFlags, environment,
                             currentDirectory, startupInfo, &start.info))
             start.failure = GetLastError();
         return number;
     };
     if (!ChildrenCanLoadTogether())
         return whole();
-    if (DWORD rc = MakeStartRequest(applicationName, commandLine, currentDirectory, startupInfo, start.request)) {
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, environment, currentDirectory, startupInfo,
+                                    start.request)) {
         start.failure = rc;
         return number;
     }

@@ -18,7 +18,7 @@ public:
 
     // CreateProcessA's arguments; the number to give Finish.
     std::size_t Start(const char* applicationName, char* commandLine, BOOL inheritHandles, DWORD creationFlags,
-                      const char* currentDirectory, const STARTUPINFOA* startupInfo);
+                      void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo);
     // What CreateProcessA would have returned for that start (the last error set on failure), once its
     // program is loaded. Once per start.
     BOOL Finish(std::size_t start, PROCESS_INFORMATION* info);

@@ -24,8 +24,8 @@ struct StartRequest {
 };
 
 // ERROR_SUCCESS, or the Windows code of the reason CreateProcessA fails with.
-DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const char* currentDirectory,
-                       const STARTUPINFOA* startupInfo, StartRequest& request);
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const void* environment,
+                       const char* currentDirectory, const STARTUPINFOA* startupInfo, StartRequest& request);
 
 // /dev/null, opened once for every hidden start: three opens by path in each child cost more than the
 // rest of its set-up.

@@ -24,6 +24,7 @@
 #include "winapi/files/file_io.h"
 #include "winapi/services/service_database.h"
 #include "winapi/services/service_dispatcher.h"
+#include "winapi/services/service_environment.h"
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/command_line_words.h"
 
@@ -150,6 +151,7 @@ struct Report {
     dup2(null, 2);
     dup2(ready, kReadyFd);  // without close-on-exec: the service keeps it
     dup2(alive, kServiceAliveFd);  // the same; the service's process marks it close-on-exec at once
+    umask(kServiceUmask);
     Report failure{'E', 0};
     if (report < 0 || ready < 0 || alive < 0 || chdir("/") != 0 ||
         (runAs.switchUser && (setgroups(runAs.groups.size(), runAs.groups.data()) != 0 || setgid(runAs.gid) != 0 ||
@@ -230,7 +232,7 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
 
     std::vector<std::string> argStrings{image.program};
     argStrings.insert(argStrings.end(), image.args.begin(), image.args.end());
-    std::vector<std::string> envStrings = InheritedEnvironment(false);
+    std::vector<std::string> envStrings = ServiceEnvironment(runAs.switchUser ? runAs.uid : geteuid());
     envStrings.push_back(std::string(kServiceMarkerVariable) + "=" + dir);
     envStrings.push_back(std::string(kServiceReadyVariable) + "=" + std::to_string(kReadyFd));
     std::vector<char*> argv = NullTerminated(argStrings), envp = NullTerminated(envStrings);

@@ -87,11 +87,12 @@ public:
         m_root = mkdtemp(pattern);
         prctl(PR_SET_CHILD_SUBREAPER, 1);
         setenv("ORVNT_ROOT", m_root.c_str(), 1);
-        setenv("ORVNT_ENGINE_PORT", std::to_string(port).c_str(), 1);
         fs::create_directories(m_root / "engine");
         fs::copy_file(ORVNT_SERVICE_BINARY, m_root / "ORVNTService");
         fs::copy_file(ORVNT_STANDIN_ENGINE, m_root / "engine/Orvandis.exe");
-        WriteAll(m_root / "ORVNTService.ini", kIni);
+        // A service's programs get the service manager's environment: the port is the slot's own.
+        WriteAll(m_root / "ORVNTService.ini", kIni + std::string("Environment=ORVNT_ENGINE_PORT=") +
+                                                  std::to_string(port) + "\r\n");
         WriteAll(m_root / "registry/HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows/CurrentVersion/App Paths/"
                           "Orvandis.exe.key",
                  "=" + (m_root / "engine").string() + "\r\n");
@@ -109,7 +110,6 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        unsetenv("ORVNT_ENGINE_PORT");
         fs::remove_all(m_root);
     }
 

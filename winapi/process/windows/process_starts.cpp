@@ -24,11 +24,12 @@ ProcessStarts::~ProcessStarts()
 }
 
 std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine, BOOL inheritHandles,
-                                 DWORD creationFlags, const char* currentDirectory, const STARTUPINFOA* startupInfo)
+                                 DWORD creationFlags, void* environment, const char* currentDirectory,
+                                 const STARTUPINFOA* startupInfo)
 {
     auto start = std::make_unique<Pending>();
     start->created = CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles, creationFlags,
-                                    nullptr, currentDirectory, const_cast<STARTUPINFOA*>(startupInfo), &start->info);
+                                    environment, currentDirectory, const_cast<STARTUPINFOA*>(startupInfo), &start->info);
     if (!start->created)
         start->error = GetLastError();
     m_starts.push_back(std::move(start));
