@@ -34,6 +34,8 @@ constexpr OwnText kOwnTexts[] = {
     {ERROR_SERVICE_MARKED_FOR_DELETE, "The service is already marked for deletion"},
     {ERROR_SERVICE_EXISTS, "A service of that name is already installed"},
     {ERROR_FILE_CORRUPT, "The service's record is damaged"},
+    {WAIT_TIMEOUT, "The wait operation timed out"},
+    {ERROR_NOT_SUPPORTED, "The request is not supported"},
 };
 
 const char* TextFor(DWORD code)

@@ -17,6 +17,7 @@ std::string CurrentDesktopName();
 // Processes started from Windows-style command lines, each in its own process group, tracked by
 // pidfd so that a reused pid is never signalled. The quit request is SIGTERM to the process group;
 // termination is SIGKILL to the group and to every descendant, also those that left the group.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,32 @@ struct STARTUPINFOA {
     int stdErrorFd = -1;
 };
 
+// Attributes of a new process beyond STARTUPINFOA; the one the layer knows: the jobs it starts in.
+struct PROC_THREAD_ATTRIBUTE_LIST {
+    DWORD capacity;
+    DWORD jobCount;
+    HANDLE jobs[4];
+};
+using LPPROC_THREAD_ATTRIBUTE_LIST = PROC_THREAD_ATTRIBUTE_LIST*;
+
+struct STARTUPINFOEXA {
+    STARTUPINFOA StartupInfo;
+    LPPROC_THREAD_ATTRIBUTE_LIST lpAttributeList;
+};
+
+constexpr DWORD EXTENDED_STARTUPINFO_PRESENT = 0x00080000;
+constexpr std::uintptr_t PROC_THREAD_ATTRIBUTE_JOB_LIST = 0x2000D;
+
+// As on Windows: with list null, the size to allocate in size (and ERROR_INSUFFICIENT_BUFFER); then
+// the list made in that memory.
+BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags,
+                                       std::size_t* size);
+// PROC_THREAD_ATTRIBUTE_JOB_LIST with an array of job handles (one job at most here); any other
+// attribute fails with ERROR_NOT_SUPPORTED. The handles must stay open until the start is made.
+BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, std::uintptr_t attribute,
+                               void* value, std::size_t size, void* previousValue, std::size_t* returnSize);
+void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list);
+
 constexpr DWORD STARTF_USESHOWWINDOW = 1;
 constexpr DWORD STARTF_USESTDHANDLES = 0x100;
 constexpr unsigned short SW_HIDE = 0;
@@ -56,7 +83,8 @@ constexpr DWORD ERROR_INVALID_THREAD_ID = 1444;
 // display, with its standard streams on /dev/null; otherwise it shares the caller's. The standard
 // output and error given in startupInfo replace those. No descriptor of the caller is inherited beyond
 // the standard streams. environment, when not null, is the program's environment block in place of
-// this process's. Fails with the Windows code of the failure.
+// this process's. With EXTENDED_STARTUPINFO_PRESENT, startupInfo is a STARTUPINFOEXA whose job list
+// the process is in before its program runs. Fails with the Windows code of the failure.
 BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* processAttributes,
                     void* threadAttributes, BOOL inheritHandles, DWORD creationFlags, void* environment,
                     const char* currentDirectory, const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info);
@@ -68,6 +96,9 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
 // Kills the process, its group and its descendants, and returns once the process has ended.
 BOOL TerminateProcess(HANDLE process, unsigned exitCode);
+
+// The process's id; 0 (ERROR_INVALID_HANDLE) for a handle that is not a process's.
+DWORD GetProcessId(HANDLE process);
 
 // WM_QUIT becomes SIGTERM to the process group of the process whose primary thread is threadId.
 BOOL PostThreadMessageA(DWORD threadId, unsigned message, std::uintptr_t wParam, std::intptr_t lParam);

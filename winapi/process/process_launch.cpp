@@ -25,7 +25,9 @@
 #include "winapi/process/process_objects.h"
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/command_line_words.h"
+#include "winapi/process/process_starts.h"
 #include "winapi/process/start_request.h"
+#include "winapi/kernel/kernel_object.h"
 
 namespace {
 // The soft limit of open descriptors this process was started with, once it has raised its own.
@@ -188,11 +190,61 @@ int NullDevice()
     return null.Get();
 }
 
-DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const void* environment,
-                       const char* currentDirectory, const STARTUPINFOA* startupInfo, StartRequest& request)
+namespace {
+// The job of an extended start's attribute list; ERROR_SUCCESS with none.
+DWORD JobOfStart(DWORD creationFlags, const STARTUPINFOA* startupInfo, std::shared_ptr<ProcessContainer>& job)
+{
+    if (!(creationFlags & EXTENDED_STARTUPINFO_PRESENT) || startupInfo == nullptr)
+        return ERROR_SUCCESS;
+    const auto* extended = reinterpret_cast<const STARTUPINFOEXA*>(startupInfo);
+    const PROC_THREAD_ATTRIBUTE_LIST* list = extended->lpAttributeList;
+    if (list == nullptr || list->jobCount == 0)
+        return ERROR_SUCCESS;
+    job = ObjectOf<ProcessContainer>(list->jobs[0]);
+    return job ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+}  // namespace
+
+BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, std::size_t* size)
+{
+    if (size == nullptr || flags != 0)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (list == nullptr || *size < sizeof(PROC_THREAD_ATTRIBUTE_LIST)) {
+        *size = sizeof(PROC_THREAD_ATTRIBUTE_LIST);
+        return Fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    *list = PROC_THREAD_ATTRIBUTE_LIST{count, 0, {}};
+    return 1;
+}
+
+BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, std::uintptr_t attribute, void* value,
+                               std::size_t size, void*, std::size_t*)
+{
+    if (list == nullptr || flags != 0 || value == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if (attribute != PROC_THREAD_ATTRIBUTE_JOB_LIST)
+        return Fail(ERROR_NOT_SUPPORTED);
+    if (size != sizeof(HANDLE))  // a control group holds a process once: one job
+        return Fail(ERROR_NOT_SUPPORTED);
+    list->jobCount = 1;
+    list->jobs[0] = *static_cast<HANDLE*>(value);
+    return 1;
+}
+
+void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list)
+{
+    if (list != nullptr)
+        list->jobCount = 0;
+}
+
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, DWORD creationFlags,
+                       const void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
+                       StartRequest& request)
 {
     if (applicationName == nullptr && commandLine == nullptr)
         return ERROR_INVALID_PARAMETER;
+    if (DWORD rc = JobOfStart(creationFlags, startupInfo, request.container))
+        return rc;
     SplitCommand split = SplitWindowsCommandLine(commandLine ? commandLine : "");
     if (DWORD rc = ResolveProgram(WithSlashes(applicationName ? applicationName : split.program), request.program))
         return rc;
@@ -220,6 +272,11 @@ DWORD MakeStartRequest(const char* applicationName, const char* commandLine, con
                               : InheritedEnvironment(request.hidden);
     if (const char* instance = std::getenv("ORVNT_SERVICE_CONTROL"))
         request.environment.push_back(std::string(kInstanceVariable) + "=" + instance);
+    if (request.container != nullptr) {
+        const std::string entry = request.container->EnvironmentEntry();
+        if (!entry.empty())
+            request.environment.push_back(entry);
+    }
     request.envp = NullTerminated(request.environment);
     return ERROR_SUCCESS;
 }
@@ -288,15 +345,8 @@ BOOL Fail(DWORD code)
     return 0;
 }
 
-BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL, DWORD,
-                    void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
-                    PROCESS_INFORMATION* info)
+BOOL SpawnWhole(StartRequest& request, PROCESS_INFORMATION* info)
 {
-    if (info == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    StartRequest request;
-    if (DWORD rc = MakeStartRequest(applicationName, commandLine, environment, currentDirectory, startupInfo, request))
-        return Fail(rc);
     BecomeChildSubreaper();
     SpawnSetup setup(request);
     std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
@@ -306,13 +356,36 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
         return Fail(CodeForSpawnErrno(err));
     RestoreDescriptorLimit(pid);
     UniqueFd pidfd(PidfdOpen(pid));
-    if (!pidfd.Valid()) {
-        DWORD failure = WinErrorFromErrno(errno);
+    DWORD failure = pidfd.Valid() ? ERROR_SUCCESS : WinErrorFromErrno(errno);
+    if (failure == ERROR_SUCCESS && request.container != nullptr)
+        failure = request.container->Entered(pid, false);
+    if (failure != ERROR_SUCCESS) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         return Fail(failure);
     }
     return Started(pid, std::move(pidfd), info);
+}
+
+BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*, void*, BOOL inheritHandles,
+                    DWORD creationFlags, void* environment, const char* currentDirectory,
+                    const STARTUPINFOA* startupInfo, PROCESS_INFORMATION* info)
+{
+    if (info == nullptr)
+        return Fail(ERROR_INVALID_PARAMETER);
+    // One set-up of the child for every start where the system allows it: its wait for the program is
+    // bounded, and it enters its job before its program runs.
+    if (ChildrenCanLoadTogether()) {
+        ProcessStarts one;
+        const std::size_t start = one.Start(applicationName, const_cast<char*>(commandLine), inheritHandles,
+                                            creationFlags, environment, currentDirectory, startupInfo);
+        return one.Finish(start, info);
+    }
+    StartRequest request;
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, creationFlags, environment, currentDirectory,
+                                    startupInfo, request))
+        return Fail(rc);
+    return SpawnWhole(request, info);
 }
 
 BOOL Started(pid_t pid, UniqueFd pidfd, PROCESS_INFORMATION* info)

@@ -243,3 +243,13 @@ void TerminateOrphans()
     }
     ReapEndedChildren();
 }
+
+DWORD GetProcessId(HANDLE process)
+{
+    const auto object = ObjectOf<ProcessObject>(process);
+    if (object == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(object->State()->pid);
+}

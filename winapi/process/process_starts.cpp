@@ -1,12 +1,14 @@
 #include "winapi/process/process_starts.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -48,6 +50,7 @@ struct ChildPlan {
     const char* dir;  // null: the parent's
     int streams[3];   // what becomes descriptor 0, 1, 2; -1: kept
     bool ownSession;
+    int enterGroup;  // cgroup.procs of the job's group, or -1
     int report;  // the pipe that carries an errno to the parent when the start fails, closed by the exec
     bool setLimit;
     KernelLimit limit;
@@ -71,7 +74,14 @@ ORVNT_UNINSTRUMENTED int LoadProgram(void* raw)
         if (sig != SIGKILL && sig != SIGSTOP)
             RawSyscall(SYS_rt_sigaction, sig, reinterpret_cast<long>(&plan.byDefault), 0, sizeof plan.noSignals);
     }
-    long rc = plan.ownSession ? RawSyscall(SYS_setsid) : RawSyscall(SYS_setpgid, 0, 0);
+    // Into its job first: whatever it becomes from here on, it cannot leave.
+    long rc = 0;
+    if (plan.enterGroup >= 0) {
+        const char self = '0';
+        rc = RawSyscall(SYS_write, plan.enterGroup, reinterpret_cast<long>(&self), 1);
+    }
+    if (rc >= 0)
+        rc = plan.ownSession ? RawSyscall(SYS_setsid) : RawSyscall(SYS_setpgid, 0, 0);
     for (int fd = 0; fd < 3 && rc >= 0; ++fd) {
         const int from = plan.streams[fd];
         if (from >= 0)  // a descriptor already in place only loses its close-on-exec
@@ -125,9 +135,11 @@ private:
 #endif
 #endif
 
+}  // namespace
+
 // Where the system cannot make such a child (no close_range before Linux 5.9, which also has pidfds
-// from clone), each start is made whole at once, as CreateProcessA makes it. So does a build for the
-// thread sanitizer, whose clone runs its own code in the child, which in shared memory is the parent's.
+// from clone), each start is made whole at once with posix_spawn. So does a build for the thread
+// sanitizer, whose clone runs its own code in the child, which in shared memory is the parent's.
 bool ChildrenCanLoadTogether()
 {
 #if ORVNT_HAVE_RAW_SYSCALL && !defined(ORVNT_THREAD_SANITIZER)
@@ -137,7 +149,6 @@ bool ChildrenCanLoadTogether()
     return false;
 #endif
 }
-}  // namespace
 
 struct ProcessStarts::Pending {
     StartRequest request;
@@ -148,14 +159,29 @@ struct ProcessStarts::Pending {
     PROCESS_INFORMATION info{};
     bool finished = false;
 
-    // The errno the child reported, 0 when its program was loaded. On return the child no longer uses
-    // this memory: the report's end closes at its exec or its exit, after it has left this memory.
+    // The errno the child reported, 0 when its program was loaded, ETIMEDOUT when it had not reached
+    // its program within the bound (it is then killed: a stopped child ends too). On return the child no
+    // longer uses this memory: the report's end closes at its exec or its exit, after it has left it.
     int WaitUntilLoaded()
     {
         int error = 0;
         std::size_t have = 0;
         char* into = reinterpret_cast<char*>(&error);
+        bool late = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLoadBoundMs);
         while (report.Valid()) {
+            if (!late) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd p{report.Get(), POLLIN, 0};
+                const int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
+                if (ready < 0 && errno == EINTR)
+                    continue;
+                if (ready == 0 && info.hProcess != nullptr) {
+                    late = true;
+                    TerminateProcess(info.hProcess, 1);  // the report's end closes as it dies
+                }
+            }
             char spill[sizeof error];
             const ssize_t got = read(report.Get(), have < sizeof error ? into + have : spill,
                                      have < sizeof error ? sizeof error - have : sizeof spill);
@@ -167,6 +193,8 @@ struct ProcessStarts::Pending {
         }
         report.Reset();
         stack.reset();
+        if (late)
+            return ETIMEDOUT;
         return have >= sizeof error ? error : 0;
     }
 };
@@ -191,19 +219,19 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     m_starts.push_back(std::make_unique<Pending>());
     const std::size_t number = m_starts.size() - 1;
     Pending& start = *m_starts.back();
+    (void)inheritHandles;  // nothing beyond the standard streams is inherited in any case
+    if (DWORD rc = MakeStartRequest(applicationName, commandLine, creationFlags, environment, currentDirectory,
+                                    startupInfo, start.request)) {
+        start.failure = rc;
+        return number;
+    }
     const auto whole = [&] {
-        if (!CreateProcessA(applicationName, commandLine, nullptr, nullptr, inheritHandles, creationFlags, environment,
-                            currentDirectory, startupInfo, &start.info))
+        if (!SpawnWhole(start.request, &start.info))
             start.failure = GetLastError();
         return number;
     };
     if (!ChildrenCanLoadTogether())
         return whole();
-    if (DWORD rc = MakeStartRequest(applicationName, commandLine, environment, currentDirectory, startupInfo,
-                                    start.request)) {
-        start.failure = rc;
-        return number;
-    }
     const StartRequest& request = start.request;
     const int null = request.hidden ? NullDevice() : -1;
     if (request.hidden && null < 0)
@@ -236,6 +264,7 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     if (request.stdError >= 0)
         plan.streams[2] = request.stdError;
     plan.ownSession = request.ownSession;
+    plan.enterGroup = request.container != nullptr ? request.container->EntryDescriptor() : -1;
     plan.report = reportWrite.Get();
     rlimit limit{};
     plan.setLimit = StartDescriptorLimit(limit);
@@ -262,7 +291,10 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     if (!Started(pid, UniqueFd(pidfd), &start.info)) {  // the child is killed and reaped
         start.failure = GetLastError();
         start.WaitUntilLoaded();
+        return number;
     }
+    if (request.container != nullptr)
+        request.container->Entered(pid, plan.enterGroup >= 0);
     return number;
 }
 
@@ -283,7 +315,7 @@ BOOL ProcessStarts::Finish(std::size_t number, PROCESS_INFORMATION* info)
         GetExitCodeProcess(start.info.hProcess, &code);
         CloseHandle(start.info.hProcess);
         start.info = {};
-        return Fail(CodeForSpawnErrno(error));
+        return Fail(error == ETIMEDOUT ? WAIT_TIMEOUT : CodeForSpawnErrno(error));
     }
     *info = start.info;
     return 1;

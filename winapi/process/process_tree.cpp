@@ -212,6 +212,19 @@ bool EnvironmentHolds(pid_t pid, const std::string& entry, char* buffer)
 
 }  // namespace
 
+std::vector<pid_t> MarkedProcesses(const char* variable, const std::string& value)
+{
+    const std::string entry = std::string(variable) + "=" + value;
+    const pid_t self = getpid();
+    const std::unique_ptr<char[]> buffer(new char[kEnvironmentBound]);
+    std::vector<pid_t> marked;
+    for (pid_t pid : AllProcesses()) {
+        if (pid != self && ProcessStartTime(pid) != 0 && EnvironmentHolds(pid, entry, buffer.get()))
+            marked.push_back(pid);
+    }
+    return marked;
+}
+
 void KillMarkedProcesses(const char* variable, const std::string& value)
 {
     const std::string entry = std::string(variable) + "=" + value;

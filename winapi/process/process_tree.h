@@ -21,6 +21,9 @@ pid_t ParentOf(pid_t pid);
 // later process given the same pid. 0 when no process has that pid, or only an ended one not yet reaped.
 unsigned long long ProcessStartTime(pid_t pid);
 
+// The living processes (but this one) whose environment holds variable=value.
+std::vector<pid_t> MarkedProcesses(const char* variable, const std::string& value);
+
 // Kills every process (that this user may signal) whose environment holds variable=value, again
 // until none is left, so that those forked meanwhile go too.
 void KillMarkedProcesses(const char* variable, const std::string& value);

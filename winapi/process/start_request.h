@@ -4,11 +4,13 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/process.h"
+#include "winapi/process/process_container.h"
 
 struct StartRequest {
     std::string program;  // the file to execute, found
@@ -21,11 +23,25 @@ struct StartRequest {
     std::vector<std::string> environment;
     std::vector<char*> argv;  // into args and environment, which stay as they are
     std::vector<char*> envp;
+    std::shared_ptr<ProcessContainer> container;  // the job it starts in, or null
 };
 
 // ERROR_SUCCESS, or the Windows code of the reason CreateProcessA fails with.
-DWORD MakeStartRequest(const char* applicationName, const char* commandLine, const void* environment,
-                       const char* currentDirectory, const STARTUPINFOA* startupInfo, StartRequest& request);
+DWORD MakeStartRequest(const char* applicationName, const char* commandLine, DWORD creationFlags,
+                       const void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
+                       StartRequest& request);
+
+// Starts the request's process with posix_spawn, which returns once its program is loaded; a job it is
+// to start in takes it right after (the program may already run). What CreateProcessA returns.
+BOOL SpawnWhole(StartRequest& request, PROCESS_INFORMATION* info);
+
+// Whether ProcessStarts can make children that load their programs while the caller goes on (Linux
+// 5.9 and x86-64 or arm64, not under the thread sanitizer); without, every start is SpawnWhole.
+bool ChildrenCanLoadTogether();
+
+// How long a started child may take to reach its program before it is ended and its start fails with
+// WAIT_TIMEOUT: a child stopped (SIGSTOP) before its exec must not hold its starter for good.
+constexpr int kLoadBoundMs = 10000;
 
 // /dev/null, opened once for every hidden start: three opens by path in each child cost more than the
 // rest of its set-up.
