@@ -17,6 +17,7 @@
 #include "winapi/files/file_io.h"
 #include "winapi/process/process_tree.h"
 #include "winapi/registry/system_root.h"
+#include "winapi/services/instance_group.h"
 #include "winapi/base/unique_fd.h"
 
 namespace {
@@ -192,7 +193,9 @@ void RemoveEndedInstances(const std::string& folder)
     std::error_code ec;
     for (const std::string& path : ended) {
         // An instance whose program died (killed, or crashed) may have left its processes running:
-        // they go before a new instance starts its own.
+        // they go before a new instance starts its own. Its group holds all of them; the marker finds
+        // those of an instance without one.
+        EndInstanceGroup(path);
         KillMarkedProcesses(kInstanceVariable, path);
         std::filesystem::remove_all(path, ec);
         std::filesystem::remove(InstanceAlivePath(path), ec);

@@ -1,4 +1,5 @@
 #include "winapi/services/service_manager.h"
+#include "winapi/services/instance_group.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -138,6 +139,7 @@ BOOL DeleteService(SC_HANDLE service)
     if (MarkedForDeletion(service->folder))
         return Fail<BOOL>(ERROR_SERVICE_MARKED_FOR_DELETE, 0);
     if (!CurrentInstance(service->folder).running) {
+        RemoveEndedInstances(service->folder);  // with whatever their processes left running
         if (DWORD rc = RemoveServiceFolder(service->folder))
             return Fail<BOOL>(rc, 0);
         return 1;
@@ -209,6 +211,11 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status)
     ServiceInstance instance;
     DWORD rc = RunningInstance(service, instance);
     if (rc == ERROR_SERVICE_NOT_ACTIVE) {
+        // A service whose process reported its stop and ended is stopped with everything it started, as
+        // a service manager ends what is left in a stopped service's group. Only the starter can read
+        // the group's record: the account's own queries change nothing.
+        if (!instance.dir.empty() && instance.status.dwCurrentState == SERVICE_STOPPED)
+            EndInstanceGroup(instance.dir);
         *status = {SERVICE_WIN32_OWN_PROCESS, SERVICE_STOPPED, 0, 0, 0, 0, 0};
         return 1;
     }

@@ -25,6 +25,7 @@
 #include "winapi/services/service_database.h"
 #include "winapi/services/service_dispatcher.h"
 #include "winapi/services/service_environment.h"
+#include "winapi/services/instance_group.h"
 #include "winapi/base/unique_fd.h"
 #include "winapi/process/command_line_words.h"
 
@@ -133,8 +134,8 @@ struct Report {
     int value;
 };
 
-[[noreturn]] void RunService(int reportFd, int readyFd, const std::string& alivePath, const RunAs& runAs,
-                             const char* program, char** argv, char** envp)
+[[noreturn]] void RunService(int reportFd, int readyFd, const std::string& alivePath, const std::string& hostGroup,
+                             const RunAs& runAs, const char* program, char** argv, char** envp)
 {
     // Both pipes move above the standard streams and the fixed descriptors' numbers first.
     int report = fcntl(reportFd, F_DUPFD_CLOEXEC, 10);
@@ -153,7 +154,15 @@ struct Report {
     dup2(alive, kServiceAliveFd);  // the same; the service's process marks it close-on-exec at once
     umask(kServiceUmask);
     Report failure{'E', 0};
-    if (report < 0 || ready < 0 || alive < 0 || chdir("/") != 0 ||
+    // Into the instance's group while this is still the starter: nothing the service starts can leave it.
+    int entered = 0;
+    if (!hostGroup.empty()) {
+        const int procs = open((hostGroup + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
+        entered = procs >= 0 && write(procs, "0", 1) == 1 ? 0 : -1;
+        if (procs >= 0)
+            close(procs);
+    }
+    if (entered != 0 || report < 0 || ready < 0 || alive < 0 || chdir("/") != 0 ||
         (runAs.switchUser && (setgroups(runAs.groups.size(), runAs.groups.data()) != 0 || setgid(runAs.gid) != 0 ||
                               setuid(runAs.uid) != 0))) {
         failure.value = errno;
@@ -229,6 +238,10 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
     std::string dir;
     if (DWORD rc = CreateInstance(folder, runAs, numArgs, args, dir))
         return rc;
+    std::string group;
+    if (DWORD rc = CreateInstanceGroup(dir, runAs.switchUser, runAs.uid, runAs.gid, group))
+        return rc;
+    const std::string hostGroup = group.empty() ? std::string() : InstanceHostGroup(group);
 
     std::vector<std::string> argStrings{image.program};
     argStrings.insert(argStrings.end(), image.args.begin(), image.args.end());
@@ -252,8 +265,8 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
     if (middle == 0) {
         pid_t service = fork();
         if (service == 0)
-            RunService(reportWrite.Get(), readyWrite.Get(), InstanceAlivePath(dir), runAs, program.c_str(), argv.data(),
-                       envp.data());
+            RunService(reportWrite.Get(), readyWrite.Get(), InstanceAlivePath(dir), hostGroup, runAs, program.c_str(),
+                       argv.data(), envp.data());
         Report report{'P', static_cast<int>(service)};
         (void)!write(reportWrite.Get(), &report, sizeof report);
         _exit(service < 0 ? 1 : 0);
