@@ -9,6 +9,7 @@
 #include "service_main.h"
 #include "winapi/services/service_dispatcher.h"
 #include "settings.h"
+#include "slot_job.h"
 #include "stop_signal.h"
 #include "supervisor.h"
 #include "text_format.h"
@@ -51,6 +52,7 @@ void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
                        "they were started with\n",
                        host.settings.umask.c_str()));
     }
+    LogJobKind();
     // Only the service supervises processes: an option run needs no table at all.
     if (host.settings.procCount > kMostProcesses) {
         Log(Format("ProcCount %d is more than the %d processes the service host supervises; no process is started\n",

@@ -17,9 +17,11 @@
 #include "network_logging_flag.h"
 #include "output/slot_output_settings.h"
 #include "winapi/process/process.h"
+#include "winapi/jobs/job_object.h"
 #include "winapi/process/process_starts.h"
 #include "settings.h"
 #include "slot_environment.h"
+#include "slot_job.h"
 #include "slot_starts.h"
 #include "start_batch.h"
 #include "stop_signal.h"
@@ -44,12 +46,39 @@ struct SlotLaunch {
     std::vector<char> line;  // Windows may write into the command line it is given
     std::vector<char> desktop;
     std::vector<char> environment;  // empty: the service's own
-    STARTUPINFOA startup{};
+    STARTUPINFOEXA startupEx{};  // its StartupInfo is the start's STARTUPINFOA
+    DWORD flags = NORMAL_PRIORITY_CLASS;
+    HANDLE job = nullptr;
+    std::vector<unsigned char> attributes;  // the attribute list naming the job
     std::optional<PreparedOutput> output;
 };
 
 // With slot n's lock held: everything before the process is created. False when it is not to be (a stop
 // has begun, or the slot's old process has not ended: logged).
+#if defined(_WIN32)
+// Windows puts the process into its job once it is created (RecordLaunch).
+void StartInJob(SlotLaunch&) {}
+#else
+// The process is in its job before its program runs: nothing it starts is ever outside.
+void StartInJob(SlotLaunch& launch)
+{
+    if (launch.job == nullptr)
+        return;
+    std::size_t size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    launch.attributes.assign(size, 0);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(launch.attributes.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &launch.job, sizeof launch.job, nullptr,
+                                   nullptr)) {
+        LogCallFailure("UpdateProcThreadAttribute", GetLastError());
+        return;
+    }
+    launch.startupEx.lpAttributeList = list;
+    launch.flags |= EXTENDED_STARTUPINFO_PRESENT;
+}
+#endif
+
 bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
 {
     const std::string& ini = host.paths.iniPath;
@@ -63,7 +92,7 @@ bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
     if (BeginsWith(commandLine, "REGISTRY"))
         commandLine = GetEnginePath(EnginePathMode::CommandLine);
 
-    STARTUPINFOA& startup = launch.startup;
+    STARTUPINFOA& startup = launch.startupEx.StartupInfo;
 #if defined(_WIN32)
     startup.cb = sizeof startup;  // 68 is the 32-bit structure's size; a 64-bit program passes its own
 #else
@@ -110,6 +139,8 @@ bool PrepareLaunch(Host& host, std::int32_t n, SlotLaunch& launch)
     launch.line.assign(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
     launch.output.emplace(host.output.Prepare(n, ReadOutputSettings(host, n, launch.workingDir)));
     launch.output->SetUp(startup);
+    launch.job = PrepareSlotJob(host, n);
+    StartInJob(launch);
     return true;
 }
 
@@ -138,6 +169,10 @@ bool RecordLaunch(Host& host, SlotLaunch& launch, BOOL created, PROCESS_INFORMAT
     }
     launch.output->Started();
     launch.output.reset();
+#if defined(_WIN32)
+    if (launch.job != nullptr && !AssignProcessToJobObject(launch.job, started.hProcess))
+        LogCallFailure("AssignProcessToJobObject", GetLastError());
+#endif
     if (started.hThread != nullptr)
         CloseHandle(started.hThread);  // the thread id is all the quit request needs
     started.hThread = nullptr;
@@ -159,8 +194,8 @@ bool LaunchLocked(Host& host, std::int32_t n)
     if (!PrepareLaunch(host, n, launch))
         return false;
     PROCESS_INFORMATION started{};
-    const BOOL created = CreateProcessA(nullptr, launch.line.data(), nullptr, nullptr, 1, NORMAL_PRIORITY_CLASS,
-                                        EnvironmentOf(launch), WorkingDirOf(launch), &launch.startup, &started);
+    const BOOL created = CreateProcessA(nullptr, launch.line.data(), nullptr, nullptr, 1, launch.flags,
+                                        EnvironmentOf(launch), WorkingDirOf(launch), &launch.startupEx.StartupInfo, &started);
     return RecordLaunch(host, launch, created, started);
 }
 
@@ -218,6 +253,8 @@ void EndLocked(Host& host, std::int32_t n, std::int64_t wait)
     // most needs it (the engine writes out what it holds), and the stop's own bound counts it in.
     std::this_thread::sleep_for(std::chrono::milliseconds(wait));
     TerminateProcess(slot.hProcess, 0);
+    // Whatever it started goes too, however it left the process's group or session.
+    EndSlotJob(host, n);
     // The termination is carried out after the call returns: until the process is gone its exit code
     // reads as still active.
     if (WaitForSingleObject(slot.hProcess, kTerminationWaitMs) != WAIT_OBJECT_0)
@@ -270,8 +307,8 @@ void LaunchRun(Host& host, std::int32_t first, std::int32_t last, bool onlyIntoE
         if ((onlyIntoEmptySlot && table.Slot(n).hProcess != nullptr) || !PrepareLaunch(host, n, slot->launch))
             continue;
         SlotLaunch& launch = slot->launch;
-        slot->start = starts.Start(nullptr, launch.line.data(), 1, NORMAL_PRIORITY_CLASS, EnvironmentOf(launch),
-                                   WorkingDirOf(launch), &launch.startup);
+        slot->start = starts.Start(nullptr, launch.line.data(), 1, launch.flags, EnvironmentOf(launch),
+                                   WorkingDirOf(launch), &launch.startupEx.StartupInfo);
         launch.output->Created();
         begun.push_back(std::move(slot));
         if (begun.size() >= kMostLoadingTogether)

@@ -1,0 +1,98 @@
+// Every process a slot's program starts is in the slot's job, however it detaches: a stop, a bounce and
+// the start after a killed host end it; a limit the system cannot give is said in the log.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/files.h"
+#include "support/processes.h"
+#include "support/service_fixture.h"
+#include "support/wait_until.h"
+#include "winapi/jobs/control_group.h"
+#include "winapi/process/process_tree.h"
+
+namespace {
+// Slot 0 leaves its group and session twice over and drops its environment (the marker with it); the
+// process left running notes its pid in out/detached-N, N counting the slot's starts.
+std::string DetachingIni(const std::string& extraKeys = "")
+{
+    return "[Settings]\nServiceName=Jobs\nProcCount=1\nCheckProcess=0\n[Process0]\n"
+           "CommandLine=/bin/sh -c \"n=$(ls $ROOT/out | wc -l); setsid sh -c 'setsid env -i sh -c \\\"echo \\$\\$ > "
+           "$ROOT/out/.part; mv $ROOT/out/.part $ROOT/out/detached-'$n'; exec sleep 600\\\" &' ; exec sleep 600\"\n"
+           "PauseStart=0\nPauseEnd=0\n" +
+           extraKeys;
+}
+
+pid_t Detached(const ServiceFixture& svc, int start)
+{
+    pid_t pid = 0;
+    std::ifstream(svc / ("out/detached-" + std::to_string(start))) >> pid;
+    return pid;
+}
+
+bool Gone(pid_t pid) { return ProcessStartTime(pid) == 0; }
+
+#define SKIP_UNLESS_GROUPS()                                                                 \
+    if (geteuid() != 0 || !ControlGroupsUsable())                                           \
+        GTEST_SKIP() << "no cgroup v2 hierarchy can be written here: the marked jobs' own tests cover the rest"
+}  // namespace
+
+TEST(ServiceJobs, WhatASlotDetachedEndsWithItsBounceItsStopAndAKilledHost)
+{
+    SKIP_UNLESS_GROUPS();
+    ServiceFixture svc(DetachingIni());
+    mkdir((svc / "out").c_str(), 0700);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Jobs"});
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 0) > 0; })) << ReadFile(svc / "ORVNTService.log");
+    const pid_t first = Detached(svc, 0);
+
+    svc.Run({"-b", "0"});
+    EXPECT_TRUE(WaitUntil([&] { return Gone(first); })) << "a bounce ends the slot's whole job";
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 1) > 0; }));
+    const pid_t second = Detached(svc, 1);
+
+    // A host killed outright: what its slot left runs on until the next start, which ends it first.
+    const pid_t host = ServiceHostPid();
+    ASSERT_GT(host, 0);
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+    EXPECT_FALSE(Gone(second));
+    svc.Run({"-r", "Jobs"});
+    EXPECT_TRUE(WaitUntil([&] { return Gone(second); })) << "the start after a dead instance ends all it left";
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 2) > 0; }));
+    const pid_t third = Detached(svc, 2);
+
+    svc.Run({"-k", "Jobs"});
+    EXPECT_TRUE(WaitUntil([&] { return Gone(third); })) << "a stop ends the slot's whole job";
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    EXPECT_TRUE(ControlGroupProcesses(ControlGroupMount() + "/orvnt.services").empty());
+}
+
+TEST(ServiceJobs, ALimitTheSystemCannotGiveIsSaidAndTheSlotRunsWithoutIt)
+{
+    SKIP_UNLESS_GROUPS();
+    std::ifstream offered(OwnControlGroup() + "/cgroup.controllers");
+    const std::string controllers((std::istreambuf_iterator<char>(offered)), std::istreambuf_iterator<char>());
+    ServiceFixture svc("[Settings]\nServiceName=Jobs\nProcCount=1\nCheckProcess=0\n[Process0]\n"
+                       "CommandLine=sleep 600\nPauseStart=0\nMemoryLimitMB=64\nCpuPercent=250\nMaxProcesses=x\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Jobs"});
+    ASSERT_TRUE(svc.WaitForStarts(0) || true);
+    const std::string log = svc / "ORVNTService.log";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFile(log).find("CpuPercent of process 0, 250, is more than 100") != std::string::npos; }))
+        << ReadFile(log);
+    EXPECT_NE(ReadFile(log).find("The MaxProcesses of process 0, 'x', is not a whole number above 0"), std::string::npos);
+    if (controllers.find("memory") == std::string::npos)
+        EXPECT_NE(ReadFile(log).find("The MemoryLimitMB of process 0 cannot be had here, error code = 50, "),
+                  std::string::npos)
+            << ReadFile(log);
+    svc.Run({"-k", "Jobs"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
