@@ -17,6 +17,7 @@
 #include "winapi/jobs/job_object.h"
 #include "winapi/process/process.h"
 #include "winapi/process/process_tree.h"
+#include "winapi/process/start_request.h"
 
 namespace {
 struct StartedInJob {
@@ -196,6 +197,8 @@ TEST(JobStarts, AChildThatNeverReachesItsProgramFailsItsStartAndEnds)
     UseMarkedJobs(false);
     if (geteuid() != 0 || !JobsUseControlGroups())
         GTEST_SKIP() << "no cgroup v2 hierarchy can be written here";
+    if (!ChildrenCanLoadTogether())
+        GTEST_SKIP() << "each start is made whole here (posix_spawn returns once the program runs)";
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     ASSERT_NE(job, nullptr);
     // The job's group: the newest this process made below its own.
