@@ -14,6 +14,7 @@
 #include "support/wait_until.h"
 #include "winapi/jobs/control_group.h"
 #include "winapi/process/process_tree.h"
+#include "winapi/process/start_request.h"
 
 namespace {
 // Slot 0 leaves its group and session twice over and drops its environment (the marker with it); the
@@ -38,7 +39,9 @@ bool Gone(pid_t pid) { return ProcessStartTime(pid) == 0; }
 
 #define SKIP_UNLESS_GROUPS()                                                                 \
     if (geteuid() != 0 || !ControlGroupsUsable())                                           \
-        GTEST_SKIP() << "no cgroup v2 hierarchy can be written here: the marked jobs' own tests cover the rest"
+        GTEST_SKIP() << "no cgroup v2 hierarchy can be written here: the marked jobs' own tests cover the rest"; \
+    if (!ChildrenCanLoadTogether())                                                          \
+        GTEST_SKIP() << "each start is made whole here: a process enters its job just after its program starts"
 }  // namespace
 
 TEST(ServiceJobs, WhatASlotDetachedEndsWithItsBounceItsStopAndAKilledHost)
@@ -67,11 +70,16 @@ TEST(ServiceJobs, WhatASlotDetachedEndsWithItsBounceItsStopAndAKilledHost)
     ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 2) > 0; }));
     const pid_t third = Detached(svc, 2);
 
+    std::string instance = ReadFile(svc / "services/jobs/current");
+    instance.erase(instance.find_last_not_of("\r\n") + 1);
+    const std::string group = ControlGroupMount() + "/orvnt.services/" + instance;
+    EXPECT_FALSE(ControlGroupProcesses(group).empty());
     svc.Run({"-k", "Jobs"});
     EXPECT_TRUE(WaitUntil([&] { return Gone(third); })) << "a stop ends the slot's whole job";
+    EXPECT_TRUE(ControlGroupProcesses(group).empty());
+    EXPECT_NE(access(group.c_str(), F_OK), 0) << "the stopped instance's group is removed";
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
-    EXPECT_TRUE(ControlGroupProcesses(ControlGroupMount() + "/orvnt.services").empty());
 }
 
 TEST(ServiceJobs, ALimitTheSystemCannotGiveIsSaidAndTheSlotRunsWithoutIt)

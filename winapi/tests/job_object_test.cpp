@@ -112,6 +112,9 @@ protected:
 
 TEST_P(Jobs, AProcessThatDetachesEveryWayStaysInItsJobAndEndsWithIt)
 {
+    if (GetParam() && !ChildrenCanLoadTogether())
+        GTEST_SKIP() << "each start is made whole here: a process enters its job just after its program starts, "
+                        "and what it starts before then is outside";
     HANDLE job = CreateJobObjectA(nullptr, nullptr);
     ASSERT_NE(job, nullptr) << GetLastError();
     const std::string file = m_dir + "/detached";
