@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test three times: the debug build, then under
+# Sets up the machine, checks that no modules include each other, then builds and runs every test three times: the debug build, then under
 # AddressSanitizer with UndefinedBehaviorSanitizer, then under ThreadSanitizer; then runs every fuzz target
 # briefly (15 s each, or $ORVNT_FUZZ_SECONDS); then cross-builds the Windows version and runs its tests
 # under Wine; then builds and checks the Debian package; last, interrupts the demo at several points.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+echo "== include graph =="
+python3 scripts/include_graph.py
 for preset in dev asan tsan; do
   echo "== $preset =="
   bash scripts/build.sh "$preset"

@@ -1,7 +1,14 @@
 #include "slot_starts.h"
 
+#include "host.h"
+#include "ini_values.h"
+#include "settings.h"
 #include "stop_signal.h"
-#include "supervisor.h"
+
+std::int32_t PauseStartMs(const Host& host, std::int32_t n)
+{
+    return IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
+}
 
 void StartSlotsInOrder(Host& host, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun)

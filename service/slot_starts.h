@@ -7,6 +7,9 @@
 
 struct Host;
 
+// Slot n's wait after its start (0 or less: none).
+std::int32_t PauseStartMs(const Host& host, std::int32_t n);
+
 // Calls startRun(first, last) for runs of slots that cover every slot below count, in order, on the
 // caller's thread; only last may pause after its start, and startRun waits that pause itself. Stops
 // starting once a stop is requested.

@@ -211,11 +211,6 @@ void WaitPauseStart(Host& host, std::int32_t n)
 }
 }  // namespace
 
-std::int32_t PauseStartMs(const Host& host, std::int32_t n)
-{
-    return IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
-}
-
 std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
 {
     std::int32_t ms = IniNumber(pauseEnd);

@@ -43,7 +43,5 @@ void ProcessCheckThread(void* host);
 // One supervision pass over every slot.
 void CheckProcessesOnce(Host& host);
 
-// Slot n's wait after its start (0 or less: none).
-std::int32_t PauseStartMs(const Host& host, std::int32_t n);
 // The wait between the quit request and the termination for a PauseEnd value.
 std::int64_t EndWaitMilliseconds(const std::string& pauseEnd);
