@@ -79,7 +79,8 @@ bool Populated(const std::string& path)
 }
 }  // namespace
 
-std::string ControlGroupMount()
+namespace {
+std::string FindControlGroupMount()
 {
     std::ifstream mounts("/proc/self/mountinfo");
     std::string line;
@@ -94,6 +95,13 @@ std::string ControlGroupMount()
             return Unescaped(point);
     }
     return "";
+}
+}  // namespace
+
+std::string ControlGroupMount()
+{
+    static const std::string mount = FindControlGroupMount();  // mounted before any service runs
+    return mount;
 }
 
 std::string OwnControlGroup()

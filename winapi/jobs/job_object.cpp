@@ -33,15 +33,18 @@ std::string JobRoot()
     return own;
 }
 
+// Unique on the machine while this process lives, and after it (its start time is in it): a marked
+// job's processes outlive their starter.
 std::string NewJobName()
 {
-    return "job-" + std::to_string(getpid()) + "-" + std::to_string(++g_jobNumber);
+    static const unsigned long long started = ProcessStartTime(getpid());
+    return "job-" + std::to_string(getpid()) + "-" + std::to_string(started) + "-" + std::to_string(++g_jobNumber);
 }
 
 class JobObject : public ProcessContainer {
 public:
-    // A control group at path, or (path empty) a job of marked processes.
-    explicit JobObject(std::string path) : m_path(std::move(path)), m_marker(NewJobName() + "-" + std::to_string(time(nullptr)))
+    // A control group at path, or (path empty) a job of processes marked with its name.
+    JobObject(std::string name, std::string path) : m_path(std::move(path)), m_marker(std::move(name))
     {
         if (!m_path.empty())
             m_entry.Reset(open((m_path + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC));
@@ -199,15 +202,16 @@ HANDLE CreateJobObjectA(void*, const char* name)
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
+    const std::string jobName = NewJobName();
     std::string path;
     if (JobsUseControlGroups()) {
-        path = JobRoot() + "/" + NewJobName();
+        path = JobRoot() + "/" + jobName;
         if (DWORD rc = MakeControlGroup(path)) {
             SetLastError(rc);
             return nullptr;
         }
     }
-    auto job = std::make_shared<JobObject>(path);
+    auto job = std::make_shared<JobObject>(jobName, path);
     if (!job->Valid()) {
         const DWORD code = WinErrorFromErrno(errno);
         job.reset();

@@ -205,38 +205,6 @@ DWORD JobOfStart(DWORD creationFlags, const STARTUPINFOA* startupInfo, std::shar
 }
 }  // namespace
 
-BOOL InitializeProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD count, DWORD flags, std::size_t* size)
-{
-    if (size == nullptr || flags != 0)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (list == nullptr || *size < sizeof(PROC_THREAD_ATTRIBUTE_LIST)) {
-        *size = sizeof(PROC_THREAD_ATTRIBUTE_LIST);
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    }
-    *list = PROC_THREAD_ATTRIBUTE_LIST{count, 0, {}};
-    return 1;
-}
-
-BOOL UpdateProcThreadAttribute(LPPROC_THREAD_ATTRIBUTE_LIST list, DWORD flags, std::uintptr_t attribute, void* value,
-                               std::size_t size, void*, std::size_t*)
-{
-    if (list == nullptr || flags != 0 || value == nullptr)
-        return Fail(ERROR_INVALID_PARAMETER);
-    if (attribute != PROC_THREAD_ATTRIBUTE_JOB_LIST)
-        return Fail(ERROR_NOT_SUPPORTED);
-    if (size != sizeof(HANDLE))  // a control group holds a process once: one job
-        return Fail(ERROR_NOT_SUPPORTED);
-    list->jobCount = 1;
-    list->jobs[0] = *static_cast<HANDLE*>(value);
-    return 1;
-}
-
-void DeleteProcThreadAttributeList(LPPROC_THREAD_ATTRIBUTE_LIST list)
-{
-    if (list != nullptr)
-        list->jobCount = 0;
-}
-
 DWORD MakeStartRequest(const char* applicationName, const char* commandLine, DWORD creationFlags,
                        const void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
                        StartRequest& request)

@@ -210,8 +210,11 @@ TEST(JobStarts, AChildThatNeverReachesItsProgramFailsItsStartAndEnds)
     const std::string prefix = "job-" + std::to_string(getpid()) + "-";
     for (const auto& e : std::filesystem::directory_iterator(OwnControlGroup())) {
         const std::string name = e.path().filename().string();
-        if (name.rfind(prefix, 0) == 0 && static_cast<unsigned>(std::stoul(name.substr(prefix.size()))) >= newest) {
-            newest = static_cast<unsigned>(std::stoul(name.substr(prefix.size())));
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        const unsigned number = static_cast<unsigned>(std::stoul(name.substr(name.rfind('-') + 1)));
+        if (number >= newest) {
+            newest = number;
             group = e.path().string();
         }
     }
