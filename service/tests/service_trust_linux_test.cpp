@@ -142,6 +142,8 @@ TEST(ServiceTrust, AStatusTheAccountWritesDecidesNothingRootDoes)
     Status s = RunStatus(svc);
     EXPECT_EQ(s.exitCode, 0) << s.out << s.err;
     EXPECT_NE(s.first, "Demo stopped");
+    EXPECT_EQ(s.first, "Demo running");
+    EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING) << "root asks the host itself, not the file its account wrote";
     svc.Run({"-u"});
     EXPECT_TRUE(FileExists(svc / "services/demo/record")) << "removed while its process runs";
     EXPECT_NE(ServiceHostPid(), 0);

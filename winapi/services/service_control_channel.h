@@ -8,6 +8,11 @@
 #include "winapi/base/unique_fd.h"
 #include "winapi/base/win_types.h"
 
+// A request that is no control: the dispatcher answers it from its own record of the status (what the
+// service last gave SetServiceStatus), without calling the handler. Root asks this rather than read the
+// status file, which the service's account can overwrite.
+constexpr DWORD kStatusQuery = 0x80000000u;
+
 struct ControlReply {
     DWORD result;
     SERVICE_STATUS status;

@@ -220,8 +220,8 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* table)
                 g_dispatcher.handler.load()(SERVICE_CONTROL_STOP);
             break;
         }
-        ControlReply reply{Admissible(code, CurrentStatus()), {}};
-        if (reply.result == ERROR_SUCCESS)
+        ControlReply reply{code == kStatusQuery ? ERROR_SUCCESS : Admissible(code, CurrentStatus()), {}};
+        if (reply.result == ERROR_SUCCESS && code != kStatusQuery)
             g_dispatcher.handler.load()(code);
         reply.status = CurrentStatus();
         SendControlReply(conn.Get(), reply);

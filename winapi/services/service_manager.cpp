@@ -222,6 +222,15 @@ BOOL QueryServiceStatus(SC_HANDLE service, SERVICE_STATUS* status)
     if (rc != ERROR_SUCCESS)
         return Fail<BOOL>(rc, 0);
     *status = instance.status;
+    // The starter's record names the service's process: whoever can read it (root) asks that process
+    // for its status rather than trust the file its account can write. A process that does not answer
+    // (stopping, or busy beyond the reply's bound) leaves the file's word, as the account sees it.
+    pid_t pid = 0;
+    unsigned long long startTime = 0;
+    SERVICE_STATUS live{};
+    if (ReadInstanceProcess(instance.dir, pid, startTime) &&
+        SendServiceControl(instance.dir, kStatusQuery, live) == ERROR_SUCCESS)
+        *status = live;
     return 1;
 }
 
