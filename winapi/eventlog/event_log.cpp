@@ -30,10 +30,29 @@ int Severity(WORD type)
     }
 }
 
+// RFC 3164's tag is at most 32 characters of letters and digits; rsyslog's $programname and
+// journalctl -t end it at a blank, '[', ':' or '/'. A source name that is not such a word is told in the
+// tag with '_' for each other character, cut at 32, and whole at the head of each message.
+constexpr std::size_t kMostTagCharacters = 32;
+
+std::string TagOf(const std::string& source)
+{
+    std::string tag;
+    for (char c : source.substr(0, kMostTagCharacters)) {
+        const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '-' || c == '.';
+        tag += word ? c : '_';
+    }
+    return tag.empty() ? "_" : tag;
+}
+
 // One source's connection to the system log. Reports from several threads go one at a time.
 class EventSource : public KernelObject {
 public:
-    explicit EventSource(std::string tag) : m_tag(std::move(tag)) {}
+    explicit EventSource(const std::string& source)
+        : m_tag(TagOf(source)), m_prefix(m_tag == source ? std::string() : source + ": ")
+    {
+    }
     bool Valid() const { return true; }
     Acquisition TryAcquire() override { return Acquisition::kNone; }
     void AddWakeDescriptors(std::vector<pollfd>&) override {}
@@ -60,7 +79,7 @@ private:
         if (localtime_r(&now, &local))
             strftime(stamp, sizeof stamp, "%b %e %H:%M:%S", &local);
         return "<" + std::to_string(kDaemonFacility | severity) + ">" + stamp + " " + m_tag + "[" +
-               std::to_string(getpid()) + "]: " + message;
+               std::to_string(getpid()) + "]: " + m_prefix + message;
     }
 
     bool Connect()
@@ -99,6 +118,7 @@ private:
 
     std::mutex m_lock;
     std::string m_tag;
+    std::string m_prefix;  // the source's whole name where the tag does not hold it
     UniqueFd m_socket;
     unsigned long m_dropped = 0;
 };

@@ -117,3 +117,28 @@ TEST(EventLog, AFullOrAbsentLogIsNotWaitedForAndTheDropIsToldNextTime)
     Report(nowhere, EVENTLOG_ERROR_TYPE, "lost");
     DeregisterEventSource(nowhere);
 }
+
+TEST(EventLog, ASourceNameThatIsNoSyslogWordGivesATagThatIsOneAndTheNameInTheMessage)
+{
+    struct Case {
+        const char* source;
+        const char* tag;
+        const char* text;
+    } cases[] = {
+        {"ORVNTService", "ORVNTService", "started"},
+        {"Orvandis Service", "Orvandis_Service", "Orvandis Service: started"},
+        {"a[1]:b/c", "a_1__b_c", "a[1]:b/c: started"},
+        {"N123456789012345678901234567890123", "N1234567890123456789012345678901", "N123456789012345678901234567890123: started"},
+    };
+    FakeSyslog syslog;
+    for (const Case& c : cases) {
+        HANDLE source = RegisterEventSourceA(nullptr, c.source);
+        ASSERT_NE(source, nullptr);
+        Report(source, EVENTLOG_INFORMATION_TYPE, "started");
+        const std::string d = syslog.Next();
+        const size_t tagAt = d.find(' ', d.find(':') + 4) + 1;  // after "Mmm dd hh:mm:ss "
+        EXPECT_EQ(d.substr(tagAt, d.find('[', tagAt) - tagAt), c.tag) << d;
+        EXPECT_EQ(Text(d), c.text) << d;
+        DeregisterEventSource(source);
+    }
+}
