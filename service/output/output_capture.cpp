@@ -1,5 +1,7 @@
 #include "output/output_capture.h"
 
+#include <cstring>
+
 #include "log.h"
 #include "winapi/errors/errors.h"
 #include "text_format.h"
@@ -11,6 +13,7 @@ struct OutputCapture::Stream {
     std::int32_t keep;
     std::shared_ptr<OutputFile> file;
     std::string held;  // the start of a line not yet ended, while other streams write the same file
+    bool skipping = false;  // the start of the line now being written was lost: the rest of it goes too
 };
 
 namespace {
@@ -99,7 +102,7 @@ void OutputCapture::OnAdded(void* stream)
         m_files[s->path] = file;
     }
     if (DWORD rc = file->Ready())
-        NoteLoss(*s, rc);
+        NoteLoss(*s, rc, 0, false);
 }
 
 void OutputCapture::OnData(void* stream, const char* data, size_t size)
@@ -133,15 +136,20 @@ long OutputCapture::MoveDirect(void* stream, int pipe)
 {
     auto* s = static_cast<Stream*>(stream);
     // A shared file needs its lines looked at, and a file that is not ready is the read path's to report.
-    if (!s->file || s->file.use_count() > 1 || !s->held.empty() || s->file->Ready() != ERROR_SUCCESS)
+    // A stream going on after a loss looks for its next line's start in what it reads.
+    if (!s->file || s->file.use_count() > 1 || !s->held.empty() || s->skipping || s->file->Ready() != ERROR_SUCCESS)
         return kReadInstead;
     const size_t room = s->file->DirectRoom();
     if (room == 0)
         return kReadInstead;
-    const long moved = s->file->SpliceFrom(pipe, room);
+    AppendFile::SpliceLoss loss;
+    const long moved = s->file->SpliceFrom(pipe, room, loss);
     if (moved > 0) {
         s->file->NoteWriter(s);
         NoteWritten(*s);
+    } else if (moved < 0 && loss.bytes > 0) {
+        NoteLoss(*s, WinErrorFromErrno(errno), loss.bytes, loss.endsMidLine);
+        return kReadInstead;  // what follows is read, and written when the file takes it again
     }
     return moved;
 }
@@ -149,11 +157,24 @@ long OutputCapture::MoveDirect(void* stream, int pipe)
 
 void OutputCapture::WriteToFile(Stream* s, const char* data, size_t size)
 {
+    if (s->skipping) {
+        const char* end = static_cast<const char*>(std::memchr(data, '\n', size));
+        const size_t dropped = end ? static_cast<size_t>(end - data) + 1 : size;
+        m_losing[{s->slot, s->path}] += dropped;
+        data += dropped;
+        size -= dropped;
+        s->skipping = end == nullptr;
+        if (size == 0)
+            return;
+    }
     DWORD rc = s->file->Ready();
+    const std::uint64_t before = s->file->Written();
     if (rc == ERROR_SUCCESS)
         rc = s->file->Write(data, size);
     if (rc != ERROR_SUCCESS) {
-        NoteLoss(*s, rc);
+        // A write kept whole lines before a rotation at most; the rest is lost.
+        const std::uint64_t kept = s->file->Written() - before;
+        NoteLoss(*s, rc, size - kept, size > 0 && data[size - 1] != '\n');
         return;
     }
     s->file->NoteWriter(s);
@@ -180,9 +201,14 @@ void OutputCapture::OnEnd(void* stream)
         m_files.erase(it);  // closed with its last stream
 }
 
-void OutputCapture::NoteLoss(const Stream& s, DWORD code)
+void OutputCapture::NoteLoss(Stream& s, DWORD code, std::uint64_t bytes, bool endsMidLine)
 {
-    if (!m_losing.insert({s.slot, s.path}).second)
+    if (bytes > 0)
+        s.skipping = endsMidLine;
+    const auto key = std::make_pair(s.slot, s.path);
+    const bool first = m_losing.find(key) == m_losing.end();
+    m_losing[key] += bytes;
+    if (!first)
         return;
     if (s.file && !s.file->Refusal().empty())
         Log(Format("Output file '%s' of process %d refused: %s\n", s.path.c_str(), s.slot, s.file->Refusal().c_str()));
@@ -192,6 +218,12 @@ void OutputCapture::NoteLoss(const Stream& s, DWORD code)
 
 void OutputCapture::NoteWritten(const Stream& s)
 {
-    if (m_losing.erase({s.slot, s.path}) > 0)
-        Log(Format("Output of process %d is written to '%s' again\n", s.slot, s.path.c_str()));
+    const auto lost = m_losing.find({s.slot, s.path});
+    if (lost == m_losing.end())
+        return;
+    if (lost->second > 0)
+        Log(Format("Output of process %d: %llu bytes were lost before '%s' took it again\n", s.slot,
+                   static_cast<unsigned long long>(lost->second), s.path.c_str()));
+    m_losing.erase(lost);
+    Log(Format("Output of process %d is written to '%s' again\n", s.slot, s.path.c_str()));
 }

@@ -72,13 +72,17 @@ private:
     long MoveDirect(void* stream, int pipe) override;
 #endif
     void WriteToFile(Stream* s, const char* data, size_t size);
-    void NoteLoss(const Stream& s, DWORD code);
+    // A failure that lost bytes (their last one not a line end: endsMidLine); the stream then goes on at
+    // the next line's start.
+    void NoteLoss(Stream& s, DWORD code, std::uint64_t bytes, bool endsMidLine);
     void NoteWritten(const Stream& s);
 
     // On the reader's thread only: the files that streams are writing to, by path, shared by the
     // streams of one file (output and error of a slot, a restarted process and its predecessor).
     std::map<std::string, std::weak_ptr<OutputFile>> m_files;
-    // The slots and files whose output is being lost, and those whose rotation failed.
-    std::set<std::pair<std::int32_t, std::string>> m_losing, m_unrotated;
+    // The slots and files whose output is being lost, with the bytes lost so far, and those whose
+    // rotation failed.
+    std::map<std::pair<std::int32_t, std::string>, std::uint64_t> m_losing;
+    std::set<std::pair<std::int32_t, std::string>> m_unrotated;
     PipeReader m_reader;
 };

@@ -35,7 +35,10 @@ DWORD OutputFile::Append(const char* data, size_t size)
 {
     if (size == 0)
         return ERROR_SUCCESS;
-    return m_file.Append(data, size);
+    const DWORD rc = m_file.Append(data, size);
+    if (rc == ERROR_SUCCESS)
+        m_written += size;
+    return rc;
 }
 
 DWORD OutputFile::Rotate(bool& failed)

@@ -32,10 +32,12 @@ public:
     // (a rotation is decided only near it), at most kDirectMost; 0 when they must be read and written.
     size_t DirectRoom() const;
     // Moves up to most bytes from the pipe to the file (see AppendFile::SpliceFrom).
-    long SpliceFrom(int pipe, size_t most) { return m_file.SpliceFrom(pipe, most); }
+    long SpliceFrom(int pipe, size_t most, AppendFile::SpliceLoss& loss) { return m_file.SpliceFrom(pipe, most, loss); }
 #endif
     // 0, or the code of the last rotation's failure.
     DWORD RotationFailure() const { return m_rotationFailure; }
+    // Bytes appended since the file was made, across rotations: what a failed Write kept.
+    std::uint64_t Written() const { return m_written; }
     const std::string& Path() const { return m_path; }
     // Whether the file's last byte is not a line end, and who wrote it last (the capture's own mark).
     bool EndsMidLine() const { return m_file.EndsMidLine(); }
@@ -54,4 +56,5 @@ private:
     AppendFile m_file;
     DWORD m_rotationFailure = 0;
     const void* m_lastWriter = nullptr;
+    std::uint64_t m_written = 0;
 };

@@ -64,6 +64,59 @@ TEST(OutputCapture, AFullDeviceLosesTheOutputWithOneEntryAndTheProgramGoesOn)
     svc.Run({"-u"});
 }
 
+// A small file system of its own, mounted for one test and unmounted after.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& at) : m_at(at)
+    {
+        std::filesystem::create_directory(at);
+        m_mounted = std::system(("mount -t tmpfs -o size=256k,mode=0755 tmpfs '" + at + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            (void)!std::system(("umount -l '" + m_at + "'").c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_at;
+    bool m_mounted = false;
+};
+
+// The file fills the disk while the program writes as fast as it can, moved by the relay: the loss is
+// one entry, the count of what was lost is told once the file takes bytes again, and every line in the
+// file is whole (what the disk took of a write it could not take whole is taken back, and writing goes
+// on at a line's start).
+TEST(OutputCapture, AFullDiskOnTheRelayLosesWholeLinesWithAnEntryAndACount)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    ServiceFixture svc(Ini("OutputFile=disk/out.log\nErrorFile=-\n",
+                           "sh -c \"i=0; while :; do echo line-$i-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx; i=$((i+1)); done\""));
+    SmallDisk disk(svc / "disk");
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    WriteFile(svc / "disk/filler", std::string(160 * 1024, 'f'));
+    LogWatch log(svc);
+    svc.Run({"-i"});
+    svc.Run({"-r", "Capture"});
+    ASSERT_TRUE(log.WaitFor("Output of process 0 lost: error code = 112")) << ReadFile(svc / "ORVNTService.log");
+    std::filesystem::remove(svc / "disk/filler");
+    EXPECT_TRUE(log.WaitFor("disk/out.log' again")) << ReadFile(svc / "ORVNTService.log");
+    EXPECT_TRUE(log.WaitFor(" bytes were lost before '" + (svc / "disk/out.log") + "' took it again"));
+    svc.Run({"-k", "Capture"});
+    svc.Run({"-u"});
+    const std::vector<std::string> lines = SplitLines(ReadFile(svc / "disk/out.log"));
+    ASSERT_GT(lines.size(), 100u);
+    size_t torn = 0;
+    for (const std::string& line : lines)
+        torn += !(line.rfind("line-", 0) == 0 && line.size() > 32 &&
+                  line.compare(line.size() - 32, 32, std::string(32, 'x')) == 0 &&
+                  line.find_first_not_of("0123456789", 5) == line.size() - 33);
+    EXPECT_EQ(torn, 0u) << "of " << lines.size() << " lines";
+}
+
 TEST(OutputCapture, ARemovedFolderIsLoggedOnceAndWritingResumesWhenItIsBack)
 {
     ServiceFixture svc(Ini("OutputFile=logs/out.log\n", "sh -c \"while :; do echo tick; sleep 0.02; done\""));

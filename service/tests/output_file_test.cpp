@@ -89,7 +89,9 @@ TEST(OutputFile, BytesMovedStraightFromAPipeCountLikeWrittenOnes)
         const size_t n = std::string(s.bytes).size();
         ASSERT_EQ(write(fds[1], s.bytes, n), static_cast<ssize_t>(n));
         ASSERT_GT(file.DirectRoom(), n);
-        EXPECT_EQ(file.SpliceFrom(fds[0], file.DirectRoom()), static_cast<long>(n));
+        AppendFile::SpliceLoss loss;
+        EXPECT_EQ(file.SpliceFrom(fds[0], file.DirectRoom(), loss), static_cast<long>(n));
+        EXPECT_EQ(loss.bytes, 0u);
         EXPECT_EQ(file.EndsMidLine(), s.endsMidLine) << s.bytes;
         all += s.bytes;
     }

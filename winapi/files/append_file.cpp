@@ -145,18 +145,33 @@ bool AppendFile::StillThere()
 
 DWORD AppendFile::Append(const char* data, size_t size)
 {
+    const std::int64_t before = m_size;
+    const bool endedMidLine = m_endsMidLine;
     while (size > 0) {
         ssize_t n = write(m_fd.Get(), data, size);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return n == 0 ? ERROR_HANDLE_DISK_FULL : WinErrorFromErrno(errno);
+        if (n <= 0) {
+            const DWORD rc = n == 0 ? ERROR_HANDLE_DISK_FULL : WinErrorFromErrno(errno);
+            RollBack(before, endedMidLine);
+            return rc;
+        }
         data += n;
         size -= static_cast<size_t>(n);
         m_size += n;
         m_endsMidLine = data[-1] != '\n';
     }
     return ERROR_SUCCESS;
+}
+
+void AppendFile::RollBack(std::int64_t size, bool endsMidLine)
+{
+    // What the file took of a write it could not take whole goes again, so that no line is torn where
+    // the disk filled. A device has nothing to cut.
+    if (m_rotatable && m_size != size && ftruncate(m_fd.Get(), size) != 0)
+        return;  // what it took stays: the size is the file's
+    m_size = size;
+    m_endsMidLine = endsMidLine;
 }
 
 namespace {
@@ -179,8 +194,9 @@ struct RelayPipe {
 };
 }  // namespace
 
-long AppendFile::SpliceFrom(int pipe, size_t most)
+long AppendFile::SpliceFrom(int pipe, size_t most, SpliceLoss& loss)
 {
+    loss = SpliceLoss{};
     thread_local RelayPipe relay;
     if (!m_readable) {
         errno = EINVAL;  // its last byte could not be read back after a move: it is written the plain way
@@ -197,6 +213,8 @@ long AppendFile::SpliceFrom(int pipe, size_t most)
     const ssize_t taken = splice(pipe, nullptr, relay.write.Get(), nullptr, most, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
     if (taken <= 0)
         return taken;
+    const std::int64_t before = m_size;
+    const bool endedMidLine = m_endsMidLine;
     size_t left = static_cast<size_t>(taken);
     while (left > 0) {
         loff_t at = m_size;
@@ -209,13 +227,17 @@ long AppendFile::SpliceFrom(int pipe, size_t most)
         left -= static_cast<size_t>(n);
     }
     if (left > 0) {
-        // The file took no more: what the relay still holds goes the plain way, whose failure is the
-        // caller's to report; the relay is left empty for the next file either way.
+        // The file took no more: what the relay still holds goes the plain way. When that fails too, the
+        // part the file took is taken back (no torn line) and the whole move is lost: the relay is left
+        // empty for the next file either way.
         const int failure = errno;
         std::string rest(left, '\0');
         const ssize_t got = ::read(relay.read.Get(), rest.data(), left);
         const DWORD rc = got > 0 ? Append(rest.data(), static_cast<size_t>(got)) : WinErrorFromErrno(EIO);
         if (rc != ERROR_SUCCESS) {
+            RollBack(before, endedMidLine);
+            loss.bytes = static_cast<size_t>(taken);
+            loss.endsMidLine = got <= 0 || rest[static_cast<size_t>(got) - 1] != '\n';
             errno = failure != 0 ? failure : EIO;
             return -1;
         }

@@ -28,13 +28,19 @@ public:
     DWORD CloseAndRotate(std::int32_t keep);
     // Whether the name still names the opened file (it was not removed, renamed or replaced since).
     bool StillThere();
-    // Appends every byte, or fails with the code of what stopped it (a full disk, a removed device).
+    // Appends every byte, or fails with the code of what stopped it (a full disk, a removed device); a
+    // file keeps none of the bytes of a failed append.
     DWORD Append(const char* data, size_t size);
 
 #if !defined(_WIN32)
+    struct SpliceLoss {
+        size_t bytes = 0;          // taken from the pipe and not kept: the file keeps none of them
+        bool endsMidLine = false;  // the last of them is not a line end
+    };
     // Moves up to most bytes from the pipe to the file's end without copying them through this process;
-    // what splice(2) returns, with errno. For a file only (Rotatable), after Open.
-    long SpliceFrom(int pipe, size_t most);
+    // what splice(2) returns, with errno. After a failure (-1) with bytes already taken from the pipe,
+    // loss says how many. For a file only (Rotatable), after Open.
+    long SpliceFrom(int pipe, size_t most, SpliceLoss& loss);
 #endif
 
     // Rotation is for files only, not for devices.
@@ -44,6 +50,9 @@ public:
     bool EndsMidLine() const { return m_endsMidLine; }
 
 private:
+#if !defined(_WIN32)
+    void RollBack(std::int64_t size, bool endsMidLine);
+#endif
 #if defined(_WIN32)
     // Opened without sharing its removal: nobody renames or removes it while it is open.
     UniqueHandle m_file;
