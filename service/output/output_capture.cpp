@@ -222,7 +222,7 @@ void OutputCapture::NoteWritten(const Stream& s)
     if (lost == m_losing.end())
         return;
     if (lost->second > 0)
-        Log(Format("Output of process %d: %llu bytes were lost before '%s' took it again\n", s.slot,
+        Log(Format("Output of process %d: %llu bytes were lost in all, file: '%s'\n", s.slot,
                    static_cast<unsigned long long>(lost->second), s.path.c_str()));
     m_losing.erase(lost);
     Log(Format("Output of process %d is written to '%s' again\n", s.slot, s.path.c_str()));

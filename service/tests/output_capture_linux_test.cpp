@@ -104,7 +104,7 @@ TEST(OutputCapture, AFullDiskOnTheRelayLosesWholeLinesWithAnEntryAndACount)
     ASSERT_TRUE(log.WaitFor("Output of process 0 lost: error code = 112")) << ReadFile(svc / "ORVNTService.log");
     std::filesystem::remove(svc / "disk/filler");
     EXPECT_TRUE(log.WaitFor("disk/out.log' again")) << ReadFile(svc / "ORVNTService.log");
-    EXPECT_TRUE(log.WaitFor(" bytes were lost before '" + (svc / "disk/out.log") + "' took it again"));
+    EXPECT_TRUE(log.WaitFor(" bytes were lost in all, file: '" + (svc / "disk/out.log") + "'"));
     svc.Run({"-k", "Capture"});
     svc.Run({"-u"});
     const std::vector<std::string> lines = SplitLines(ReadFile(svc / "disk/out.log"));

@@ -33,7 +33,7 @@ TEST(SystemLogEvent, EntriesAreGroupedByKindWithTheirSeverity)
         {"Restarted process 1\n", W, 502},
         {"Output of process 0 lost: error code = 28, No space left on device, file: 'a'\n", E, 505},
         {"Output of process 0 is written to 'a' again\n", I, 508},
-        {"Output of process 0: 12 bytes were lost before 'a' took it again\n", E, 505},
+        {"Output of process 0: 12 bytes were lost in all, file: 'a'\n", E, 505},
         {"Output file 'a' of process 0 refused: the file belongs to another user\n", E, 506},
         {"Output file 'a' of process 0 is the service's own log: refused, that output is not kept\n", E, 510},
         {"Updating ORVNTService.ini for Network Logging\r\n", I, 601},
