@@ -189,11 +189,34 @@ bool SendStop(SC_HANDLE service, SERVICE_STATUS& status)
 }
 }  // namespace
 
+namespace {
+// What a host that died without stopping left running ends here; the log says how many. False when
+// some of it could not be ended.
+bool EndWhatADeadHostLeft(SC_HANDLE service, const std::string& serviceName)
+{
+    DWORD ended = 0;
+    const DWORD rc = EndServiceProcessesLeft(service, ended);
+    if (ended > 0)
+        Log(Format("The host of service %s had died: %u processes it left running were ended\n", serviceName.c_str(),
+                   static_cast<unsigned>(ended)));
+    if (rc != ERROR_SUCCESS)
+        LogCallFailure("EndServiceProcessesLeft", rc);
+    return rc == ERROR_SUCCESS;
+}
+}  // namespace
+
 bool KillService(const Host& host, const std::string& serviceName)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
+        DWORD left = 0;
+        CountServiceProcessesLeft(service, left);
+        if (left > 0)
+            return EndWhatADeadHostLeft(service, serviceName);  // nothing serves controls any more
         SERVICE_STATUS status{};
-        return SendStop(service, status) && WaitUntilStopped(host, service, serviceName, status);
+        if (!SendStop(service, status) || !WaitUntilStopped(host, service, serviceName, status))
+            return false;
+        // A host that died during its stop leaves the rest of it here: "Killed" only once nothing runs.
+        return EndWhatADeadHostLeft(service, serviceName);
     });
 }
 
@@ -204,6 +227,7 @@ bool RunService(const Host& host, const std::string& serviceName, const std::vec
         // root set up; without it, it still runs.
         GiveFileToServiceAccount(service, host.paths.logPath);
         LetAccountReadSettings(service, serviceName, host.paths.iniPath);
+        EndWhatADeadHostLeft(service, serviceName);  // a new instance never runs beside an old one's processes
         std::vector<const char*> argv;
         for (const std::string& a : args)
             argv.push_back(a.c_str());

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "log.h"
 #include "winapi/errors/errors.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int kRunning = 0;
 constexpr int kFailed = 1;
 constexpr int kStopped = 3;
+constexpr int kHostDead = 4;  // the service does not run, but processes it started still do
 // A slot's line is at most about 600 bytes (its command line comes from a 500-byte INI value): room for
 // 100,000 slots, far past any real INI file, while a planted file of any size is read only this far.
 constexpr size_t kLongestStatus = 64u << 20;
@@ -87,8 +89,13 @@ int ShowServiceStatus(const std::string& serviceName)
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(h.service, &status))
         return Failed(serviceName, GetLastError());
-    if (status.dwCurrentState == SERVICE_STOPPED)
+    if (status.dwCurrentState == SERVICE_STOPPED) {
+        // Its host died without stopping: what it started runs unsupervised, which is no "stopped".
+        DWORD left = 0;
+        if (CountServiceProcessesLeft(h.service, left) == ERROR_SUCCESS && left > 0)
+            return Printed(serviceName, serviceName + " host-dead " + std::to_string(left) + "\n", kHostDead);
         return Stopped(serviceName, "stopped");
+    }
     std::string published;
     DWORD rc = ReadServicePublication(h.service, kSlotStatusFile, published, kLongestStatus);
     if (rc == ERROR_FILE_NOT_FOUND)

@@ -30,6 +30,7 @@ constexpr Rule kRules[] = {
     {Match::kStart, "Killed service ", {kInfo, 301}},
     {Match::kStart, "Failed to kill service ", {kWarning, 302}},
     {Match::kWithin, " did not stop in time", {kError, 303}},
+    {Match::kStart, "The host of service ", {kWarning, 304}},
     {Match::kStart, "Bounced process ", {kInfo, 401}},
     {Match::kStart, "Failed to bounce process ", {kError, 402}},
     {Match::kStart, "Invalid argument to BounceProcess", {kError, 403}},

@@ -10,6 +10,7 @@
 
 #include "support/files.h"
 #include "support/processes.h"
+#include "support/status_output.h"
 #include "support/service_fixture.h"
 #include "support/wait_until.h"
 #include "winapi/jobs/control_group.h"
@@ -101,6 +102,49 @@ TEST(ServiceJobs, ALimitTheSystemCannotGiveIsSaidAndTheSlotRunsWithoutIt)
                   std::string::npos)
             << ReadFile(log);
     svc.Run({"-k", "Jobs"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+// A host killed outright leaves its processes unsupervised: -s says so with its own word and status,
+// the next start says what it ended, and -k ends them and says "Killed" only once nothing runs.
+TEST(ServiceJobs, ADeadHostsProcessesAreToldOfAndEnded)
+{
+    SKIP_UNLESS_GROUPS();
+    ServiceFixture svc(DetachingIni());
+    mkdir((svc / "out").c_str(), 0700);
+    svc.Run({"-i"});
+    const auto killHost = [&] {
+        const pid_t host = ServiceHostPid();
+        ASSERT_GT(host, 0);
+        kill(host, SIGKILL);
+        waitpid(host, nullptr, 0);
+    };
+    svc.Run({"-r", "Jobs"});
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 0) > 0; })) << ReadFile(svc / "ORVNTService.log");
+    killHost();
+    const std::string log = svc / "ORVNTService.log";
+
+    ProgramOutput out;
+    EXPECT_EQ(svc.RunCapturing({"-s"}, out), 4);
+    EXPECT_EQ(out.out.rfind("Jobs host-dead ", 0), 0u) << out.out;
+    EXPECT_GE(std::stoi(out.out.substr(15)), 2) << out.out;  // the slot's shell and what it detached
+
+    svc.Run({"-r", "Jobs"});
+    EXPECT_TRUE(WaitUntil([&] { return Gone(Detached(svc, 0)); }));
+    EXPECT_NE(ReadFile(log).find("The host of service Jobs had died: "), std::string::npos) << ReadFile(log);
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 1) > 0; }));
+    killHost();
+
+    svc.NewMessages();
+    svc.Run({"-k", "Jobs"});
+    EXPECT_TRUE(Gone(Detached(svc, 1)));
+    const std::vector<std::string> m = svc.NewMessages();
+    ASSERT_EQ(m.size(), 2u) << ::testing::PrintToString(m);
+    EXPECT_EQ(m[0].rfind("The host of service Jobs had died: ", 0), 0u) << m[0];
+    EXPECT_EQ(m[1], "Killed service Jobs.");
+    EXPECT_EQ(svc.RunCapturing({"-s"}, out), 3);
+    EXPECT_EQ(out.out, "Jobs stopped\n");
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
 }

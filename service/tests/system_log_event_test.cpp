@@ -27,6 +27,7 @@ TEST(SystemLogEvent, EntriesAreGroupedByKindWithTheirSeverity)
         {"Killed service Demo.\n", I, 301},
         {"Failed to kill service Demo - might not be running anyway!.\n", W, 302},
         {"Service Demo did not stop in time: still stopping at check point 2 after 120000 ms\n", E, 303},
+        {"The host of service Demo had died: 3 processes it left running were ended\n", W, 304},
         {"Bounced process 3.\n", I, 401},
         {"Failed to bounce process 3.\n", E, 402},
         {"Failed to start program 'x', error code = 2, No such file or directory, working dir: ''\n", E, 501},

@@ -1,5 +1,7 @@
 #include "winapi/services/service_manager.h"
 #include "winapi/services/instance_group.h"
+#include "winapi/process/child_environment.h"
+#include "winapi/process/process_tree.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -325,4 +327,50 @@ DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::str
     const group* gr = getgrgid(gid);
     groupName = gr != nullptr ? gr->gr_name : std::to_string(gid);
     return ERROR_SUCCESS;
+}
+
+namespace {
+// The current instance, when its process is gone: what it left is its to count or end.
+bool DeadInstance(SC_HANDLE service, std::string& dir)
+{
+    if (!IsService(service))
+        return false;
+    const ServiceInstance instance = CurrentInstance(service->folder);
+    dir = instance.dir;
+    return !instance.running && !dir.empty();
+}
+
+DWORD CountLeft(const std::string& dir)
+{
+    const int grouped = InstanceGroupProcessCount(dir);
+    return grouped >= 0 ? static_cast<DWORD>(grouped)
+                        : static_cast<DWORD>(MarkedProcesses(kInstanceVariable, dir).size());
+}
+}  // namespace
+
+DWORD CountServiceProcessesLeft(SC_HANDLE service, DWORD& count)
+{
+    count = 0;
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    std::string dir;
+    if (DeadInstance(service, dir))
+        count = CountLeft(dir);
+    return ERROR_SUCCESS;
+}
+
+DWORD EndServiceProcessesLeft(SC_HANDLE service, DWORD& count)
+{
+    count = 0;
+    if (!IsService(service))
+        return ERROR_INVALID_HANDLE;
+    std::string dir;
+    if (!DeadInstance(service, dir))
+        return ERROR_SUCCESS;
+    count = CountLeft(dir);
+    if (count == 0)
+        return ERROR_SUCCESS;
+    EndInstanceGroup(dir);
+    KillMarkedProcesses(kInstanceVariable, dir);
+    return CountLeft(dir) == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

@@ -16,6 +16,19 @@ inline DWORD LetServiceAccountRead(SC_HANDLE, const std::string&, std::string& g
     group.clear();
     return ERROR_SUCCESS;
 }
+
+// The service's jobs end with its process (their last handle closes as it dies): a dead service's
+// process leaves nothing running.
+inline DWORD CountServiceProcessesLeft(SC_HANDLE, DWORD& count)
+{
+    count = 0;
+    return ERROR_SUCCESS;
+}
+inline DWORD EndServiceProcessesLeft(SC_HANDLE, DWORD& count)
+{
+    count = 0;
+    return ERROR_SUCCESS;
+}
 #else
 // The administrator's side of the service manager, without a daemon: the service database in the
 // system root, services started detached, controls delivered over each running service's socket.
@@ -75,4 +88,11 @@ DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path);
 // nothing was needed. ERROR_ACCESS_DENIED, with the file left as it was, when that group has members
 // besides the account: they would read the password too. Never follows a link at path.
 DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::string& group);
+
+// A service whose process died without stopping (killed, crashed) may have left processes running, in
+// its instance's control group (or, without one, marked with the instance): how many, while the
+// service does not run (0 while it runs, and for what the caller cannot see).
+DWORD CountServiceProcessesLeft(SC_HANDLE service, DWORD& count);
+// Ends them; count is how many there were.
+DWORD EndServiceProcessesLeft(SC_HANDLE service, DWORD& count);
 #endif
