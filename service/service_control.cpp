@@ -18,14 +18,25 @@ namespace {
 // Opens the manager and the service, runs op on the service, and closes both. False when either
 // cannot be opened; a service that is not installed, or a program not started as a service, is not
 // reported.
-bool WithService(const std::string& serviceName, const std::function<bool(SC_HANDLE)>& op)
+// Access asks for what the operation needs, no more: the service's account may stop and bounce its own
+// service, while only an administrator may start, change or remove one.
+struct Access {
+    DWORD manager;
+    DWORD service;
+};
+constexpr Access kAllAccess{SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS};
+constexpr Access kStopAccess{SC_MANAGER_CONNECT, SERVICE_STOP | SERVICE_QUERY_STATUS};
+constexpr Access kControlAccess{SC_MANAGER_CONNECT, SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_STATUS};
+
+bool WithService(const std::string& serviceName, const std::function<bool(SC_HANDLE)>& op,
+                 const Access& access = kAllAccess)
 {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, access.manager);
     if (manager == nullptr) {
         LogCallFailure("OpenSCManager", GetLastError());
         return false;
     }
-    SC_HANDLE service = OpenServiceA(manager, serviceName.c_str(), SERVICE_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceA(manager, serviceName.c_str(), access.service);
     if (service == nullptr) {
         DWORD code = GetLastError();
         if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
@@ -96,6 +107,9 @@ void InstallService(const Host& host)
         DWORD code = GetLastError();
         Log(Format("Failed to create service %s, error code = %d, %s\n", serviceName.c_str(), static_cast<int>(code),
                    SystemMessageText(code).c_str()));
+        if (code == ERROR_INVALID_SERVICE_ACCOUNT)
+            Log(Format("The account '%s' of service %s (AccountUsername) does not exist: create it, or name another\n",
+                       accountName.c_str(), serviceName.c_str()));
     }
     CloseServiceHandle(manager);
 }
@@ -217,7 +231,7 @@ bool KillService(const Host& host, const std::string& serviceName)
             return false;
         // A host that died during its stop leaves the rest of it here: "Killed" only once nothing runs.
         return EndWhatADeadHostLeft(service, serviceName);
-    });
+    }, kStopAccess);
 }
 
 bool RunService(const Host& host, const std::string& serviceName, const std::vector<std::string>& args)
@@ -232,7 +246,11 @@ bool RunService(const Host& host, const std::string& serviceName, const std::vec
         for (const std::string& a : args)
             argv.push_back(a.c_str());
         if (!StartServiceA(service, static_cast<DWORD>(argv.size()), argv.empty() ? nullptr : argv.data())) {
-            LogCallFailure("StartService", GetLastError());
+            const DWORD code = GetLastError();
+            LogCallFailure("StartService", code);
+            if (code == ERROR_SERVICE_LOGON_FAILED)
+                Log(Format("Service %s cannot run under the account '%s': there is no such user\n",
+                           serviceName.c_str(), host.settings.accountName.c_str()));
             return false;
         }
         return true;
@@ -247,5 +265,5 @@ bool BounceProcess(const std::string& serviceName, std::int32_t n)
             return false;
         }
         return SendControl(service, static_cast<DWORD>(128 + n));
-    });
+    }, kControlAccess);
 }

@@ -21,6 +21,8 @@ constexpr Rule kRules[] = {
     {Match::kWithin, " is now readable by group ", {kInfo, 105}},
     {Match::kWithin, "cannot be made readable for the account", {kWarning, 106}},
     {Match::kStart, "The account of service ", {kWarning, 106}},
+    {Match::kWithin, "(AccountUsername) does not exist", {kError, 107}},
+    {Match::kWithin, " cannot run under the account ", {kError, 207}},
     {Match::kStart, "Ran service ", {kInfo, 201}},
     {Match::kStart, "Failed to run service ", {kError, 202}},
     {Match::kStart, "The service starts no process", {kError, 203}},

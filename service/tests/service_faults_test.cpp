@@ -507,9 +507,10 @@ TEST(ServiceFaults, ALockTheAccountHoldsAfterTheHostDiedDoesNotReadAsRunning)
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
 
+    // Not running, whatever lock the account holds; the slot's process it left runs on unsupervised.
     Status s = RunStatus(svc);
-    EXPECT_EQ(s.exitCode, 3) << s.out << s.err;
-    EXPECT_EQ(s.out, "Demo stopped\n");
+    EXPECT_EQ(s.exitCode, 4) << s.out << s.err;
+    EXPECT_EQ(s.out, "Demo host-dead 1\n");
     EXPECT_EQ(svc.Run({"-r", "Demo"}), 0);
     EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING) << "a new host runs:\n" << ReadFile(svc / "ORVNTService.log");
     EXPECT_EQ(ReadFile(svc / "ORVNTService.log").find("1056"), std::string::npos);

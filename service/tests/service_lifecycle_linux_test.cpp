@@ -37,8 +37,10 @@ TEST(ServiceLifecycle, OtherUsersCannotControlRootsService)
         svc.RunAs(kNobody, args);
     Messages m = svc.NewMessages();
     ASSERT_EQ(m.size(), 6u) << ::testing::PrintToString(m);
-    for (int i : {0, 2, 4})
-        EXPECT_EQ(m[i].rfind("OpenSCManager failed, error code = 5, ", 0), 0u) << m[i];
+    // Stop and bounce ask for the service's control rights, which only root and its account have.
+    EXPECT_EQ(m[0].rfind("OpenService failed, error code = 5, ", 0), 0u) << m[0];
+    EXPECT_EQ(m[2].rfind("OpenService failed, error code = 5, ", 0), 0u) << m[2];
+    EXPECT_EQ(m[4].rfind("OpenSCManager failed, error code = 5, ", 0), 0u) << m[4];
     EXPECT_EQ(m[1], "Failed to kill service Demo - might not be running anyway!.");
     EXPECT_EQ(m[3], "Failed to bounce process 1.");
     EXPECT_EQ(m[5], "Failed to delete service Demo");
@@ -93,8 +95,13 @@ TEST(ServiceLifecycle, AServiceWhoseProcessWasKilledCanBeStartedAgain)
     EXPECT_EQ(svc.State("Crash"), SERVICE_RUNNING);
     svc.Run({"-k", "Crash"});
     EXPECT_TRUE(svc.NothingLeftRunning());
-    EXPECT_EQ(svc.NewMessages(), (Messages{"Service Crash installed", "Ran service Crash.", "Ran service Crash.",
-                                           "Killed service Crash."}));
+    const Messages m = svc.NewMessages();
+    ASSERT_EQ(m.size(), 5u) << ::testing::PrintToString(m);
+    EXPECT_EQ(m[0], "Service Crash installed");
+    EXPECT_EQ(m[1], "Ran service Crash.");
+    EXPECT_EQ(m[2].rfind("The host of service Crash had died: ", 0), 0u) << "the start says what it ended";
+    EXPECT_EQ(m[3], "Ran service Crash.");
+    EXPECT_EQ(m[4], "Killed service Crash.");
 }
 
 namespace {

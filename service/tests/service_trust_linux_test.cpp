@@ -351,3 +351,52 @@ TEST(ServiceTrust, OutputGoesNowhereAnotherUserCouldRedirectOrRead)
         EXPECT_TRUE(svc.NothingLeftRunning());
     }
 }
+
+// The account runs its own service's -s, -b and -k, as the guide says it may; another user cannot, and
+// an account that does not exist is refused at -i with its name.
+TEST(ServiceTrust, TheAccountControlsItsOwnServiceAndAnUnknownAccountIsRefused)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    {
+        ServiceFixture svc(AccountIni(account));
+        svc.Run({"-i"});
+        svc.Run({"-r", "Demo"});
+        ASSERT_EQ(svc.State("Demo"), SERVICE_RUNNING) << ReadFile(svc / "ORVNTService.log");
+        ASSERT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; }));
+        const std::string firstPid = RunStatus(svc).slots[0].pid;
+        svc.NewMessages();
+        // As the account with its own groups, as its administrator's shell would be.
+        const auto asAccount = [&](std::vector<std::string> args) {
+            return account.Run([&] {
+                const std::string exe = svc / "ORVNTService";
+                std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+                for (std::string& a : args)
+                    argv.push_back(a.data());
+                argv.push_back(nullptr);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                execv(exe.c_str(), argv.data());
+                return 127;
+            });
+        };
+        EXPECT_EQ(asAccount({"-s"}), 0) << "its status, running";
+        asAccount({"-b", "0"});
+        EXPECT_TRUE(WaitUntil([&] {
+            const Status s = RunStatus(svc);
+            return s.slots.size() == 1 && s.slots[0].pid != firstPid && s.slots[0].state == "running";
+        }));
+        asAccount({"-k", "Demo"});
+        EXPECT_EQ(svc.NewMessages(), (std::vector<std::string>{"Bounced process 0.", "Killed service Demo."}));
+        EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); }));
+        svc.Run({"-u"});
+    }
+    ServiceFixture svc("[Settings]\nServiceName=Ghost\nAccountUsername=.\\no-such-user-orvnt\nProcCount=0\n");
+    svc.Run({"-i"});
+    EXPECT_EQ(svc.NewMessages(),
+              (std::vector<std::string>{"Failed to create service Ghost, error code = 1057, The account name is invalid or does "
+                                        "not exist",
+                                        "The account '.\\no-such-user-orvnt' of service Ghost (AccountUsername) does not "
+                                        "exist: create it, or name another"}));
+    EXPECT_FALSE(FileExists(svc / "services/ghost/record"));
+}

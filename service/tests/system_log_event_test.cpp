@@ -28,6 +28,8 @@ TEST(SystemLogEvent, EntriesAreGroupedByKindWithTheirSeverity)
         {"Failed to kill service Demo - might not be running anyway!.\n", W, 302},
         {"Service Demo did not stop in time: still stopping at check point 2 after 120000 ms\n", E, 303},
         {"The host of service Demo had died: 3 processes it left running were ended\n", W, 304},
+        {"The account 'ghost' of service Demo (AccountUsername) does not exist: create it, or name another\n", E, 107},
+        {"Service Demo cannot run under the account 'ghost': there is no such user\n", E, 207},
         {"Bounced process 3.\n", I, 401},
         {"Failed to bounce process 3.\n", E, 402},
         {"Failed to start program 'x', error code = 2, No such file or directory, working dir: ''\n", E, 501},

@@ -27,6 +27,7 @@ constexpr OwnText kOwnTexts[] = {
     {ERROR_SERVICE_ALREADY_RUNNING, "The service is already running"},
     {ERROR_SERVICE_DOES_NOT_EXIST, "No service of that name is installed"},
     {ERROR_SERVICE_CANNOT_ACCEPT_CTRL, "The service cannot take controls now"},
+    {ERROR_INVALID_SERVICE_ACCOUNT, "The account name is invalid or does not exist"},
     {ERROR_SERVICE_NOT_ACTIVE, "The service is not running"},
     {ERROR_FAILED_SERVICE_CONTROLLER_CONNECT, "The program was not started by the service manager"},
     {ERROR_PROCESS_ABORTED, "The service's program ended before it connected to the service manager"},

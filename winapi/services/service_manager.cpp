@@ -93,6 +93,10 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char*
     std::string name = serviceName ? serviceName : "";
     if (!ValidServiceName(name))
         return Fail<SC_HANDLE>(ERROR_INVALID_NAME, nullptr);
+    // As Windows checks a service's account when the service is made: one that names no user is refused.
+    const std::string account = serviceStartName ? serviceStartName : "";
+    if (NamesAUser(account) && getpwnam(AccountUserName(account).c_str()) == nullptr)
+        return Fail<SC_HANDLE>(ERROR_INVALID_SERVICE_ACCOUNT, nullptr);
     std::string folder = ServiceFolder(name);
     if (Installed(folder) && !RemovedIfDeletedAndStopped(folder))
         return Fail<SC_HANDLE>(MarkedForDeletion(folder) ? ERROR_SERVICE_MARKED_FOR_DELETE : ERROR_SERVICE_EXISTS,
@@ -110,7 +114,33 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char*
     return new ServiceHandle{false, name, folder};
 }
 
-SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD)
+namespace {
+// Whether the caller may have a handle with these rights: queries for whoever can read the database;
+// controls (stop, pause, a service's own codes) for the service's account too, as Windows gives a
+// service's account the rights its service's security lets it have; everything else for the
+// database's writer (root) alone.
+// The account is told by the record where the caller can read it (root), and otherwise by the owner of
+// the service's current instance folder, which root's start hands to the account and nobody else.
+bool MayOpen(const std::string& folder, const ServiceRecord& record, DWORD access)
+{
+    constexpr DWORD kQueries = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS | READ_CONTROL;
+    constexpr DWORD kControls = SERVICE_STOP | SERVICE_PAUSE_CONTINUE | SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL;
+    if ((access & ~kQueries) == 0 || CheckChangeRights() == ERROR_SUCCESS)
+        return true;
+    if ((access & ~(kQueries | kControls)) != 0 || geteuid() == 0)
+        return false;
+    if (NamesAUser(record.account)) {
+        const passwd* pw = getpwnam(AccountUserName(record.account).c_str());
+        return pw != nullptr && pw->pw_uid == geteuid();
+    }
+    const ServiceInstance instance = CurrentInstance(folder);
+    struct stat st {};
+    return !instance.dir.empty() && lstat(instance.dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == geteuid();
+}
+}  // namespace
+
+SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD desiredAccess)
 {
     if (!IsManager(manager))
         return Fail<SC_HANDLE>(ERROR_INVALID_HANDLE, nullptr);
@@ -122,6 +152,8 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD)
         return Fail<SC_HANDLE>(ERROR_SERVICE_DOES_NOT_EXIST, nullptr);
     ServiceRecord record;
     ReadServiceRecord(folder, record);
+    if (!MayOpen(folder, record, desiredAccess))
+        return Fail<SC_HANDLE>(ERROR_ACCESS_DENIED, nullptr);
     return new ServiceHandle{false, record.name.empty() ? name : record.name, folder};
 }
 
