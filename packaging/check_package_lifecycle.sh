@@ -15,9 +15,12 @@ dpkg-query -W -f='${Status}' orvandis 2>/dev/null | grep -q "installed" && skip 
 dir=/opt/orvandis
 other=$(mktemp -d /tmp/orvnt-other-copy-XXXXXX)
 state=$(mktemp /tmp/orvnt-logrotate-state-XXXXXX)
-# The second service's account: a user of its own, with a group of its own, made for this check.
+# The second service's account: a user made for this check, whose group has another member too (who
+# must not read the INI file, which may hold the password).
 acct=orvntpkg$$
+mate=orvntpkgm$$
 useradd --system --user-group --no-create-home --shell /usr/sbin/nologin "$acct" || fail "useradd failed"
+useradd --system --no-create-home --shell /usr/sbin/nologin -g "$acct" "$mate" || fail "useradd failed"
 cleanup() {
   local status=$?
   [ -x "$other/ORVNTService" ] && (cd "$other" && ./ORVNTService -k OtherCopy && ./ORVNTService -u) >/dev/null 2>&1 || true
@@ -27,6 +30,7 @@ cleanup() {
   pkill -f "^sleep 6[0-9][0-9]$" 2>/dev/null || true
   rm -rf "$other" "$state" /var/lib/orvnt /opt/orvandis
   pkill -KILL -u "$acct" 2>/dev/null || true
+  userdel "$mate" 2>/dev/null || true
   userdel "$acct" 2>/dev/null || true
   exit "$status"
 }
@@ -50,19 +54,33 @@ started() {
 ini "$dir/ORVNTService.ini" PkgOne 601
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgOne)
 started 601
-# The installed INI file stays root's, mode 0600: -i opens it to the account's own group, and says so.
+# The installed INI file stays root's, mode 0600: -i lets the account alone read it (an entry of its
+# access list; its group's other member still cannot), and says so.
 ini "$dir/ORVNTService.ini" PkgTwo 602 "$acct"
 [ "$(stat -c %a:%U:%G "$dir/ORVNTService.ini")" = 600:root:root ] || fail "the rewritten INI file is not 0600 root's"
 (cd "$dir" && ./ORVNTService -i && ./ORVNTService -r PkgTwo)
-[ "$(stat -c %a:%U:%G "$dir/ORVNTService.ini")" = "640:root:$acct" ] ||
+[ "$(stat -c %U:%G "$dir/ORVNTService.ini")" = "root:root" ] ||
   fail "-i left the INI file $(stat -c %a:%U:%G "$dir/ORVNTService.ini") for the account"
-grep -q "is now readable by group $acct, for the account of service PkgTwo" "$dir/ORVNTService.log" ||
+grep -q "is now readable by user $acct, for the account of service PkgTwo" "$dir/ORVNTService.log" ||
   fail "no entry says that the INI file was opened to the account"
+runuser -u "$acct" -- cat "$dir/ORVNTService.ini" >/dev/null || fail "the account cannot read its INI file"
+runuser -u "$mate" -- cat "$dir/ORVNTService.ini" >/dev/null 2>&1 && fail "the account's group's other member reads the INI file"
 started 602
 [ "$(ps -o user= -p "$(pgrep -f '^sleep 602$')")" = "$acct" ] || fail "the service's process is not the account's"
 status=$(cd "$dir" && ORVNT_ROOT=/var/lib/orvnt runuser -u "$acct" -- ./ORVNTService -s PkgTwo) ||
   fail "-s from the account failed: $status"
 case "$status" in "PkgTwo running"*) ;; *) fail "-s from the account says: $status" ;; esac
+# The account bounces and stops its own service.
+first=$(pgrep -f '^sleep 602$')
+(cd "$dir" && ORVNT_ROOT=/var/lib/orvnt runuser -u "$acct" -- ./ORVNTService -b 0)
+grep -q "Bounced process 0." "$dir/ORVNTService.log" || fail "-b from the account failed: $(tail -3 "$dir/ORVNTService.log")"
+started 602
+[ "$(pgrep -f '^sleep 602$')" != "$first" ] || fail "-b from the account did not restart the slot"
+(cd "$dir" && ORVNT_ROOT=/var/lib/orvnt runuser -u "$acct" -- ./ORVNTService -k PkgTwo)
+grep -q "Killed service PkgTwo." "$dir/ORVNTService.log" || fail "-k from the account failed: $(tail -3 "$dir/ORVNTService.log")"
+[ "$(running 602)" = 0 ] || fail "-k from the account left the slot running"
+(cd "$dir" && ./ORVNTService -r PkgTwo)
+started 602
 cp "$dir/ORVNTService" "$other/"
 ini "$other/ORVNTService.ini" OtherCopy 603
 (cd "$other" && ./ORVNTService -i && ./ORVNTService -r OtherCopy)

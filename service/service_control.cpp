@@ -57,11 +57,12 @@ void LetAccountReadSettings(SC_HANDLE service, const std::string& serviceName, c
     std::string group;
     const DWORD rc = LetServiceAccountRead(service, ini, group);
     if (rc == ERROR_SUCCESS && !group.empty())
-        Log(Format("The INI file '%s' is now readable by group %s, for the account of service %s\n", ini.c_str(),
+        Log(Format("The INI file '%s' is now readable by %s, for the account of service %s\n", ini.c_str(),
                    group.c_str(), serviceName.c_str()));
     else if (rc == ERROR_ACCESS_DENIED)
-        Log(Format("The account of service %s cannot read the INI file '%s': its group has other members, so the "
-                   "file is left as it is. Let the account alone read it.\n",
+        Log(Format("The account of service %s cannot read the INI file '%s': the file system keeps no access lists "
+                   "and the account's group has other members, so the file is left as it is. Let the account alone "
+                   "read it.\n",
                    serviceName.c_str(), ini.c_str()));
     else if (rc != ERROR_SUCCESS)
         Log(Format("The INI file '%s' cannot be made readable for the account of service %s, error code = %d, %s\n",

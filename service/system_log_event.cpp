@@ -18,7 +18,7 @@ constexpr Rule kRules[] = {
     {Match::kStart, "Service ", {kInfo, 101}},  // "Service X installed", "... removed": told apart below
     {Match::kStart, "Failed to create service ", {kError, 102}},
     {Match::kStart, "Failed to delete service ", {kError, 104}},
-    {Match::kWithin, " is now readable by group ", {kInfo, 105}},
+    {Match::kWithin, " is now readable by ", {kInfo, 105}},
     {Match::kWithin, "cannot be made readable for the account", {kWarning, 106}},
     {Match::kStart, "The account of service ", {kWarning, 106}},
     {Match::kWithin, "(AccountUsername) does not exist", {kError, 107}},

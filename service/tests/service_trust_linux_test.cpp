@@ -24,6 +24,7 @@
 #include "support/scoped_user.h"
 #include "support/service_fixture.h"
 #include "support/status_output.h"
+#include "support/temp_dir.h"
 #include "support/wait_until.h"
 #include "winapi/services/service_types.h"
 
@@ -266,19 +267,84 @@ TEST(ServiceTrust, RootsControlsReachOnlyTheServiceAndNeverWaitForever)
 
 // The package installs the INI file root's and private (it may hold the password): the account's
 // service must still read it, or say why it cannot.
+namespace {
+// A file system without access lists (ramfs), mounted for one test and unmounted after.
+class NoAclFileSystem {
+public:
+    NoAclFileSystem()
+    {
+        char pattern[] = "/tmp/orvnt-ramfs-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+            return;
+        m_at = pattern;
+        m_mounted = std::system(("mount -t ramfs -o mode=0755 ramfs '" + m_at + "' 2>/dev/null").c_str()) == 0;
+    }
+    ~NoAclFileSystem()
+    {
+        if (m_mounted)
+            (void)!std::system(("umount -l '" + m_at + "'").c_str());
+        if (!m_at.empty())
+            rmdir(m_at.c_str());
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_at; }
+
+private:
+    std::string m_at;
+    bool m_mounted = false;
+};
+
+bool ReadableBy(const ScopedUser& user, const std::string& path)
+{
+    return user.Run([&] { return open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1; }) == 0;
+}
+}  // namespace
+
 TEST(ServiceTrust, AServiceUnderAnAccountReadsItsPrivateIniOrSaysWhyNot)
 {
     ScopedUser account;
     SKIP_UNLESS_ROOT_WITH(account);
+    ScopedUser other(account.Name());  // shares the account's group
+    ASSERT_TRUE(other.Valid());
     {
+        // Where the file system keeps access lists, the account alone gets to read the file, even though
+        // its group has another member.
         ServiceFixture svc(AccountIni(account));
         chmod((svc / "ORVNTService.ini").c_str(), 0600);
         svc.Run({"-i"});
         struct stat st {};
         ASSERT_EQ(stat((svc / "ORVNTService.ini").c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, 0u);
+        EXPECT_TRUE(LogHas(svc, "is now readable by user " + account.Name() + ", for the account of service Demo"))
+            << ReadFile(svc / "ORVNTService.log");
+        EXPECT_TRUE(ReadableBy(account, svc / "ORVNTService.ini"));
+        EXPECT_FALSE(ReadableBy(other, svc / "ORVNTService.ini"));
+        svc.Run({"-n"});  // a rewrite keeps the account's entry
+        EXPECT_TRUE(ReadableBy(account, svc / "ORVNTService.ini"));
+        EXPECT_FALSE(ReadableBy(other, svc / "ORVNTService.ini"));
+        svc.Run({"-r", "Demo"});
+        EXPECT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; })) << ReadFile(svc / "ORVNTService.log");
+        svc.Run({"-k", "Demo"});
+        svc.Run({"-u"});
+        EXPECT_TRUE(svc.NothingLeftRunning());
+    }
+    NoAclFileSystem noAcl;
+    if (!noAcl.Mounted())
+        GTEST_SKIP() << "no ramfs can be mounted here for the file system without access lists";
+    ScopedEnv tmp("TMPDIR", noAcl.Path());
+    ScopedUser alone;
+    ASSERT_TRUE(alone.Valid());
+    {
+        // Without access lists, the account's own group: only where the group is the account's alone.
+        ServiceFixture svc(AccountIni(alone));
+        chmod((svc / "ORVNTService.ini").c_str(), 0600);
+        svc.Run({"-i"});
+        struct stat st {};
+        ASSERT_EQ(stat((svc / "ORVNTService.ini").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0640u);
-        EXPECT_EQ(st.st_gid, account.Gid());
-        EXPECT_TRUE(LogHas(svc, "is now readable by group " + account.Name() + ", for the account of service Demo"));
+        EXPECT_EQ(st.st_gid, alone.Gid());
+        EXPECT_TRUE(LogHas(svc, "is now readable by group " + alone.Name() + ", for the account of service Demo"))
+            << ReadFile(svc / "ORVNTService.log");
         svc.Run({"-r", "Demo"});
         EXPECT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; })) << ReadFile(svc / "ORVNTService.log");
         svc.Run({"-k", "Demo"});
@@ -286,8 +352,6 @@ TEST(ServiceTrust, AServiceUnderAnAccountReadsItsPrivateIniOrSaysWhyNot)
         EXPECT_TRUE(svc.NothingLeftRunning());
     }
     // A group shared with another user: the file stays private, and both -i and the service say so.
-    ScopedUser other(account.Name());
-    ASSERT_TRUE(other.Valid());
     ServiceFixture svc(AccountIni(account));
     chmod((svc / "ORVNTService.ini").c_str(), 0600);
     svc.Run({"-i"});

@@ -1,4 +1,5 @@
 #include "winapi/files/file_io.h"
+#include "winapi/files/user_read_access.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -154,6 +155,9 @@ DWORD ReplaceOpenedFile(int fd, const struct stat& info, const std::string& cont
         rc = LastErrno();
     if (rc == ERROR_SUCCESS && fchmod(out.Get(), info.st_mode & 0777) != 0)
         rc = LastErrno();
+    // And whoever else an access list lets read it (the service's account) still may.
+    if (rc == ERROR_SUCCESS && geteuid() == 0)
+        rc = CopyAccessList(fd, out.Get());
     if (rc == ERROR_SUCCESS && fsync(out.Get()) != 0)
         rc = LastErrno();
     if (rc == ERROR_SUCCESS && close(out.Release()) != 0)

@@ -15,6 +15,7 @@
 
 #include "winapi/errors/errors.h"
 #include "winapi/files/file_io.h"
+#include "winapi/files/user_read_access.h"
 #include "winapi/services/service_control_channel.h"
 #include "winapi/services/service_database.h"
 #include "winapi/services/service_start_detached.h"
@@ -351,13 +352,22 @@ DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::str
     const bool readable = st.st_uid == uid || (st.st_mode & S_IROTH) || (st.st_gid == gid && (st.st_mode & S_IRGRP));
     if (readable || st.st_uid != 0)
         return ERROR_SUCCESS;  // nothing needed, or not root's file to change
+    // The account alone, by an entry of the file's access list; else its group, where the group is the
+    // account's own.
+    const DWORD granted = GrantUserRead(fd.Get(), st, uid);
+    if (granted == ERROR_SUCCESS) {
+        groupName = "user " + user;
+        return ERROR_SUCCESS;
+    }
+    if (granted != ERROR_NOT_SUPPORTED)
+        return granted;
     if (!GroupOfUserAlone(gid, user))
         return ERROR_ACCESS_DENIED;
     const mode_t mode = (st.st_mode & 0777 & ~static_cast<mode_t>(S_IWGRP)) | S_IRGRP;
     if (fchown(fd.Get(), static_cast<uid_t>(-1), gid) != 0 || fchmod(fd.Get(), mode) != 0)
         return WinErrorFromErrno(errno);
     const group* gr = getgrgid(gid);
-    groupName = gr != nullptr ? gr->gr_name : std::to_string(gid);
+    groupName = "group " + (gr != nullptr ? std::string(gr->gr_name) : std::to_string(gid));
     return ERROR_SUCCESS;
 }
 

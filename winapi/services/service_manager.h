@@ -83,10 +83,11 @@ DWORD ReadServicePublication(SC_HANDLE service, const char* name, std::string& c
 DWORD GiveFileToServiceAccount(SC_HANDLE service, const std::string& path);
 
 // Root setting up a service that runs under an account of its own: root's file at path (the settings,
-// which may hold the account's password) becomes readable by the account's own group, and by no one
-// else who could not read it already. group is the group's name when the file was changed, empty when
-// nothing was needed. ERROR_ACCESS_DENIED, with the file left as it was, when that group has members
-// besides the account: they would read the password too. Never follows a link at path.
+// which may hold the account's password) becomes readable by the account alone, by an entry of its
+// access list (POSIX ACL); where the file system keeps none, by the account's own group. group says
+// who ("user NAME" or "group NAME") when the file was changed, empty when nothing was needed.
+// ERROR_ACCESS_DENIED, with the file left as it was, when only the group route is left and that group
+// has members besides the account: they would read the password too. Never follows a link at path.
 DWORD LetServiceAccountRead(SC_HANDLE service, const std::string& path, std::string& group);
 
 // A service whose process died without stopping (killed, crashed) may have left processes running, in
