@@ -24,6 +24,17 @@ grep -qx "Icon=orvandis-viewer" "$root$desktop" || fail "$desktop names another 
 grep -q "^$prefix/ORVNTService.log {" "$root$logrotate" || fail "$logrotate rotates another file"
 grep -q "ExecStart=$prefix/ORVNTService -r ORVNTService" "$root$prefix/share/doc/orvandis/examples/orvandis.service" ||
   fail "the systemd unit starts another program"
+# systemd supervises the host itself and hands it the unit's control group.
+for key in Type=forking PIDFile=/var/lib/orvnt/services/orvntservice/host.pid Restart=on-failure Delegate=yes; do
+  grep -qx "$key" "$root$prefix/share/doc/orvandis/examples/orvandis.service" || fail "the systemd unit lacks $key"
+done
+if command -v systemd-analyze >/dev/null; then
+  unit=$(mktemp -d)/orvandis.service
+  sed "s|$prefix/ORVNTService|$root$prefix/ORVNTService|" "$root$prefix/share/doc/orvandis/examples/orvandis.service" > "$unit"
+  out=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $out"
+  [ -z "$out" ] || fail "systemd-analyze verify: $out"
+  rm -rf "$(dirname "$unit")"
+fi
 
 # The sample INI file works with the logging switch: -l rewrites the engine's line, -n takes it back.
 work=$(mktemp -d)

@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -147,4 +151,42 @@ TEST(ServiceJobs, ADeadHostsProcessesAreToldOfAndEnded)
     EXPECT_EQ(out.out, "Jobs stopped\n");
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+// Under a unit that delegates its group (systemd's Delegate=yes marks it), the instance and its jobs go
+// below the unit's group, the pid file names the host for PIDFile=, and a stop leaves the group empty.
+TEST(ServiceJobs, UnderADelegatedUnitEverythingStaysInTheUnitsGroup)
+{
+    SKIP_UNLESS_GROUPS();
+    const std::string unit = ControlGroupMount() + "/orvnt-test-unit-" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(unit.c_str(), 0755), 0);
+    ASSERT_EQ(setxattr(unit.c_str(), "trusted.delegate", "1", 1, 0), 0);
+    ServiceFixture svc(DetachingIni());
+    mkdir((svc / "out").c_str(), 0700);
+    svc.Run({"-i"});
+    const pid_t start = fork();
+    if (start == 0) {
+        std::ofstream(unit + "/cgroup.procs") << "0";  // as systemd runs ExecStart
+        const std::string exe = svc / "ORVNTService";
+        execl(exe.c_str(), exe.c_str(), "-r", "Jobs", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(start, &status, 0), start);
+    ASSERT_TRUE(WaitUntil([&] { return Detached(svc, 0) > 0; })) << ReadFile(svc / "ORVNTService.log");
+    pid_t host = 0;
+    std::ifstream(svc / "services/jobs/host.pid") >> host;
+    EXPECT_EQ(host, ServiceHostPid());
+    const std::string relative = unit.substr(ControlGroupMount().size());
+    EXPECT_NE(("\n" + ReadFile("/proc/" + std::to_string(host) + "/cgroup")).find("\n0::" + relative + "/orvnt.services/run-"),
+              std::string::npos)
+        << ReadFile("/proc/" + std::to_string(host) + "/cgroup");
+    const std::vector<pid_t> inUnit = ControlGroupProcesses(unit);
+    EXPECT_NE(std::find(inUnit.begin(), inUnit.end(), Detached(svc, 0)), inUnit.end()) << "what the slot detached too";
+
+    svc.Run({"-k", "Jobs"});
+    EXPECT_TRUE(WaitUntil([&] { return ControlGroupProcesses(unit).empty(); })) << "nothing left in the unit's group";
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+    RemoveControlGroup(unit);
 }

@@ -1,6 +1,7 @@
 #include "winapi/services/instance_group.h"
 
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,12 +43,34 @@ DWORD Delegate(const std::string& group, uid_t uid, gid_t gid)
 
 std::string InstanceHostGroup(const std::string& group) { return group + "/host"; }
 
+namespace {
+// Whether the starter's own group was delegated to it by systemd (Delegate=yes marks the group with
+// this attribute): the unit then holds the instance, so that systemd sees the service's processes as
+// its own and ends them with it.
+bool DelegatedToUs(const std::string& group)
+{
+    for (const char* name : {"trusted.delegate", "user.delegate"}) {
+        char value[8] = {};
+        const ssize_t n = getxattr(group.c_str(), name, value, sizeof value - 1);
+        if (n > 0 && value[0] == '1')
+            return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::string InstanceGroupBase()
+{
+    const std::string own = OwnControlGroup();
+    return (!own.empty() && DelegatedToUs(own) ? own : ControlGroupMount()) + "/orvnt.services";
+}
+
 DWORD CreateInstanceGroup(const std::string& instanceDir, bool delegate, uid_t uid, gid_t gid, std::string& group)
 {
     group.clear();
     if (!ControlGroupsUsable())
         return ERROR_SUCCESS;
-    const std::string base = ControlGroupMount() + "/orvnt.services";
+    const std::string base = InstanceGroupBase();
     const std::string path = base + "/" + instanceDir.substr(instanceDir.rfind('/') + 1);
     for (const std::string& folder : {base, path, InstanceHostGroup(path)})
         if (DWORD rc = MakeControlGroup(folder))

@@ -17,6 +17,11 @@
 // (run-<id>.job, the starter's). group is empty, and 0 returned, where no control group can be made.
 DWORD CreateInstanceGroup(const std::string& instanceDir, bool delegate, uid_t uid, gid_t gid, std::string& group);
 
+// Where the starter makes instance groups: below its own group when systemd delegated that to it (a
+// unit with Delegate=yes), else at the hierarchy's top, so that a start from a login session's shell
+// does not end with the session. "orvnt.services" in either.
+std::string InstanceGroupBase();
+
 // The host leaf a service's process enters.
 std::string InstanceHostGroup(const std::string& group);
 

@@ -4,6 +4,7 @@
 //   record         the registration, "key=value" lines; never a password
 //   deleted        present once the service is marked for deletion
 //   start.lock     held while the service is being started
+//   host.pid       the pid of the newest instance's service process alone, for systemd's PIDFile=
 //   current        the name of the newest instance folder; the starter's (root's), readable by the
 //                  service's account, so that the account cannot change what root's commands act on
 //   run-<id>.alive the instance's liveness lock, the starter's alone: its lock is held by the service's

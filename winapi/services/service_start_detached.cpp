@@ -279,8 +279,11 @@ DWORD StartServiceDetached(const std::string& folder, DWORD numArgs, const char*
     if (DWORD rc = ReadReports(reportRead.Get(), servicePid))
         return rc;
     // From here on the process itself says whether the instance runs, not a lock it could lose.
-    if (servicePid > 0)
+    if (servicePid > 0) {
         RecordInstanceProcess(dir, servicePid);
+        // The pid alone, for a service manager above this one (systemd's PIDFile=).
+        ReplaceFileContent(folder + "/host.pid", std::to_string(servicePid) + "\n", false);
+    }
     DWORD rc = WaitUntilServing(readyRead.Get());
     if (rc == ERROR_SERVICE_REQUEST_TIMEOUT && servicePid > 0)
         kill(-servicePid, SIGKILL);  // its own session and group: it never connected, so end it
