@@ -56,8 +56,13 @@ struct SlotLaunch {
 // With slot n's lock held: everything before the process is created. False when it is not to be (a stop
 // has begun, or the slot's old process has not ended: logged).
 #if defined(_WIN32)
-// Windows puts the process into its job once it is created (RecordLaunch).
-void StartInJob(SlotLaunch&) {}
+// The process is created suspended and put into its job before its first instruction (RecordLaunch):
+// nothing it starts is ever outside.
+void StartInJob(SlotLaunch& launch)
+{
+    if (launch.job != nullptr)
+        launch.flags |= CREATE_SUSPENDED;
+}
 #else
 // The process is in its job before its program runs: nothing it starts is ever outside.
 void StartInJob(SlotLaunch& launch)
@@ -170,8 +175,12 @@ bool RecordLaunch(Host& host, SlotLaunch& launch, BOOL created, PROCESS_INFORMAT
     launch.output->Started();
     launch.output.reset();
 #if defined(_WIN32)
-    if (launch.job != nullptr && !AssignProcessToJobObject(launch.job, started.hProcess))
-        LogCallFailure("AssignProcessToJobObject", GetLastError());
+    if (launch.job != nullptr) {
+        if (!AssignProcessToJobObject(launch.job, started.hProcess))
+            LogCallFailure("AssignProcessToJobObject", GetLastError());
+        if (ResumeThread(started.hThread) == static_cast<DWORD>(-1))
+            LogCallFailure("ResumeThread", GetLastError());
+    }
 #endif
     if (started.hThread != nullptr)
         CloseHandle(started.hThread);  // the thread id is all the quit request needs

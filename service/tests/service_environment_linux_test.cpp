@@ -145,6 +145,29 @@ TEST(ServiceEnvironment, AnAccountsServiceGetsTheAccountsHomeAndTheSystemsRoot)
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
 
+// The engine's App Paths entry is the system's, whoever the service runs as: an account's service finds
+// the engine that root registered.
+TEST(ServiceEnvironment, AnAccountsServiceFindsTheEngineThroughTheSystemsAppPaths)
+{
+    ScopedUser account;
+    if (!account.Valid())
+        GTEST_SKIP() << "needs root to make a user and run a service under it";
+    ScopedEnv callersHome("HOME", "/root");
+    ServiceFixture svc("[Settings]\nServiceName=Env\nProcCount=1\nCheckProcess=0\nAccountUsername=" +
+                       account.Name() + "\n[Process0]\nCommandLine=REGISTRY\nWorkingDir=REGISTRY\nPauseStart=0\nPauseEnd=0\n");
+    svc.InstallEngine();
+    WriteFile(svc / "events", "");
+    chmod((svc / "events").c_str(), 0666);  // where the stand-in engine, as the account, notes its start
+    svc.Run({"-i"});
+    svc.Run({"-r", "Env"});
+    EXPECT_TRUE(svc.WaitForStarts(1)) << ReadFile(svc / "ORVNTService.log");
+    EXPECT_EQ(ReadFile(svc / "ORVNTService.log").find("Failed to start program"), std::string::npos)
+        << ReadFile(svc / "ORVNTService.log");
+    svc.Run({"-k", "Env"});
+    svc.Run({"-u"});
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
 TEST(SlotEnvironment, ParsesEntriesAndRefusesWhatItWouldHaveToGuess)
 {
     struct Case {
