@@ -46,8 +46,10 @@ public:
     // A control group at path, or (path empty) a job of processes marked with its name.
     JobObject(std::string name, std::string path) : m_path(std::move(path)), m_marker(std::move(name))
     {
-        if (!m_path.empty())
+        if (!m_path.empty()) {
             m_entry.Reset(open((m_path + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC));
+            m_group.Reset(open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        }
     }
     ~JobObject() override
     {
@@ -56,9 +58,10 @@ public:
         if (!m_path.empty())
             RemoveControlGroup(m_path);  // fails, harmlessly, while processes remain in it
     }
-    bool Valid() const { return m_path.empty() || m_entry.Valid(); }
+    bool Valid() const { return m_path.empty() || (m_entry.Valid() && m_group.Valid()); }
 
     int EntryDescriptor() const override { return m_entry.Valid() ? m_entry.Get() : -1; }
+    int GroupDescriptor() const override { return m_group.Valid() ? m_group.Get() : -1; }
     std::string EnvironmentEntry() const override
     {
         return m_path.empty() ? std::string(kJobVariable) + "=" + m_marker : std::string();
@@ -112,6 +115,7 @@ private:
     std::string m_path;
     std::string m_marker;
     UniqueFd m_entry;
+    UniqueFd m_group;
     std::atomic<DWORD> m_total{0};
     std::atomic<bool> m_killOnClose{false};
 };

@@ -12,6 +12,9 @@ public:
     // A descriptor open for writing on the control group's cgroup.procs, into which the child writes
     // "0" to move itself before its exec; -1 when the container is not a control group.
     virtual int EntryDescriptor() const = 0;
+    // The control group's folder, opened, for a child created straight into it (clone3's
+    // CLONE_INTO_CGROUP, which costs less than the child moving itself); -1 when not a control group.
+    virtual int GroupDescriptor() const = 0;
     // "NAME=value" the child's environment carries, so that its descendants can be found; may be empty.
     virtual std::string EnvironmentEntry() const = 0;
     // The process is in it now (pid already moved by its child), or must be put into it (moved false:

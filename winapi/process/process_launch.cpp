@@ -344,7 +344,7 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void*,
     // One set-up of the child for every start where the system allows it: its wait for the program is
     // bounded, and it enters its job before its program runs.
     if (ChildrenCanLoadTogether()) {
-        ProcessStarts one;
+        ProcessStarts one{ProcessStarts::OneStart{}};
         const std::size_t start = one.Start(applicationName, const_cast<char*>(commandLine), inheritHandles,
                                             creationFlags, environment, currentDirectory, startupInfo);
         return one.Finish(start, info);

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -110,6 +111,44 @@ ORVNT_UNINSTRUMENTED int LoadProgram(void* raw)
     return 127;
 }
 
+#if defined(__x86_64__)
+// clone3's arguments, as the kernel takes them (the size that has the cgroup field).
+struct CloneArgs {
+    std::uint64_t flags, pidfd, childTid, parentTid, exitSignal, stack, stackSize, tls, setTid, setTidSize, cgroup;
+};
+constexpr std::uint64_t kCloneIntoCgroup = 0x200000000ULL;
+constexpr long kClone3 = 435;
+
+// clone3 for a child that runs fn(arg) on the stack the arguments give and then ends: the child leaves
+// the call on that stack, so it must go straight into fn, which the C library's clone does for clone but
+// not for clone3. The parent gets the child's pid, or a negative errno.
+ORVNT_UNINSTRUMENTED long RawClone3(CloneArgs* args, int (*fn)(void*), void* arg)
+{
+    long result;
+    register long function __asm__("r12") = reinterpret_cast<long>(fn);
+    register long argument __asm__("r13") = reinterpret_cast<long>(arg);
+    __asm__ volatile("syscall\n\t"
+                     "test %%rax, %%rax\n\t"
+                     "jnz 1f\n\t"
+                     "xor %%ebp, %%ebp\n\t"
+                     "mov %%r13, %%rdi\n\t"
+                     "call *%%r12\n\t"
+                     "mov %%eax, %%edi\n\t"
+                     "mov $231, %%eax\n\t"  // exit_group
+                     "syscall\n\t"
+                     "hlt\n\t"
+                     "1:\n\t"
+                     : "=a"(result)
+                     : "a"(kClone3), "D"(args), "S"(sizeof(CloneArgs)), "r"(function), "r"(argument)
+                     : "rcx", "r11", "memory");
+    return result;
+}
+#endif
+
+// Whether clone3 can create a child straight into a control group here (Linux 5.7); learnt at the
+// first try, false for good after a refusal that says the kernel lacks it.
+std::atomic<bool> g_intoGroupRefused{false};
+
 // Every signal blocked on this thread, the C library's own included, while a child that shares its
 // memory is made.
 class AllSignalsBlocked {
@@ -201,6 +240,8 @@ struct ProcessStarts::Pending {
 
 ProcessStarts::ProcessStarts() = default;
 
+ProcessStarts::ProcessStarts(OneStart) : m_waitInClone(geteuid() == 0) {}
+
 ProcessStarts::~ProcessStarts()
 {
     for (const auto& start : m_starts) {
@@ -276,10 +317,38 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     BecomeChildSubreaper();
     std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
     int pidfd = -1;
-    pid_t pid;
+    pid_t pid = -1;
+    const unsigned long vfork = m_waitInClone ? CLONE_VFORK : 0;
     {
         AllSignalsBlocked blocked;
-        pid = clone(LoadProgram, stackTop, CLONE_VM | CLONE_PIDFD | SIGCHLD, &plan, &pidfd);
+#if defined(__x86_64__)
+        const int group = request.container != nullptr ? request.container->GroupDescriptor() : -1;
+        if (group >= 0 && !g_intoGroupRefused.load()) {
+            // Created in its group: it has nothing to move, and is never outside.
+            CloneArgs args{};
+            args.flags = CLONE_VM | CLONE_PIDFD | vfork | kCloneIntoCgroup;
+            args.pidfd = reinterpret_cast<std::uint64_t>(&pidfd);
+            args.exitSignal = SIGCHLD;
+            args.stack = reinterpret_cast<std::uint64_t>(start.stack.get());
+            args.stackSize = reinterpret_cast<std::uint64_t>(stackTop) - args.stack;
+            args.cgroup = static_cast<std::uint64_t>(group);
+            const int saved = plan.enterGroup;
+            plan.enterGroup = -1;
+            const long rc = RawClone3(&args, LoadProgram, &plan);
+            if (rc > 0) {
+                pid = static_cast<pid_t>(rc);
+            } else {
+                plan.enterGroup = saved;
+                if (rc == -ENOSYS || rc == -EINVAL || rc == -E2BIG || rc == -EOPNOTSUPP)
+                    g_intoGroupRefused = true;  // the child moves itself, below
+                else
+                    errno = static_cast<int>(-rc);
+            }
+        }
+#endif
+        if (pid < 0)
+            pid = clone(LoadProgram, stackTop, CLONE_VM | CLONE_PIDFD | static_cast<int>(vfork) | SIGCHLD, &plan,
+                        &pidfd);
     }
     if (pid < 0) {
         start.failure = WinErrorFromErrno(errno);
@@ -294,7 +363,7 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
         return number;
     }
     if (request.container != nullptr)
-        request.container->Entered(pid, plan.enterGroup >= 0);
+        request.container->Entered(pid, plan.enterGroup >= 0 || request.container->GroupDescriptor() >= 0);
     return number;
 }
 

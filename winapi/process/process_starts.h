@@ -11,6 +11,13 @@
 class ProcessStarts {
 public:
     ProcessStarts();
+#if !defined(_WIN32)
+    // One start waited for at once (CreateProcessA): a caller that is root waits inside the clone, as
+    // posix_spawn does, which is faster for one start; nobody less than root can stop a child of root's
+    // before its program. Anyone else's child is waited for within the bound, as in a run.
+    struct OneStart {};
+    explicit ProcessStarts(OneStart);
+#endif
     // Waits for every start that was not finished and ends its process: nothing would refer to it.
     ~ProcessStarts();
     ProcessStarts(const ProcessStarts&) = delete;
@@ -26,4 +33,5 @@ public:
 private:
     struct Pending;
     std::vector<std::unique_ptr<Pending>> m_starts;
+    bool m_waitInClone = false;
 };

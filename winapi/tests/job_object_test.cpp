@@ -16,6 +16,7 @@
 #include "winapi/jobs/control_group.h"
 #include "winapi/jobs/job_object.h"
 #include "winapi/process/process.h"
+#include "winapi/process/process_starts.h"
 #include "winapi/process/process_tree.h"
 #include "winapi/process/start_request.h"
 
@@ -26,7 +27,9 @@ struct StartedInJob {
     PROCESS_INFORMATION info{};
 };
 
-StartedInJob StartInJob(HANDLE job, const std::string& commandLine)
+// asARun: as one start of a run (ProcessStarts), which waits for the program within its bound whoever
+// starts it; else by CreateProcessA.
+StartedInJob StartInJob(HANDLE job, const std::string& commandLine, bool asARun = false)
 {
     std::size_t size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -42,8 +45,15 @@ StartedInJob StartInJob(HANDLE job, const std::string& commandLine)
     std::vector<char> line(commandLine.begin(), commandLine.end());
     line.push_back('\0');
     StartedInJob s;
-    s.created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, 0, EXTENDED_STARTUPINFO_PRESENT, nullptr,
-                               nullptr, &startup.StartupInfo, &s.info);
+    if (asARun) {
+        ProcessStarts starts;
+        const std::size_t n = starts.Start(nullptr, line.data(), 0, EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                                           &startup.StartupInfo);
+        s.created = starts.Finish(n, &s.info);
+    } else {
+        s.created = CreateProcessA(nullptr, line.data(), nullptr, nullptr, 0, EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                   nullptr, &startup.StartupInfo, &s.info);
+    }
     s.error = s.created ? 0 : GetLastError();
     DeleteProcThreadAttributeList(list);
     return s;
@@ -220,7 +230,9 @@ TEST(JobStarts, AChildThatNeverReachesItsProgramFailsItsStartAndEnds)
     }
     ASSERT_FALSE(group.empty());
     std::ofstream(group + "/cgroup.freeze") << "1";
-    StartedInJob s = StartInJob(job, "/bin/sleep 600");
+    // A run's start, as every start is for a caller less than root (a root caller's own one-off start
+    // waits inside the clone, as posix_spawn does: nobody but root can hold a child of root's).
+    StartedInJob s = StartInJob(job, "/bin/sleep 600", true);
     EXPECT_FALSE(s.created);
     EXPECT_EQ(s.error, WAIT_TIMEOUT);
     EXPECT_TRUE(WaitUntil([&] { return JobProcesses(job).empty(); }));
