@@ -27,6 +27,23 @@ inline double ResidentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// Memory that is the process's own (heap, anonymous mappings), not pages of files it maps.
+inline double AnonymousBytes()
+{
+    std::FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+    if (rollup == nullptr)
+        std::abort();
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, rollup) != nullptr)
+        if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1)
+            break;
+    std::fclose(rollup);
+    if (kb < 0)
+        std::abort();
+    return static_cast<double>(kb) * 1024.0;
+}
+
 inline sockaddr_in LoopbackAddress(std::uint16_t port)
 {
     sockaddr_in a{};

@@ -2,6 +2,8 @@
 // on each 50 ms tick the pane's flush and repaint. Reports lines per second beside a plain loop that
 // receives the same stream and only counts its line feeds (the limit), the UI thread's longest tick, and
 // the pane's memory (RSS growth) against the log's bytes.
+// The pane keeps its text on disk, so its own memory is the line index and the block being filled: a
+// long session (20,000,000 lines) shows that.
 //   viewer_stream_bench [LINES [normal|telnet]]   (default: 1,000,000 lines, both framings)
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -78,7 +80,7 @@ double PlainSeconds(const std::string& stream, long lines)
 struct Result {
     double seconds, longestTick;
     std::size_t paneLines;
-    double rssGrowth, paneBytes;
+    double rssGrowth, anonymousGrowth, paneBytes;
 };
 
 // The application, timing every event it delivers: the longest is the longest time the window could not
@@ -109,6 +111,7 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
     dlg.ServerControl()->setText("127.0.0.1");
     static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_PORT))->setText(QString::number(listener.port));
     const double rssBefore = ResidentBytes();
+    const double anonymousBefore = AnonymousBytes();
     std::thread server = Serve(stream, listener);
     const auto start = Now();
     dlg.OnConnect();
@@ -121,7 +124,8 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
     const double longest = app.longest;
     server.join();
     const double paneBytes = static_cast<double>(dlg.LogControl()->Store().Size());
-    return {seconds, longest, dlg.LogControl()->Store().LineCount(), ResidentBytes() - rssBefore, paneBytes};
+    return {seconds, longest, dlg.LogControl()->Store().LineCount(), ResidentBytes() - rssBefore,
+            AnonymousBytes() - anonymousBefore, paneBytes};
 }
 }  // namespace
 
@@ -145,11 +149,13 @@ int main(int argc, char** argv)
             const Result r = ThroughTheWindow(app, stream, mode);
             std::printf("%s: %.0f lines/s through the window, plain recv loop %.0f lines/s, ratio %.2f; "
                         "pane %zu lines (%s); longest tick %.1f ms (target <= 50); "
-                        "RSS growth %.0f MB for %.0f MB in the pane, ratio %.2f (target <= 1.3)\n",
+                        "RSS growth %.0f MB for %.0f MB in the pane, ratio %.2f (target <= 1.3); "
+                        "the process's own memory grew %.0f MB (target <= 200 MB at 20,000,000 lines)\n",
                         mode == kTelnet ? "Telnet (one entry per line)" : "Normal (one entry per receive)",
                         static_cast<double>(lines) / r.seconds, static_cast<double>(lines) / plain, plain / r.seconds,
                         r.paneLines, r.paneLines > static_cast<std::size_t>(lines) ? "every line" : "LINES MISSING",
-                        r.longestTick * 1e3, r.rssGrowth / 1e6, r.paneBytes / 1e6, r.rssGrowth / r.paneBytes);
+                        r.longestTick * 1e3, r.rssGrowth / 1e6, r.paneBytes / 1e6, r.rssGrowth / r.paneBytes,
+                        r.anonymousGrowth / 1e6);
             std::fflush(stdout);
             std::_Exit(0);
         }

@@ -16,6 +16,7 @@
 #include "support/processes.h"
 #include "support/service_fixture.h"
 #include "support/wait_until.h"
+#include "testing/small_disk.h"
 
 namespace {
 // What a program under the account writes: it cannot note its start where the stand-ins do.
@@ -64,26 +65,6 @@ TEST(OutputCapture, AFullDeviceLosesTheOutputWithOneEntryAndTheProgramGoesOn)
     svc.Run({"-u"});
 }
 
-// A small file system of its own, mounted for one test and unmounted after.
-class SmallDisk {
-public:
-    explicit SmallDisk(const std::string& at) : m_at(at)
-    {
-        std::filesystem::create_directory(at);
-        m_mounted = std::system(("mount -t tmpfs -o size=256k,mode=0755 tmpfs '" + at + "' 2>/dev/null").c_str()) == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            (void)!std::system(("umount -l '" + m_at + "'").c_str());
-    }
-    bool Mounted() const { return m_mounted; }
-
-private:
-    std::string m_at;
-    bool m_mounted = false;
-};
-
 // The file fills the disk while the program writes as fast as it can, moved by the relay: the loss is
 // one entry, the count of what was lost is told once the file takes bytes again, and every line in the
 // file is whole (what the disk took of a write it could not take whole is taken back, and writing goes
@@ -94,7 +75,7 @@ TEST(OutputCapture, AFullDiskOnTheRelayLosesWholeLinesWithAnEntryAndACount)
         GTEST_SKIP() << "needs root to mount a small file system";
     ServiceFixture svc(Ini("OutputFile=disk/out.log\nErrorFile=-\n",
                            "sh -c \"i=0; while :; do echo line-$i-xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx; i=$((i+1)); done\""));
-    SmallDisk disk(svc / "disk");
+    SmallDisk disk(svc / "disk", 256);
     if (!disk.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
     WriteFile(svc / "disk/filler", std::string(160 * 1024, 'f'));

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+
+#include "winapi/errors/errors.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -20,9 +23,16 @@ bool PaneStore::Append(std::string_view bytes)
         Block block = NewBlock(m_blockSize);
         if (!block) {
             m_blocks.resize(blocksBefore);
+            m_ownedInMemory.resize(blocksBefore);
+            m_lostBytes += bytes.size();
             return false;
         }
         m_blocks.push_back(std::move(block));
+        m_ownedInMemory.push_back(true);
+    }
+    if (m_lostBytes != 0) {
+        Note({StoreNotice::Kind::kLost, ERROR_NOT_ENOUGH_MEMORY, m_lostBytes});
+        m_lostBytes = 0;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -34,16 +44,64 @@ bool PaneStore::Append(std::string_view bytes)
     }
     m_size = newSize;
     m_lines.Scan(bytes.data(), bytes.size(), at);
+    SpillFullBlocks();
     return true;
 }
+
+DWORD PaneStore::KeepOnDisk(const std::string& folder)
+{
+    m_folder = folder;
+    const DWORD rc = m_spool.Create(folder);
+    m_spillFrom = 0;
+    SpillFullBlocks();
+    return rc;
+}
+
+std::size_t PaneStore::BlocksInMemory() const
+{
+    return static_cast<std::size_t>(std::count(m_ownedInMemory.begin(), m_ownedInMemory.end(), true));
+}
+
+void PaneStore::SpillFullBlocks()
+{
+    if (!m_spool.IsOpen())
+        return;
+    const std::size_t full = static_cast<std::size_t>(m_size / m_blockSize);
+    for (; m_spillFrom < full; ++m_spillFrom) {
+        if (!m_ownedInMemory[m_spillFrom])
+            continue;
+        const std::uint64_t offset = m_spool.Size();
+        auto mapping = std::make_shared<FileMapping>();
+        DWORD rc = m_spool.Append(m_blocks[m_spillFrom].get(), m_blockSize);
+        if (rc == 0 && (rc = m_spool.Map(offset, m_blockSize, *mapping)) != 0)
+            m_spool.CutTo(offset);  // the block stays in memory, and is written again next time
+        if (rc != 0) {
+            if (!m_diskRefusing)
+                Note({StoreNotice::Kind::kDiskRefused, rc, 0});
+            m_diskRefusing = true;
+            return;
+        }
+        if (m_diskRefusing)
+            Note({StoreNotice::Kind::kDiskAgain, 0, 0});
+        m_diskRefusing = false;
+        m_blocks[m_spillFrom] = Block(const_cast<char*>(mapping->Data()), FreeBlock{false});
+        m_owners.push_back(std::move(mapping));
+        m_ownedInMemory[m_spillFrom] = false;
+        ++m_onDisk;
+    }
+}
+
+std::vector<StoreNotice> PaneStore::TakeNotices() { return std::exchange(m_notices, {}); }
 
 bool PaneStore::AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner)
 {
     if (m_size % m_blockSize != 0 || size % m_blockSize != 0)
         return false;
     m_owners.push_back(std::move(owner));
-    for (std::size_t at = 0; at < size; at += m_blockSize)
+    for (std::size_t at = 0; at < size; at += m_blockSize) {
         m_blocks.emplace_back(const_cast<char*>(bytes + at), FreeBlock{false});  // full, so never written
+        m_ownedInMemory.push_back(false);
+    }
     m_lines.Scan(bytes, size, m_size);
     m_size += size;
     return true;
@@ -79,6 +137,12 @@ void PaneStore::Clear()
 {
     m_blocks.clear();
     m_owners.clear();
+    m_ownedInMemory.clear();
+    m_spillFrom = 0;
+    m_onDisk = 0;
+    m_lostBytes = 0;
+    if (m_spool.IsOpen() && m_spool.CutTo(0) != 0)
+        KeepOnDisk(m_folder);  // a new file then: the old one's bytes go with it
     m_size = 0;
     m_lines.Clear();
 }

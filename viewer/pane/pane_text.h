@@ -40,6 +40,11 @@ public:
     const LogBytes& Store() const { return Shown(); }
     std::uint64_t Size() const { return Shown().Size(); }
     const PaneStore& WholeLog() const { return m_all; }
+    // See PaneStore: the whole log's full blocks kept on disk, and what the log must say of it.
+    DWORD KeepOnDisk(const std::string& folder) { return m_all.KeepOnDisk(folder); }
+    std::vector<StoreNotice> TakeNotices() { return m_all.TakeNotices(); }
+    // The whole log's last line has bytes but no line end yet.
+    bool EndsInsideLine() const { return m_all.LineStart(m_all.LineCount() - 1) != m_all.Size(); }
 
     // Shows only the lines that contain filter (case-sensitive), or, for "-text", those that do not
     // contain text; empty shows every line. The lines kept are an index over the store (no copy), kept up

@@ -51,6 +51,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
         if (got == 0)
             break;
         ShowLogText(std::string_view(piece.get(), got));
+        ShowStoreNotices();
     }
     if (follow)
         StartFollowing(std::move(file));

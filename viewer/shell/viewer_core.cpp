@@ -17,8 +17,10 @@ void ViewerCore::AppendLogV(const char* format, va_list arguments)
 void ViewerCore::FlushLog()
 {
     m_pendingLog.Take(m_flushBuffer);
-    if (!m_flushBuffer.empty())
+    if (!m_flushBuffer.empty()) {
         ShowLogText(m_flushBuffer);
+        ShowStoreNotices();
+    }
 }
 
 void ViewerCore::WaitForLogRoom()

@@ -38,7 +38,7 @@ public:
     // next tick.
     using ConnectionWindow::AppendLog;
     void AppendLogV(const char* format, va_list arguments) override;
-    // Shows the text waiting, on the UI thread.
+    // Shows the text waiting, on the UI thread, and then what the store has to say (see ShowStoreNotices).
     void FlushLog();
     void WaitForLogRoom() override;
 
@@ -99,6 +99,11 @@ public:
     NetworkThread& Worker() { return m_state.thread; }
 
 protected:
+    // Once the pane exists: its text kept on disk in the folder of the user's setting (empty: the default
+    // of ServerLogFolder), or a line saying why it stays in memory.
+    void KeepLogOnDisk(const std::string& setting);
+    // Lines for what the store noted: blocks kept in memory for want of disk, on disk again, bytes lost.
+    void ShowStoreNotices();
     // The window's part of the refresh timer (103): the worker's queued calls, the "to:" list, the log.
     void OnRefreshTick();
     // The local addresses into the server field and the "bind to" list, and their line in the log.
@@ -156,6 +161,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_filterChanged;
     LogFollower m_follower;
     std::string m_openedLog;  // the file last opened, empty before
+    std::string m_logFolder;  // where the Server Log is kept on disk
     std::weak_ptr<const FileMapping> m_mappedLog;  // what the pane shows of it in place, while it does
     LogSearch m_search;  // Find's current match
     MatchCounter m_counter;  // every match of the current one's text

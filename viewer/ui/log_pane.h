@@ -28,6 +28,9 @@ public:
     std::string SystemText() const { return m_text.Store().Text(); }
     void ClearText() override;
     void SetFilter(const std::string& filter) override;
+    DWORD KeepOnDisk(const std::string& folder) override { return m_text.KeepOnDisk(folder); }
+    std::vector<StoreNotice> TakeStoreNotices() override { return m_text.TakeNotices(); }
+    bool EndsInsideLine() const override { return m_text.EndsInsideLine(); }
 
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;

@@ -66,6 +66,7 @@ namespace {
 // The user's settings: $XDG_CONFIG_HOME (~/.config)/Corvalen Software/Orvandis Pro Viewer.conf.
 QSettings UserSettings() { return QSettings("Corvalen Software", "Orvandis Pro Viewer"); }
 constexpr const char* kReconnectKey = "ReconnectAutomatically";
+constexpr const char* kServerLogFolderKey = "ServerLogFolder";
 }  // namespace
 
 bool CViewerDlg::RememberedReconnect() { return UserSettings().value(kReconnectKey, false).toBool(); }
@@ -283,6 +284,7 @@ bool CViewerDlg::OnInitDialog()
     m_btnNext->hide();
     GetDlgItem(IDC_PREVIOUS)->hide();
 
+    KeepLogOnDisk(UserSettings().value(kServerLogFolderKey).toString().toStdString());
     ListLocalAddresses();
     m_timer = startTimer(kRefreshTimerMs);
     return true;

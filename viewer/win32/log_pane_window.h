@@ -32,6 +32,9 @@ public:
     bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;
     void ClearText() override;
     void SetFilter(const std::string& filter) override;
+    DWORD KeepOnDisk(const std::string& folder) override { return m_text.KeepOnDisk(folder); }
+    std::vector<StoreNotice> TakeStoreNotices() override { return m_text.TakeNotices(); }
+    bool EndsInsideLine() const override { return m_text.EndsInsideLine(); }
     // Selects [start, end) and scrolls it into view; the caret is at end.
     void SelectSystemRange(std::uint64_t start, std::uint64_t end) override;
     void RemoveSelection() override;

@@ -5,6 +5,7 @@
 namespace {
 constexpr const char* kKey = "Software\\Corvalen Software\\Orvandis Pro\\Viewer";
 constexpr const char* kReconnect = "ReconnectAutomatically";
+constexpr const char* kServerLogFolder = "ServerLogFolder";
 }  // namespace
 
 bool RememberedReconnect()
@@ -22,4 +23,17 @@ void RememberReconnect(bool on)
     const DWORD value = on ? 1 : 0;
     RegSetValueExA(key, kReconnect, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(key);
+}
+
+std::string ServerLogFolderSetting()
+{
+    DWORD size = 0;
+    if (RegGetValueA(HKEY_CURRENT_USER, kKey, kServerLogFolder, RRF_RT_REG_SZ, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+        size == 0)
+        return {};
+    std::string folder(size, '\0');
+    if (RegGetValueA(HKEY_CURRENT_USER, kKey, kServerLogFolder, RRF_RT_REG_SZ, nullptr, folder.data(), &size) != ERROR_SUCCESS)
+        return {};
+    folder.resize(folder.find('\0'));
+    return folder;
 }

@@ -256,6 +256,7 @@ bool ViewerWindow::OnInitDialog()
         if (c.kind == ControlKind::CheckBox)
             CheckDlgButton(m_window, c.id, BST_CHECKED);
 
+    KeepLogOnDisk(ServerLogFolderSetting());
     ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
     return TRUE;

@@ -30,6 +30,21 @@ DWORD FileMapping::Map(NativeFile file, std::uint64_t length)
     }
     m_data = static_cast<const char*>(data);
     m_size = static_cast<std::size_t>(length);
+    m_guarded = true;
+    return ERROR_SUCCESS;
+}
+
+DWORD FileMapping::MapOwnRange(NativeFile file, std::uint64_t offset, std::size_t length)
+{
+    Unmap();
+    if (length == 0)
+        return ERROR_SUCCESS;
+    void* data = mmap(nullptr, length, PROT_READ, MAP_SHARED, file, static_cast<off_t>(offset));
+    if (data == MAP_FAILED)
+        return WinErrorFromErrno(errno);
+    m_data = static_cast<const char*>(data);
+    m_size = length;
+    m_guarded = false;
     return ERROR_SUCCESS;
 }
 
@@ -37,7 +52,8 @@ void FileMapping::Unmap()
 {
     if (m_data == nullptr)
         return;
-    UnguardMappedRange(m_data);
+    if (m_guarded)
+        UnguardMappedRange(m_data);
     munmap(const_cast<char*>(m_data), m_size);
     m_data = nullptr;
     m_size = 0;

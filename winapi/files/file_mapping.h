@@ -22,6 +22,7 @@ public:
             Unmap();
             m_data = std::exchange(other.m_data, nullptr);
             m_size = std::exchange(other.m_size, 0);
+            m_guarded = other.m_guarded;
             m_device = other.m_device;
             m_number = other.m_number;
         }
@@ -38,6 +39,9 @@ public:
     // Maps [0, length) of file (which stays the caller's). 0 or the failure's code; a length of 0 maps
     // nothing and succeeds.
     DWORD Map(NativeFile file, std::uint64_t length);
+    // Maps [offset, offset + length) of a file that only this program writes and nothing cuts shorter,
+    // without the guard: offset is a multiple of the allocation granularity (64 KB on every system).
+    DWORD MapOwnRange(NativeFile file, std::uint64_t offset, std::size_t length);
     void Unmap();
 
     const char* Data() const { return m_data; }
@@ -48,6 +52,7 @@ public:
 private:
     const char* m_data = nullptr;
     std::size_t m_size = 0;
+    bool m_guarded = false;
     std::uint64_t m_device = 0;  // which file: its device (or volume) and number on it
     std::uint64_t m_number = 0;
 };

@@ -11,10 +11,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "winapi/tests/support/loopback.h"
@@ -22,6 +25,7 @@
 #include "ui/ip_address_edit.h"
 #include "connection/receive_framing.h"
 #include "shell/resource.h"
+#include "testing/small_disk.h"
 
 namespace {
 void ConnectTo(TestDialog& t, std::uint16_t port)
@@ -218,7 +222,70 @@ TEST(ViewerEndToEnd, EveryLineOfAFastServerIsInThePaneAndTheSavedFile)
         }
         EXPECT_EQ(t->LogControl()->Store().LineCount(), static_cast<std::size_t>(std::count(pane.begin(), pane.end(), '\n')) + 1);
         EXPECT_TRUE(SaveThroughTheMenu(t, "fast-server") == pane + "\r\n") << "saved byte for byte";
+        const PaneStore& kept = t->LogControl()->Text().WholeLog();
+        EXPECT_EQ(kept.BlocksOnDisk(), pane.size() / PaneStore::kBlockSize) << "every full block is read from disk";
+        EXPECT_EQ(kept.BlocksInMemory(), 1u);
     }
+}
+
+namespace {
+// The user's setting of where the Server Log is kept, for one test.
+struct LogFolderSetting {
+    explicit LogFolderSetting(const std::string& folder)
+    {
+        QSettings("Corvalen Software", "Orvandis Pro Viewer").setValue("ServerLogFolder", QString::fromStdString(folder));
+    }
+    ~LogFolderSetting() { QSettings("Corvalen Software", "Orvandis Pro Viewer").remove("ServerLogFolder"); }
+};
+}  // namespace
+
+TEST(ViewerEndToEnd, AServerLogFolderThatCannotBeUsedIsSaidAndTheLogIsKeptInMemory)
+{
+    const std::string file = ::testing::TempDir() + "not-a-folder-" + std::to_string(getpid());
+    std::ofstream(file) << "x";
+    LogFolderSetting setting(file + "/below");
+    TestDialog t;
+    EXPECT_TRUE(Has(t.startUpText, "The Server Log is kept in memory: no file can be made in '" + file + "/below': "))
+        << t.startUpText;
+    FastServer server(100000);
+    ConnectTo(t, server.listener.Port());
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+    t->OnTimer(kRefreshTimerId);
+    EXPECT_TRUE(Has(t.PaneText(), Line(99999).substr(0, Line(99999).size() - 1) + "\r\n"));
+    EXPECT_EQ(t->LogControl()->Text().WholeLog().BlocksOnDisk(), 0u);
+    std::remove(file.c_str());
+}
+
+// The disk of the Server Log fills while a server sends: one line says so where it happened, and every
+// line the server sent is there, before and after it.
+TEST(ViewerEndToEnd, AFullDiskUnderTheServerLogIsOneLineAndLosesNothing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to mount a small file system";
+    const std::string at = ::testing::TempDir() + "log-disk-" + std::to_string(getpid());
+    SmallDisk disk(at, 12 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    LogFolderSetting setting(at);
+    TestDialog t;
+    constexpr int kLines = 500000;  // about 30 MB: seven blocks, of which the disk takes three
+    FastServer server(kLines);
+    ConnectTo(t, server.listener.Port());
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+    t->OnTimer(kRefreshTimerId);
+    const std::string pane = t.PaneText();
+    const std::string said = "The Server Log is kept in memory until there is room on disk in '" + at + "': ";
+    EXPECT_EQ(Count(pane, said), 1u);
+    EXPECT_TRUE(Has(pane, "\r\n" + said)) << "on a line of its own";
+    std::string all;
+    for (int i = 0; i < kLines; ++i)
+        all += Line(i).substr(0, Line(i).size() - 1) + "\r\n";
+    const std::size_t notice = pane.find(said);
+    ASSERT_NE(notice, std::string::npos);
+    const std::size_t noticeEnd = pane.find("\r\n", notice) + 2;
+    std::string without = pane.substr(0, notice) + pane.substr(noticeEnd);
+    EXPECT_TRUE(Has(without, all)) << "every line of the server's, in order, around the notice";
+    t->OnClear();
 }
 
 TEST(ViewerEndToEnd, AServerThatOutrunsTheWindowIsSlowedAndLosesNothing)

@@ -14,6 +14,7 @@ int main(int argc, char** argv)
     if (mkdtemp(runtime.data()) != nullptr) {
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         setenv("XDG_CONFIG_HOME", runtime.c_str(), 1);  // and the user's settings
+        setenv("XDG_CACHE_HOME", runtime.c_str(), 1);   // and where the Server Log is kept
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

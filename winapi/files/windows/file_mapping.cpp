@@ -39,6 +39,25 @@ DWORD FileMapping::Map(NativeFile file, std::uint64_t length)
     return ERROR_SUCCESS;
 }
 
+DWORD FileMapping::MapOwnRange(NativeFile file, std::uint64_t offset, std::size_t length)
+{
+    Unmap();
+    if (length == 0)
+        return ERROR_SUCCESS;
+    const std::uint64_t end = offset + length;
+    const UniqueHandle section(CreateFileMappingA(file, nullptr, PAGE_READONLY, static_cast<DWORD>(end >> 32),
+                                                  static_cast<DWORD>(end), nullptr));
+    if (!section.Valid())
+        return GetLastError();
+    const void* view = MapViewOfFile(section.Get(), FILE_MAP_READ, static_cast<DWORD>(offset >> 32),
+                                     static_cast<DWORD>(offset), length);
+    if (view == nullptr)
+        return GetLastError();
+    m_data = static_cast<const char*>(view);
+    m_size = length;
+    return ERROR_SUCCESS;
+}
+
 void FileMapping::Unmap()
 {
     if (m_data == nullptr)
