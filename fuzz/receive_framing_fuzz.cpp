@@ -13,6 +13,7 @@ class CountingWindow : public ConnectionWindow {
 public:
     std::size_t entries = 0;
     void AppendLogV(const char*, va_list) override { ++entries; }
+    void AppendReceived(std::string_view, std::string_view, std::string_view) override { ++entries; }
     void SetTitle(const std::string&) override {}
     void EmptySendToList() override {}
     ConnectionFields ReadFields() override { return {}; }

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The fields as the commands read them (the previous values where the reading stopped early).
@@ -35,6 +36,11 @@ public:
         AppendLogV(format, arguments);
         va_end(arguments);
     }
+
+    // Any thread: one entry of the viewer's own text around bytes received, queued for the pane. The bytes
+    // are kept whole and as they are, whatever their size or value: no format and no length limit, only
+    // the entry's line-end rules.
+    virtual void AppendReceived(std::string_view before, std::string_view bytes, std::string_view after) = 0;
 
     // Worker thread, before it takes more data from the network: returns once the log has room for it
     // (at once when the window is closing). A window without a bound never waits.

@@ -3,48 +3,21 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-
-#include "pane/log_text.h"
+#include <string_view>
 
 namespace {
-// The received bytes as the entry's text: a NUL byte would end the text there (entries pass as "%s"),
-// losing the rest, so each is shown as the replacement character, as the pane shows other bytes that
-// are not text.
-std::string ShownText(const void* data, std::uint32_t length)
+std::string_view Bytes(const std::uint8_t* data, std::uint32_t length)
 {
-    std::string text = TextFromBytes(data, length);
-    for (std::size_t at = text.find('\0'); at != std::string::npos; at = text.find('\0', at + 3))
-        text.replace(at, 1, "\xEF\xBF\xBD");
-    return text;
-}
-
-// The largest piece of a chunk that stays below the log's cut, ending after its last line feed where it
-// has one.
-std::size_t PieceBelowTheCut(const char* text, std::size_t length)
-{
-    if (length < kLogMessageLimit)
-        return length;
-    for (std::size_t i = kLogMessageLimit - 1; i > 0; --i)
-        if (text[i - 1] == '\n')
-            return i;
-    return kLogMessageLimit - 1;
+    return {reinterpret_cast<const char*>(data), length};
 }
 }  // namespace
 
+// Received bytes go to the log as bytes (AppendReceived), never through a format: whatever their size,
+// and zero bytes included, they are kept whole.
 FramingVerdict ShowReceivedData(RecvMemory& memory, ConnectionWindow& window)
 {
     const std::uint32_t n = memory.GetSize();
-    // A chunk below the cut is one entry; a longer one is shown in several rather than cut, so that every
-    // byte received is seen.
-    const std::string text = ShownText(memory.GetData(), n);
-    const char* const data = text.data();
-    const std::size_t length = text.size();
-    std::size_t at = 0;
-    do {
-        const std::size_t piece = PieceBelowTheCut(data + at, length - at);
-        window.AppendLog("%s", std::string(data + at, piece).c_str());
-        at += piece;
-    } while (at < length);
+    window.AppendReceived({}, Bytes(memory.GetData(), n), {});
     memory.RemoveFront(n);
     return FramingVerdict::kKeep;
 }
@@ -82,8 +55,7 @@ FramingVerdict ShowReceivedBlocks(RecvMemory& memory, ConnectionWindow& window)
                              static_cast<int>(rest), static_cast<int>(s));
             break;
         }
-        window.AppendLog("Received entire datablock (%d Bytes): '%s'", static_cast<int>(s),
-                         ShownText(data + 4, s - 4).c_str());
+        window.AppendReceived("Received entire datablock (" + std::to_string(s) + " Bytes): '", Bytes(data + 4, s - 4), "'");
         at += s;
     }
     memory.RemoveFront(at);
@@ -101,8 +73,8 @@ FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window)
         const auto* end = static_cast<const std::uint8_t*>(std::memchr(all + at, '\n', rest));
         if (end == nullptr) {
             if (rest > kMaxPendingBytes) {
-                window.AppendLog("Received a line of more than %u bytes without a linefeed, dropped: '%s'",
-                                 kMaxPendingBytes, ShownText(all + at, rest).c_str());
+                window.AppendReceived("Received a line of more than " + std::to_string(kMaxPendingBytes) +
+                                          " bytes without a linefeed, dropped: '", Bytes(all + at, rest), "'");
                 at = n;
             }
             memory.RemoveFront(at);
@@ -110,9 +82,8 @@ FramingVerdict ShowReceivedLines(RecvMemory& memory, ConnectionWindow& window)
             return FramingVerdict::kKeep;
         }
         const auto p = static_cast<std::uint32_t>(end - (all + at));
-        std::string line = ShownText(all + at, p);
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        window.AppendLog("Received entire line: '%s'", line.c_str());
+        // The entry's rules remove the line's CRs.
+        window.AppendReceived("Received entire line: '", Bytes(all + at, p), "'");
         at += p + 1;
     }
 }

@@ -3,7 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+namespace {
+// A formatted message that reached the format's limit is marked.
+std::string MarkedAtTheLimit(std::string message)
+{
+    if (message.size() == kLogMessageLimit)
+        message += "...<cut>";
+    return message;
+}
+}  // namespace
 
 std::string FormatLogEntry(const char* format, va_list arguments)
 {
@@ -15,7 +26,7 @@ std::string FormatLogEntry(const char* format, va_list arguments)
         va_end(copy);
         if (text == nullptr)
             text = "(null)";  // what the C library prints for it
-        return NormaliseLogEntry(std::string(text, strnlen(text, kLogMessageLimit)));
+        return NormaliseLogEntry(MarkedAtTheLimit(std::string(text, strnlen(text, kLogMessageLimit))));
     }
     // Most messages are short: format on the stack first, and once more into a buffer of the full
     // length (at most the limit) only when that did not fit.
@@ -32,13 +43,11 @@ std::string FormatLogEntry(const char* format, va_list arguments)
     va_copy(copy, arguments);
     std::vsnprintf(buffer.data(), buffer.size(), format, copy);
     va_end(copy);
-    return NormaliseLogEntry(std::string(buffer.data()));
+    return NormaliseLogEntry(MarkedAtTheLimit(std::string(buffer.data())));
 }
 
 std::string NormaliseLogEntry(std::string message)
 {
-    if (message.size() == kLogMessageLimit)
-        message += "...<cut>";
     std::string entry;
     entry.reserve(message.size() + message.size() / 16 + 2);
     if (message.find('\r') == std::string::npos) {
@@ -68,4 +77,12 @@ std::string NormaliseLogEntry(std::string message)
 std::string TextFromBytes(const void* data, std::uint32_t length)
 {
     return std::string(static_cast<const char*>(data), length);
+}
+
+std::string ReceivedLogEntry(std::string_view before, std::string_view bytes, std::string_view after)
+{
+    std::string message;
+    message.reserve(before.size() + bytes.size() + after.size());
+    message.append(before).append(bytes).append(after);
+    return NormaliseLogEntry(std::move(message));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pane/utf16_text.h"
+
 bool PaneText::Append(std::string_view text, bool follow) { return m_all.Append(text) && Added(follow); }
 
 bool PaneText::AppendBorrowed(const char* bytes, std::size_t size, std::shared_ptr<const void> owner, bool follow)
@@ -105,6 +107,13 @@ const Utf16Index& PaneText::Units() const
 {
     m_units.Sync(Shown());
     return m_units;
+}
+
+std::u16string PaneText::Utf16Text(std::uint64_t start, std::uint64_t end) const
+{
+    std::u16string units;
+    AppendUtf16(Shown().Bytes(start, end), units, m_units.Convention());
+    return units;
 }
 
 std::uint64_t PaneText::Utf16Size() const { return Units().Length(Shown()); }

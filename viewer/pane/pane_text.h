@@ -95,7 +95,12 @@ public:
     // The unit of its line where a position stands.
     std::size_t UnitOf(std::uint64_t position) const;
 
-    // The text counted in UTF-16 units, as accessibility interfaces and Windows' text messages count it.
+    // The text counted in UTF-16 units, as accessibility interfaces and Windows' text messages count it,
+    // by the conventions of the window's platform (Windows' unless set).
+    void SetUtf16Convention(Utf16Convention convention) { m_units.SetConvention(convention); }
+    Utf16Convention Utf16Conventions() const { return m_units.Convention(); }
+    // [start, end) in UTF-16 units by those conventions.
+    std::u16string Utf16Text(std::uint64_t start, std::uint64_t end) const;
     std::uint64_t Utf16Size() const;
     std::uint64_t Utf16UnitOf(std::uint64_t position) const;
     std::uint64_t PositionOfUtf16Unit(std::uint64_t unit) const;

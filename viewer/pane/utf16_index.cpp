@@ -12,7 +12,7 @@ void Utf16Index::Sync(const LogBytes& store)
     // Every line but the last is complete: its units (its line end included) fix where the next starts.
     for (std::size_t line = m_lineStarts.size() - 1; line + 1 < store.LineCount(); ++line)
         m_lineStarts.push_back(m_lineStarts[line] +
-                               Utf16Length(store.Bytes(store.LineStart(line), store.LineStart(line + 1))));
+                               Utf16Length(store.Bytes(store.LineStart(line), store.LineStart(line + 1)), m_convention));
 }
 
 void Utf16Index::Reset()
@@ -24,14 +24,14 @@ void Utf16Index::Reset()
 std::uint64_t Utf16Index::Length(const LogBytes& store) const
 {
     const std::size_t last = m_lineStarts.size() - 1;
-    return m_lineStarts[last] + Utf16Length(store.Bytes(store.LineStart(last), store.Size()));
+    return m_lineStarts[last] + Utf16Length(store.Bytes(store.LineStart(last), store.Size()), m_convention);
 }
 
 std::uint64_t Utf16Index::UnitOf(const LogBytes& store, std::uint64_t position) const
 {
     position = std::min(position, store.Size());
     const std::size_t line = store.LineOf(position);
-    return m_lineStarts[line] + Utf16Length(store.Bytes(store.LineStart(line), position));
+    return m_lineStarts[line] + Utf16Length(store.Bytes(store.LineStart(line), position), m_convention);
 }
 
 std::size_t Utf16Index::LineOfUnit(std::uint64_t unit) const
@@ -46,5 +46,5 @@ std::uint64_t Utf16Index::PositionOf(const LogBytes& store, std::uint64_t unit) 
     const std::size_t line = LineOfUnit(unit);
     const std::uint64_t start = store.LineStart(line);
     const std::uint64_t end = line + 1 < store.LineCount() ? store.LineStart(line + 1) : store.Size();
-    return start + ByteOffsetOfUnit(store.Bytes(start, end), unit - m_lineStarts[line]);
+    return start + ByteOffsetOfUnit(store.Bytes(start, end), unit - m_lineStarts[line], m_convention);
 }

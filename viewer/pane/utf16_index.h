@@ -7,9 +7,17 @@
 #include <vector>
 
 #include "pane/log_bytes.h"
+#include "pane/utf16_text.h"
 
 class Utf16Index {
 public:
+    // Counted anew from the next Sync.
+    void SetConvention(Utf16Convention convention)
+    {
+        m_convention = convention;
+        Reset();
+    }
+    Utf16Convention Convention() const { return m_convention; }
     // Brings the index up to the store's text; Reset after the store was cleared.
     void Sync(const LogBytes& store);
     void Reset();
@@ -25,4 +33,5 @@ public:
 private:
     std::vector<std::uint64_t> m_lineStarts{0};  // of every line of the store as last synced
     std::uint64_t m_syncedSize = 0;
+    Utf16Convention m_convention = Utf16Convention::kWindows;
 };

@@ -14,6 +14,11 @@ void ViewerCore::AppendLogV(const char* format, va_list arguments)
     m_pendingLog.Append(FormatLogEntry(format, arguments));
 }
 
+void ViewerCore::AppendReceived(std::string_view before, std::string_view bytes, std::string_view after)
+{
+    m_pendingLog.Append(ReceivedLogEntry(before, bytes, after));
+}
+
 void ViewerCore::FlushLog()
 {
     m_pendingLog.Take(m_flushBuffer);

@@ -38,6 +38,7 @@ public:
     // next tick.
     using ConnectionWindow::AppendLog;
     void AppendLogV(const char* format, va_list arguments) override;
+    void AppendReceived(std::string_view before, std::string_view bytes, std::string_view after) override;
     // Shows the text waiting, on the UI thread, and then what the store has to say (see ShowStoreNotices).
     void FlushLog();
     void WaitForLogRoom() override;

@@ -17,6 +17,7 @@
 LogPane::LogPane(QWidget* parent) : QAbstractScrollArea(parent)
 {
     LogPaneAccessible::Install();
+    m_text.SetUtf16Convention(Utf16Convention::kDesktop);
     setAccessibleName("Server Log");
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -45,8 +46,7 @@ bool LogPane::AddText(const std::function<bool(bool follow)>& add)
     const bool kept = add(follow);
     if (told && kept) {
         // What the pane shows of it: all of it, or the lines a filter keeps.
-        std::u16string units;
-        AppendUtf16(m_text.Store().Bytes(shownBefore, m_text.Size()), units);
+        const std::u16string units = m_text.Utf16Text(shownBefore, m_text.Size());
         QAccessibleTextInsertEvent inserted(this, static_cast<int>(std::min<std::uint64_t>(before, INT32_MAX)),
                                             QString(reinterpret_cast<const QChar*>(units.data()),
                                                     static_cast<qsizetype>(units.size())));

@@ -110,8 +110,7 @@ QString LogPaneAccessible::text(int startOffset, int endOffset) const
     endOffset = endOffset < 0 ? size : std::clamp(endOffset, startOffset, size);
     const std::uint64_t from = text.PositionOfUtf16Unit(static_cast<std::uint64_t>(startOffset));
     const std::uint64_t to = text.PositionOfUtf16Unit(static_cast<std::uint64_t>(endOffset));
-    std::u16string units;
-    AppendUtf16(text.Store().Bytes(from, to), units);
+    const std::u16string units = text.Utf16Text(from, to);
     // A range that starts or ends inside a surrogate pair is given by whole characters.
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }

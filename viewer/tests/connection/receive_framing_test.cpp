@@ -16,6 +16,13 @@ std::string Block(const std::string& payload)
     return field + payload;
 }
 
+// A literal's bytes, NULs included.
+template <std::size_t N>
+std::string Bytes(const char (&literal)[N])
+{
+    return std::string(literal, N - 1);
+}
+
 using Framing = FramingVerdict (*)(RecvMemory&, ConnectionWindow&);
 
 struct Case {
@@ -34,8 +41,8 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
         {"normal line", &ShowReceivedData, {"hello\n"}, "hello\r\n", 0},
         {"normal without line end", &ShowReceivedData, {"hello"}, "hello\r\n", 0},
         {"normal open line", &ShowReceivedData, {"a\nb", "c"}, "a\r\nbc\r\n", 0},
-        {"normal NUL", &ShowReceivedData, {std::string("before\nbad\0x\nafter\n", 19)},
-         "before\r\nbad\xEF\xBF\xBDx\r\nafter\r\n", 0},
+        {"normal NUL", &ShowReceivedData, {Bytes("before\nbad\0x\nafter\n")},
+         Bytes("before\r\nbad\0x\r\nafter\r\n"), 0},
         {"normal empty receive", &ShowReceivedData, {""}, "\r\n", 0},
         {"prefixed split block", &ShowReceivedBlocks, {hello.substr(0, 3), hello.substr(3)},
          "Received entire datablock (15 Bytes): 'Hello World'\r\n", 0},
@@ -57,10 +64,10 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
          "3 Bytes in RecvMemory. Waiting for linefeed...\r\nReceived entire line: 'abcdef'\r\n"
          "0 Bytes in RecvMemory. Waiting for linefeed...\r\n",
          0},
-        {"telnet NUL before the line feed", &ShowReceivedLines, {std::string("a\0b\nc", 5)},
-         "Received entire line: 'a\xEF\xBF\xBD" "b'\r\n1 Bytes in RecvMemory. Waiting for linefeed...\r\n", 1},
-        {"prefixed NUL", &ShowReceivedBlocks, {Block(std::string("a\0b", 3))},
-         "Received entire datablock (7 Bytes): 'a\xEF\xBF\xBD" "b'\r\n", 0},
+        {"telnet NUL before the line feed", &ShowReceivedLines, {Bytes("a\0b\nc")},
+         Bytes("Received entire line: 'a\0b'\r\n1 Bytes in RecvMemory. Waiting for linefeed...\r\n"), 1},
+        {"prefixed NUL", &ShowReceivedBlocks, {Block(Bytes("a\0b"))},
+         Bytes("Received entire datablock (7 Bytes): 'a\0b'\r\n"), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,23 +82,27 @@ TEST(ReceiveFraming, TheWireFormatsBecomeTheirEntries)
     }
 }
 
-TEST(ReceiveFraming, ANormalReceiveAtTheCutIsShownInSeveralEntriesThatHoldEveryByte)
+// Received bytes are never cut, whatever the framing and however long the chunk, block or line.
+TEST(ReceiveFraming, ReceivedBytesOfAnySizeAreOneEntryThatHoldsEveryByte)
 {
     std::string lines;
     while (lines.size() < 120000)
         lines += std::string(99, static_cast<char>('a' + lines.size() % 26)) + "\n";
     lines.resize(119950);  // ends inside a line, which the next receive continues
+    const std::string big(200000, 'q');
     struct {
         const char* name;
+        Framing framing;
         std::string received;
-        int entries;
-        std::string log;
+        std::string log;  // empty: the received bytes with their line ends widened
     } cases[] = {
-        {"no line feed", std::string(120000, 'x'), 3,
-         std::string(49999, 'x') + "\r\n" + std::string(49999, 'x') + "\r\n" + std::string(20002, 'x') + "\r\n"},
-        {"lines", lines, 3, ""},
-        {"one below the cut", std::string(49999, 'y'), 1, std::string(49999, 'y') + "\r\n"},
-        {"at the cut", std::string(50000, 'z'), 2, std::string(49999, 'z') + "\r\nz\r\n"},
+        {"no line feed", &ShowReceivedData, std::string(120000, 'x'), std::string(120000, 'x') + "\r\n"},
+        {"lines", &ShowReceivedData, lines, ""},
+        {"at the old cut", &ShowReceivedData, std::string(50000, 'z'), std::string(50000, 'z') + "\r\n"},
+        {"a long block", &ShowReceivedBlocks, Block(big),
+         "Received entire datablock (" + std::to_string(big.size() + 4) + " Bytes): '" + big + "'\r\n"},
+        {"a long line", &ShowReceivedLines, big + "\n",
+         "Received entire line: '" + big + "'\r\n0 Bytes in RecvMemory. Waiting for linefeed...\r\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,9 +113,8 @@ TEST(ReceiveFraming, ANormalReceiveAtTheCutIsShownInSeveralEntriesThatHoldEveryB
         RecordingWindow window;
         RecvMemory memory(65536);
         memory.Append(c.received.data(), static_cast<std::uint32_t>(c.received.size()));
-        EXPECT_EQ(ShowReceivedData(memory, window), FramingVerdict::kKeep);
-        EXPECT_EQ(window.Entries(), c.entries);
-        EXPECT_TRUE(window.Log() == c.log) << "nothing cut, nothing added but the pieces' line ends";
+        EXPECT_EQ(c.framing(memory, window), FramingVerdict::kKeep);
+        EXPECT_TRUE(window.Log() == c.log) << "nothing cut, nothing added but the line ends";
         EXPECT_FALSE(window.LogHas("<cut>"));
         EXPECT_EQ(memory.GetSize(), 0u);
     }
@@ -125,7 +135,7 @@ TEST(ReceiveFraming, BlockSizesThatCannotBeFramedDropTheConnection)
     }
 }
 
-TEST(ReceiveFraming, ALineThatNeverEndsIsShownCutAndDroppedAtTheBound)
+TEST(ReceiveFraming, ALineThatNeverEndsIsShownWholeAndDroppedAtTheBound)
 {
     RecordingWindow window;
     RecvMemory memory(65536);
@@ -139,7 +149,8 @@ TEST(ReceiveFraming, ALineThatNeverEndsIsShownCutAndDroppedAtTheBound)
         const std::string log = window.Log();
         dropped = log.find("without a linefeed, dropped: 'xxx") != std::string::npos;
         if (dropped) {
-            EXPECT_NE(log.find("...<cut>\r\n0 Bytes in RecvMemory. Waiting for linefeed..."), std::string::npos);
+            EXPECT_NE(log.find(std::string(receives * chunk.size(), 'x') + "'\r\n0 Bytes in RecvMemory. Waiting for linefeed..."),
+                      std::string::npos) << "every byte of it, then the closing quote";
         }
         window.ClearLog();
     }

@@ -21,6 +21,22 @@ public:
         m_log += entry;
         ++m_entries;
     }
+    // A test that sends far more than it needs to read back records long entries shortened to this many
+    // bytes (and a note of what was left out), so that its own record does not grow with what went by.
+    std::size_t recordAtMost = ~std::size_t{0};
+
+    void AppendReceived(std::string_view before, std::string_view bytes, std::string_view after) override
+    {
+        std::string entry = ReceivedLogEntry(before, bytes, after);
+        if (entry.size() > recordAtMost) {
+            const std::size_t left = entry.size() - recordAtMost;
+            entry.resize(recordAtMost);
+            entry += "[" + std::to_string(left) + " more bytes]\r\n";
+        }
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_log += entry;
+        ++m_entries;
+    }
     void SetTitle(const std::string& title) override
     {
         std::lock_guard<std::mutex> hold(m_lock);

@@ -64,7 +64,7 @@ def main():
     try:
         server.settimeout(BOUND)
         peer, _ = server.accept()
-        sent = "".join(f"engine line {i:02}\n" for i in range(20)) + "alpha beta gamma\n"
+        sent = "".join(f"engine line {i:02}\n" for i in range(20)) + "nul \0 byte\nalpha beta gamma\n"
         peer.sendall(sent.encode())
 
         desktop = Atspi.get_desktop(0)
@@ -75,8 +75,9 @@ def main():
         pane = wait_for('"Server Log" pane', lambda: find(app, "Server Log", text_roles))
         wait_for("received lines in the pane", lambda: "alpha beta gamma" in pane_text(pane))
         shown = pane_text(pane)
-        expected = sent.replace("\n", "\r\n")
-        if expected not in shown:
+        # The desktop's conventions: a line end is "\n", and a NUL (which D-Bus cannot carry) is U+FFFD.
+        expected = sent.replace("\0", "\ufffd")
+        if expected not in shown or "\r" in shown:
             fail(f"the pane's text does not hold what the server sent: {shown!r}")
 
         inserted = []
@@ -98,7 +99,7 @@ def main():
         if caret != selection.end_offset:
             fail(f"the caret is at {caret}, not at the match's end {selection.end_offset}")
         line = Atspi.Text.get_text_at_offset(pane, selection.start_offset, Atspi.TextBoundaryType.LINE_START)
-        if line.content != "alpha beta gamma\r\n":
+        if line.content != "alpha beta gamma\n":
             fail(f"the line at the match is {line.content!r}")
         print(f"accessibility bus test: read {len(shown)} characters, the selection, the caret and the line")
     finally:

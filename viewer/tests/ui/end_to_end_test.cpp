@@ -288,6 +288,35 @@ TEST(ViewerEndToEnd, AFullDiskUnderTheServerLogIsOneLineAndLosesNothing)
     t->OnClear();
 }
 
+// A line and a block far past 50,000 bytes reach the pane and the saved file whole, zero bytes included.
+TEST(ViewerEndToEnd, LongLinesAndBlocksAreKeptWholeInThePaneAndTheSavedFile)
+{
+    std::string payload(300000, 'w');
+    payload[1000] = '\0';
+    for (int mode : {kTelnet, kPrefixed}) {
+        SCOPED_TRACE(mode);
+        PosixListener server;
+        TestDialog t;
+        t->SetDemoMode(mode);
+        ConnectTo(t, server.Port());
+        const int peer = server.Accept();
+        std::string wire = payload + "\n";
+        if (mode == kPrefixed) {
+            const auto size = static_cast<std::uint32_t>(payload.size() + 4);
+            wire = std::string{static_cast<char>(size), static_cast<char>(size >> 8), static_cast<char>(size >> 16),
+                               static_cast<char>(size >> 24)} + payload;
+        }
+        ASSERT_EQ(::send(peer, wire.data(), wire.size(), MSG_NOSIGNAL), static_cast<ssize_t>(wire.size()));
+        const std::string entry = (mode == kTelnet ? "Received entire line: '"
+                                                   : "Received entire datablock (300004 Bytes): '") + payload + "'\r\n";
+        ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), entry); })) << "whole, with its closing quote";
+        EXPECT_FALSE(Has(t.PaneText(), "<cut>"));
+        EXPECT_TRUE(Has(SaveThroughTheMenu(t, "long-line"), entry));
+        t->OnCloseConnection();
+        ::close(peer);
+    }
+}
+
 TEST(ViewerEndToEnd, AServerThatOutrunsTheWindowIsSlowedAndLosesNothing)
 {
     constexpr int kLines = 400000;  // about 40 MB: far more than the bound and the sockets' buffers hold

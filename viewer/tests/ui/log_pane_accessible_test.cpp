@@ -17,10 +17,14 @@ QAccessibleTextInterface* TextOf(TestDialog& t)
 }
 }  // namespace
 
+// In the desktop's conventions: a line end is one "\n", as other text controls give it, and a NUL byte
+// (which D-Bus strings cannot carry) is U+FFFD.
 TEST(LogPaneAccessible, GivesTheTextItsLinesWordsAndCharactersByUtf16Offset)
 {
     TestDialog t;
-    t.ShowInPane("first line\nsecond \xf0\x9f\x98\x80 word\n\xff end");
+    static const char kReceived[] = "first line\nsecond \xf0\x9f\x98\x80 word\n\xff e\0nd";
+    t->AppendReceived({}, std::string_view(kReceived, sizeof kReceived - 1), {});
+    t->FlushLog();
     QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(t->LogControl());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->text(QAccessible::Name), "Server Log");
@@ -29,10 +33,12 @@ TEST(LogPaneAccessible, GivesTheTextItsLinesWordsAndCharactersByUtf16Offset)
     QAccessibleTextInterface* text = pane->textInterface();
     ASSERT_NE(text, nullptr);
     // One entry with line breaks inside: no line end is added after it.
-    const QString whole = QString::fromUtf8("first line\r\nsecond \xf0\x9f\x98\x80 word\r\n") + QChar(0xFFFD) + " end";
+    const QString whole = QString::fromUtf8("first line\nsecond \xf0\x9f\x98\x80 word\n") + QChar(0xFFFD) + " e" +
+                          QChar(0xFFFD) + "nd";
     EXPECT_EQ(text->characterCount(), whole.size());
     EXPECT_EQ(text->text(0, text->characterCount()), whole);
-    EXPECT_EQ(text->text(12, 18), "second");
+    EXPECT_EQ(text->text(11, 17), "second");
+    EXPECT_EQ(text->text(whole.size() - 3, whole.size()), QString(QChar(0xFFFD)) + "nd") << "the NUL's offset counts one";
 
     struct Case {
         const char* name;
@@ -41,12 +47,13 @@ TEST(LogPaneAccessible, GivesTheTextItsLinesWordsAndCharactersByUtf16Offset)
         QString at, before, after;
     };
     const Case cases[] = {
-        {"line", 14, QAccessible::LineBoundary, whole.mid(12, 16), "first line\r\n", whole.mid(28)},
-        {"first line has none before", 3, QAccessible::LineBoundary, "first line\r\n", "", whole.mid(12, 16)},
+        {"line", 13, QAccessible::LineBoundary, whole.mid(11, 15), "first line\n", whole.mid(26)},
+        {"first line has none before", 3, QAccessible::LineBoundary, "first line\n", "", whole.mid(11, 15)},
         {"word", 2, QAccessible::WordBoundary, "first", "", " "},
-        {"a character outside the BMP is its two units", 19, QAccessible::CharBoundary,
+        {"a character outside the BMP is its two units", 18, QAccessible::CharBoundary,
          QString::fromUtf8("\xf0\x9f\x98\x80"), " ", " "},
-        {"an invalid byte is one character", 28, QAccessible::CharBoundary, QString(QChar(0xFFFD)), "\n", " "},
+        {"an invalid byte is one character", 26, QAccessible::CharBoundary, QString(QChar(0xFFFD)), "\n", " "},
+        {"a line end is one character", 10, QAccessible::CharBoundary, "\n", "e", "s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,12 +81,12 @@ TEST(LogPaneAccessible, FollowsTheSelectionAndTheCaretBothWays)
     int start = -1, end = -1;
     text->selection(0, &start, &end);
     EXPECT_EQ(text->text(start, end), "delta");
-    EXPECT_EQ(start, 20) << "the two-byte character counts one unit";
+    EXPECT_EQ(start, 19) << "the line end counts one unit, and so does the two-byte character";
     EXPECT_EQ(text->cursorPosition(), end);
 
     text->setSelection(0, 0, 5);
     EXPECT_EQ(t->LogControl()->SelectedBytes(), "alpha");
-    text->setCursorPosition(19);
+    text->setCursorPosition(18);
     EXPECT_EQ(t->LogControl()->Caret(), 20u) << "after the two bytes of \xc3\xa9";
     EXPECT_EQ(text->selectionCount(), 0);
 }
