@@ -36,6 +36,7 @@ void ConnectionControl::OnConnect()
     if (!CanOpen(fields))
         return;
     const std::uint32_t address = htonl(fields.serverAddress);
+    m_window.SourceOpening();
     m.reconnect.Connecting({address, fields.port});
     ConnectTo(address, fields.port);
 }
@@ -49,6 +50,7 @@ bool ConnectionControl::ConnectTo(std::uint32_t address, int port)
         return false;
     }
     m_window.AppendLog("Connecting to Server (%s) on Port %d.... (waiting for FD_CONNECT)", FormatIp(address).c_str(), port);
+    m_window.SourceOpened(FormatIp(address) + ":" + std::to_string(port));
     StartWorker();
     return true;
 }
@@ -80,6 +82,7 @@ void ConnectionControl::OnListen()
     const int i = fields.bindToIndex;
     if (i > 0 && static_cast<std::uint32_t>(i - 1) < m.localAddresses.Count())
         address = m.localAddresses.AddressAt(static_cast<std::uint32_t>(i - 1));
+    m_window.SourceOpening();
     const DWORD rc = m.engine.Listen(address, static_cast<std::uint16_t>(fields.port), INFINITE, kListenIdleSeconds);
     if (rc != 0) {
         m_window.AppendLog("Listen Error %s", GetErrorText(rc).c_str());
@@ -88,6 +91,7 @@ void ConnectionControl::OnListen()
     }
     m_window.AppendLog("Listening (%s) on Port %d.... (waiting for FD_ACCEPT).", fields.bindToText.c_str(), fields.port);
     m_window.AppendLog("Maximum idle time per client: %d seconds", static_cast<int>(kListenIdleSeconds));
+    m_window.SourceOpened("Listening (" + fields.bindToText + ") on port " + std::to_string(fields.port));
     StartWorker();
 }
 

@@ -48,6 +48,12 @@ public:
 
     // Either thread: carried out on the UI thread; returns once it is done.
     virtual void SetTitle(const std::string& title) = 0;
+
+    // UI thread: a connection or a listening socket is about to be opened (every check passed), and once
+    // opened, what the pane now shows in a few words ("127.0.0.1:2000"). A window that shows one source
+    // at a time ends any other here.
+    virtual void SourceOpening() {}
+    virtual void SourceOpened(const std::string& /*what*/) {}
     virtual void EmptySendToList() = 0;
 
     // UI thread only.

@@ -40,6 +40,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
     FlushLog();
     LogView().ClearText();
     m_openedLog = path;
+    ShowSource(path);
     m_mappedLog = MapLogStart(file);
     const std::unique_ptr<char[]> piece(new char[kOpenStep]);  // not cleared: every read fills what it gives
     for (;;) {

@@ -44,6 +44,12 @@ public:
     void WaitForLogRoom() override;
 
     void OnConnect() { m_connection.OnConnect(); }
+    // One source at a time: the title names what the pane shows ("<source> - <title>"); opening a
+    // connection or a listening socket stops following a file first, with a line saying so.
+    void SetTitle(const std::string& title) final;
+    void SourceOpening() override;
+    void SourceOpened(const std::string& what) override;
+    const std::string& ShownSource() const { return m_source; }
     // "Reconnect automatically" (File menu): when the server closes or refuses, connect again after
     // 1 s, doubling to 30 s; Close Connection stops it. The menu's mark follows.
     void SetReconnect(bool on);
@@ -129,6 +135,7 @@ protected:
 
     // What only the window can do.
     virtual void ShowLogText(std::string_view text) = 0;      // at the pane's end
+    virtual void ShowTitle(const std::string& title) = 0;     // UI thread
     virtual void WakeUiThread() = 0;                          // any thread: run the queued calls soon
     virtual void RequestFlush() = 0;                          // any thread: show the log text soon
     virtual void SetServerField(std::uint32_t address) = 0;   // first field in the high byte
@@ -154,6 +161,7 @@ protected:
 
 private:
     void StartFollowing(FollowedFile file);
+    void ShowSource(const std::string& what);  // UI thread: what the pane shows now, into the title
     // Shows a large file's first whole blocks from a mapping of it; the mapping, or none.
     std::weak_ptr<const FileMapping> MapLogStart(FollowedFile& file);
     void ShowMatch(const std::optional<LogMatch>& match, bool back);
@@ -163,6 +171,8 @@ private:
     LogFollower m_follower;
     std::string m_openedLog;  // the file last opened, empty before
     std::string m_logFolder;  // where the Server Log is kept on disk
+    std::string m_source;     // UI thread: what the pane shows, for the title; empty before any
+    std::string m_baseTitle;  // UI thread: the title without it
     std::weak_ptr<const FileMapping> m_mappedLog;  // what the pane shows of it in place, while it does
     LogSearch m_search;  // Find's current match
     MatchCounter m_counter;  // every match of the current one's text

@@ -43,7 +43,7 @@ public:
     void OnOK() {}
 
     // The window as the connection logic sees it.
-    void SetTitle(const std::string& title) override;
+    void ShowTitle(const std::string& title) override;
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
     std::vector<SendToEntry> SendToList() override;

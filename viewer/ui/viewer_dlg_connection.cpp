@@ -7,10 +7,7 @@
 #include "ui/log_pane.h"
 #include "ui/viewer_dlg.h"
 
-void CViewerDlg::SetTitle(const std::string& title)
-{
-    m_uiCalls.RunAndWait([this, title] { setWindowTitle(QString::fromStdString(title)); });
-}
+void CViewerDlg::ShowTitle(const std::string& title) { setWindowTitle(QString::fromStdString(title)); }
 
 void CViewerDlg::EmptySendToList()
 {

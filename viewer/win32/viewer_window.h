@@ -37,7 +37,7 @@ public:
     void OnTimer(UINT_PTR timerId);
     void OnClose();
 
-    void SetTitle(const std::string& title) override;
+    void ShowTitle(const std::string& title) override;
     void EmptySendToList() override;
     ConnectionFields ReadFields() override;
     std::vector<SendToEntry> SendToList() override;

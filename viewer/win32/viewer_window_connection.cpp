@@ -6,12 +6,10 @@
 #include "win32/log_pane_window.h"
 #include "win32/viewer_window.h"
 
-void ViewerWindow::SetTitle(const std::string& title)
+void ViewerWindow::ShowTitle(const std::string& title)
 {
-    m_uiCalls.RunAndWait([this, title] {
-        if (m_window != nullptr)
-            SetWindowTextA(m_window, title.c_str());
-    });
+    if (m_window != nullptr)
+        SetWindowTextA(m_window, title.c_str());
 }
 
 void ViewerWindow::EmptySendToList()

@@ -75,7 +75,9 @@ TEST(ViewerEndToEnd, TheServersLinesAppearAndCloseConnectionEndsTheWorker)
     t->CloseConnectionButton()->click();
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Connection abandoned."); }));
     EXPECT_TRUE(Has(t.PaneText(), "Socket already in use!\r\nSocket(s) closed.\r\nConnection abandoned.\r\n"));
-    EXPECT_EQ(t->windowTitle(), "Orvandis Pro Viewer 1.01  -= Corvalen Software =-");
+    EXPECT_EQ(t->windowTitle().toStdString(), "127.0.0.1:" + std::to_string(server.Port()) +
+                                                  " - Orvandis Pro Viewer 1.01  -= Corvalen Software =-")
+        << "the worker sets the title again at its end, with what the pane shows";
     EXPECT_EQ(t->SendToControl()->count(), 0);
     t->CloseConnectionButton()->click();
     t->OnTimer(kRefreshTimerId);

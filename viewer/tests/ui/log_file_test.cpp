@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <fstream>
 #include <string>
 
+#include "connection/viewer_title.h"
 #include "tests/ui/support.h"
+#include "ui/ip_address_edit.h"
 
 namespace {
 struct Folder {
@@ -137,4 +140,41 @@ TEST(LogFile, AFollowedFileShowsEachLineOnceAcrossRenamesAndWhatTheOldFileGotAft
 
     t->FollowLog(false);
     EXPECT_FALSE(t->FollowingLog());
+}
+
+// One source at a time: Connect while a file is followed stops the following, with a line saying so,
+// and the title names what the pane shows.
+TEST(LogFile, ConnectWhileFollowingStopsTheFollowingAndTheTitleNamesTheSource)
+{
+    Folder folder;
+    const std::string path = folder / "app.out";
+    Append(path, Lines(0, 10));
+    TestDialog t;
+    EXPECT_EQ(t->windowTitle().toStdString(), kViewerTitle);
+    ASSERT_TRUE(t->OpenLog(path, true));
+    EXPECT_EQ(t->windowTitle().toStdString(), path + " - " + kViewerTitle);
+
+    PosixListener server;
+    t->ServerControl()->setText("127.0.0.1");
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(server.Port()));
+    t->ConnectButton()->click();
+    const int peer = server.Accept();
+    EXPECT_FALSE(t->FollowingLog());
+    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    EXPECT_EQ(t->windowTitle().toStdString(), address + " - " + kViewerTitle);
+    SendAll(peer, "from the server\n");
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "from the server\r\n"); }));
+    Append(path, "written after\n");
+    const std::string pane = t.PaneText();
+    const std::size_t stopped = pane.find("Following the log file '" + path + "' stopped: what follows comes from the network.\r\n");
+    ASSERT_NE(stopped, std::string::npos) << pane;
+    EXPECT_LT(pane.find("line 9\n"), stopped);
+    EXPECT_LT(stopped, pane.find("Connecting to Server (127.0.0.1)")) << "the mark stands where the server's part begins";
+    for (int i = 0; i < 5; ++i)
+        t->OnTimer(kRefreshTimerId);
+    EXPECT_FALSE(Has(t.PaneText(), "written after")) << "the file is no longer followed";
+
+    ::close(peer);
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }));
+    EXPECT_EQ(t->windowTitle().toStdString(), address + " - " + kViewerTitle) << "what the pane shows, after the end too";
 }
