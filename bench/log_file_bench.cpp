@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,6 +39,25 @@ std::map<long, long> VoluntarySwitches()
                 switches[std::stol(task.path().filename().string())] = std::stol(line.substr(24));
     }
     return switches;
+}
+// A thread's CPU time (user and system), from its stat line's 14th and 15th fields.
+double ThreadCpuSeconds(long tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long user = 0, system = 0;
+    for (int i = 3; fields >> field; ++i) {
+        if (i == 14)
+            user = std::stol(field);
+        if (i == 15) {
+            system = std::stol(field);
+            break;
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 }  // namespace
 
@@ -152,6 +172,22 @@ int main(int argc, char** argv)
                 "shown within 100 ms); with nothing written for 2 s the follower woke %ld times (target 0), the "
                 "process's other threads %ld\n",
                 worst * 1000, follower, others);
+
+    // A neighbour in the same folder written 2,000 times a second for 10 s: the follower sleeps through it.
+    const std::string neighbour = (folder / "busy.out").string();
+    const double cpuBefore = ThreadCpuSeconds(newest);
+    const long wokeBefore = VoluntarySwitches()[newest];
+    {
+        std::ofstream busy(neighbour, std::ios::binary);
+        const auto begin = Now();
+        for (long i = 0; SecondsSince(begin) < 10; ++i) {
+            busy << "neighbour line " << i << "\n" << std::flush;
+            std::this_thread::sleep_until(begin + std::chrono::microseconds(500 * (i + 1)));
+        }
+    }
+    std::printf("beside a file written 2,000 times a second for 10 s: the follower used %.3f s of CPU (target at most "
+                "0.02 s) and woke %ld times\n",
+                ThreadCpuSeconds(newest) - cpuBefore, VoluntarySwitches()[newest] - wokeBefore);
     dlg.reset();
     std::filesystem::remove_all(folder);
     return 0;

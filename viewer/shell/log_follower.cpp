@@ -28,11 +28,11 @@ bool LogFollower::Start(FollowedFile file, Sink sink)
     Stop();
     m_file = std::move(file);
     m_sink = std::move(sink);
-    m_change = FindFirstChangeNotificationA(FolderOf(m_file.Path()).c_str(), FALSE,
-                                            FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE |
-                                                FILE_NOTIFY_CHANGE_LAST_WRITE);
-    if (m_change == INVALID_HANDLE_VALUE) {
-        m_change = nullptr;
+    m_change = FindFirstChangeNotificationA(FolderOf(m_file.Path()).c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (m_change == INVALID_HANDLE_VALUE || !WatchFile()) {
+        if (m_change == INVALID_HANDLE_VALUE)
+            m_change = nullptr;
+        Stop();
         m_sink.note("The folder of '" + m_file.Path() + "' cannot be watched: the log is not followed.");
         return false;
     }
@@ -58,22 +58,37 @@ void LogFollower::Stop(const std::function<void()>& whileWaiting)
     }
     if (m_change != nullptr)
         FindCloseChangeNotification(m_change);
+    if (m_writes != nullptr)
+        FindCloseChangeNotification(m_writes);
     if (m_stop != nullptr)
         CloseHandle(m_stop);
-    m_change = m_stop = nullptr;
+    m_change = m_writes = m_stop = nullptr;
     m_file.Close();  // the file and its folder are the writer's again (Windows removes neither while open)
+}
+
+bool LogFollower::WatchFile()
+{
+    if (m_writes != nullptr)
+        FindCloseChangeNotification(m_writes);
+    m_writes = m_file.WatchWrites();
+    if (m_writes != INVALID_HANDLE_VALUE)
+        return true;
+    m_writes = nullptr;
+    return false;
 }
 
 void LogFollower::Run()
 {
     // What was appended between the first read and the watch's start is read at once.
     ReadAppended();
-    const HANDLE waits[] = {m_stop, m_change};
     for (;;) {
-        const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-        if (woke != WAIT_OBJECT_0 + 1)
+        const HANDLE waits[] = {m_stop, m_change, m_writes};
+        const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
+        if (woke != WAIT_OBJECT_0 + 1 && woke != WAIT_OBJECT_0 + 2)
             return;  // stopped, or the wait failed
+        // Both re-armed before reading, so a change during the read wakes the next wait.
         FindNextChangeNotification(m_change);
+        FindNextChangeNotification(m_writes);
         ReadAppended();
     }
 }
@@ -95,8 +110,16 @@ void LogFollower::ReadAppended()
 {
     std::string bytes;
     for (;;) {
-        if (!HandOnAppended(bytes) || !m_file.Replaced())
+        if (!HandOnAppended(bytes))
             return;
+        const FollowedFile::Change change = m_file.WhatChanged();
+        if (change == FollowedFile::Change::kNone)
+            return;
+        if (change == FollowedFile::Change::kCut) {
+            m_sink.note("'" + m_file.Path() + "' was cut shorter: following it again from its start.");
+            m_file.Rewind();
+            continue;
+        }
         // Renamed away (its last bytes read above) or gone: the file now at the name, from its start.
         // None there yet: the old file stays open for what its writer still adds to it.
         FollowedFile next;
@@ -107,5 +130,10 @@ void LogFollower::ReadAppended()
             return;
         m_sink.note("'" + m_file.Path() + "' was replaced: following the new file from its start.");
         m_file = std::move(next);
+        if (!WatchFile()) {
+            m_sink.note("'" + m_file.Path() + "' cannot be watched: the log is no longer followed.");
+            SetEvent(m_stop);
+            return;
+        }
     }
 }

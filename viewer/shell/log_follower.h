@@ -1,8 +1,10 @@
 #pragma once
-// Following a log file as it grows (File > Follow Log, --follow): a thread that sleeps until the file's
-// folder changes (no polling), then reads what was appended and hands it on. When the file is renamed
-// away and a new one created at its name (as the service host's output capture and logrotate rotate),
-// the rest of the old file is read first and the new one is followed from its start.
+// Following a log file as it grows (File > Follow Log, --follow): a thread that sleeps until the file is
+// written or a name in its folder changes (no polling; on Linux a neighbour's writes do not wake it),
+// then reads what was appended and hands it on. When the file is renamed away and a new one created at
+// its name (as the service host's output capture and logrotate rotate), the rest of the old file is read
+// first and the new one is followed from its start; a file cut shorter (copytruncate) is read again from
+// its start, each with a line saying so.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -40,7 +42,11 @@ private:
 
     FollowedFile m_file;
     Sink m_sink;
-    HANDLE m_change = nullptr;
+    // Watches the open file's writes anew (after it was replaced); false when it cannot.
+    bool WatchFile();
+
+    HANDLE m_change = nullptr;  // names in the folder: creations, renames, removals
+    HANDLE m_writes = nullptr;  // the open file written or cut
     HANDLE m_stop = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_ended{false};

@@ -14,17 +14,12 @@ namespace {
 // Signalled while the inotify descriptor holds events; FindNextChangeNotification reads them.
 class ChangeNotification : public KernelObject {
 public:
-    ChangeNotification(const char* folder, DWORD filter)
+    ChangeNotification(const char* path, std::uint32_t mask)
     {
         m_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         if (!m_fd.Valid())
             return;
-        std::uint32_t mask = 0;
-        if (filter & FILE_NOTIFY_CHANGE_FILE_NAME)
-            mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-        if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))
-            mask |= IN_MODIFY | IN_CLOSE_WRITE;
-        if (inotify_add_watch(m_fd.Get(), folder, mask | IN_ONLYDIR) < 0) {
+        if (inotify_add_watch(m_fd.Get(), path, mask) < 0) {
             m_error = WinErrorFromErrno(errno);
             m_fd.Reset();
         }
@@ -50,11 +45,10 @@ private:
     UniqueFd m_fd;
     DWORD m_error = ERROR_PATH_NOT_FOUND;
 };
-}  // namespace
 
-HANDLE FindFirstChangeNotificationA(const char* folder, BOOL, DWORD filter)
+HANDLE Watch(const char* path, std::uint32_t mask)
 {
-    auto change = std::make_shared<ChangeNotification>(folder, filter);
+    auto change = std::make_shared<ChangeNotification>(path, mask);
     if (!change->Valid()) {
         SetLastError(change->Error());
         return INVALID_HANDLE_VALUE;
@@ -62,6 +56,19 @@ HANDLE FindFirstChangeNotificationA(const char* folder, BOOL, DWORD filter)
     HANDLE handle = OpenHandle(std::move(change));
     return handle != nullptr ? handle : INVALID_HANDLE_VALUE;
 }
+}  // namespace
+
+HANDLE FindFirstChangeNotificationA(const char* folder, BOOL, DWORD filter)
+{
+    std::uint32_t mask = IN_ONLYDIR;
+    if (filter & FILE_NOTIFY_CHANGE_FILE_NAME)
+        mask |= IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (filter & (FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE))
+        mask |= IN_MODIFY | IN_CLOSE_WRITE;
+    return Watch(folder, mask);
+}
+
+HANDLE FindFirstFileChangeNotification(const char* path) { return Watch(path, IN_MODIFY | IN_ATTRIB); }
 
 BOOL FindNextChangeNotification(HANDLE change)
 {

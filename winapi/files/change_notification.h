@@ -17,4 +17,8 @@ HANDLE FindFirstChangeNotificationA(const char* folder, BOOL watchSubtree, DWORD
 // Takes what changed so far: the handle is signalled again at the next change.
 BOOL FindNextChangeNotification(HANDLE change);
 BOOL FindCloseChangeNotification(HANDLE change);
+
+// Not a Windows call: the same notification on one file instead of a folder, signalled when the file is
+// written or cut (by whatever name, as it is watched by what it is, not by its name).
+HANDLE FindFirstFileChangeNotification(const char* path);
 #endif

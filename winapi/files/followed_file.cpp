@@ -1,5 +1,7 @@
 #include "winapi/files/followed_file.h"
 
+#include "winapi/files/change_notification.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,16 +49,19 @@ DWORD FollowedFile::Read(char* buffer, std::size_t limit, std::size_t& got)
     return ERROR_SUCCESS;
 }
 
-bool FollowedFile::Replaced()
+FollowedFile::Change FollowedFile::WhatChanged()
 {
     struct stat open {}, named {};
-    if (fstat(m_fd.Get(), &open) != 0)
-        return true;
-    if (static_cast<std::uint64_t>(open.st_size) < m_offset)
-        return true;  // cut: what follows is a new file's start
-    if (stat(m_path.c_str(), &named) != 0)
-        return true;
-    return named.st_dev != open.st_dev || named.st_ino != open.st_ino;
+    if (fstat(m_fd.Get(), &open) != 0 || stat(m_path.c_str(), &named) != 0 || named.st_dev != open.st_dev ||
+        named.st_ino != open.st_ino)
+        return Change::kReplaced;
+    return static_cast<std::uint64_t>(open.st_size) < m_offset ? Change::kCut : Change::kNone;
+}
+
+HANDLE FollowedFile::WatchWrites() const
+{
+    // The open file itself, by its descriptor: the watch is on the file, wherever it is renamed to.
+    return FindFirstFileChangeNotification(("/proc/self/fd/" + std::to_string(m_fd.Get())).c_str());
 }
 
 DWORD FollowedFile::Size(std::uint64_t& size) const

@@ -38,9 +38,18 @@ public:
     DWORD MapStart(std::uint64_t length, FileMapping& mapping) const;
     // Reading goes on bytes further (past what was mapped, say).
     void Skip(std::uint64_t bytes) { m_offset += bytes; }
-    // Whether the name now names another file than the one open (renamed away and created again), or
-    // none. A file cut shorter than what was read counts as another file too.
-    bool Replaced();
+    // What became of the file since the last read: the name now names another file than the one open
+    // (renamed away and created again) or none; or the open file is still at its name but was cut shorter
+    // than what was read (copytruncate, `> file`).
+    enum class Change { kNone, kReplaced, kCut };
+    Change WhatChanged();
+    // Reading starts again at the file's start (after a cut).
+    void Rewind() { m_offset = 0; }
+    // A handle signalled when the open file is written or cut, re-armed with FindNextChangeNotification
+    // and closed with FindCloseChangeNotification; INVALID_HANDLE_VALUE with the last error when it
+    // cannot be had. On Linux it is the file's own (neighbours' writes do not wake it); Windows can only
+    // watch the file's folder for writes.
+    HANDLE WatchWrites() const;
     const std::string& Path() const { return m_path; }
     std::uint64_t Offset() const { return m_offset; }
 

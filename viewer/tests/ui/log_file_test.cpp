@@ -178,3 +178,23 @@ TEST(LogFile, ConnectWhileFollowingStopsTheFollowingAndTheTitleNamesTheSource)
     ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }));
     EXPECT_EQ(t->windowTitle().toStdString(), address + " - " + kViewerTitle) << "what the pane shows, after the end too";
 }
+
+// copytruncate: the file is copied away and cut to nothing in place, then written on.
+TEST(LogFile, AFollowedFileCutShorterIsSaidToBeCutAndReadAgainFromItsStart)
+{
+    Folder folder;
+    const std::string path = folder / "app.out";
+    Append(path, Lines(0, 100));
+    TestDialog t;
+    ASSERT_TRUE(t->OpenLog(path, true));
+    std::filesystem::resize_file(path, 0);
+    Append(path, Lines(500, 510));
+    ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line 509\n"); }));
+    const std::string pane = t.PaneText();
+    EXPECT_EQ(Count(pane, "'" + path + "' was cut shorter: following it again from its start."), 1u) << pane;
+    EXPECT_FALSE(Has(pane, "was replaced"));
+    for (int i = 500; i < 510; ++i)
+        EXPECT_EQ(Count(pane, "line " + std::to_string(i) + "\n"), 1u) << "each new line once";
+    EXPECT_EQ(Count(pane, "line 99\n"), 1u) << "the first part once";
+    EXPECT_TRUE(t->FollowingLog());
+}

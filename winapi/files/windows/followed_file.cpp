@@ -58,13 +58,20 @@ DWORD FollowedFile::Read(char* buffer, std::size_t limit, std::size_t& got)
     return ERROR_SUCCESS;
 }
 
-bool FollowedFile::Replaced()
+FollowedFile::Change FollowedFile::WhatChanged()
 {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(m_file.Get(), &size) || static_cast<std::uint64_t>(size.QuadPart) < m_offset)
-        return true;
     UniqueHandle named = OpenShared(m_path);
-    return !named.Valid() || !SameFile(named.Get(), m_file.Get());
+    if (!GetFileSizeEx(m_file.Get(), &size) || !named.Valid() || !SameFile(named.Get(), m_file.Get()))
+        return Change::kReplaced;
+    return static_cast<std::uint64_t>(size.QuadPart) < m_offset ? Change::kCut : Change::kNone;
+}
+
+HANDLE FollowedFile::WatchWrites() const
+{
+    const std::size_t slash = m_path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? m_path.substr(0, 1) : m_path.substr(0, slash);
+    return FindFirstChangeNotificationA(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
 }
 
 DWORD FollowedFile::Size(std::uint64_t& size) const
