@@ -62,6 +62,10 @@ public:
     void OnOpenLog();
     // Starts or stops following the log file last opened.
     void FollowLog(bool on);
+    // A File menu item chosen (see FileMenuItems); false for an id that is none of them. Whether a
+    // checkable item is checked now.
+    bool OnMenuCommand(int id);
+    bool MenuChecked(int id) const;
     bool FollowingLog() const { return m_follower.Running(); }
     const std::string& OpenedLog() const { return m_openedLog; }
     void OnListen() { m_connection.OnListen(); }
@@ -146,6 +150,8 @@ protected:
     virtual void ShowPreviousButton(bool shown) = 0;
     virtual void ShowReconnectChecked(bool on) = 0;  // the menu item's mark
     virtual void ShowFollowChecked(bool on) = 0;
+    virtual void RememberReconnectChoice(bool on) = 0;  // the user's, for the next start
+    virtual void OnQuitCommand() = 0;                   // File > Quit: as the window's close
     virtual std::string ChooseOpenFileName() = 0;  // empty when cancelled
     virtual bool IsChecked(int id) = 0;             // a check box
     virtual std::string SearchBoxText() = 0;

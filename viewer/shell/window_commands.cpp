@@ -1,5 +1,6 @@
 // What both windows do with their fields (reading and showing them, the port set from the connection
-// logic) and around being shown (placing a new window, connecting to the server named at start).
+// logic), around being shown (placing a new window, connecting to the server named at start), and the
+// File menu's commands.
 #include "shell/field_messages.h"
 #include "shell/resource.h"
 #include "shell/start_counter.h"
@@ -61,4 +62,34 @@ std::optional<PlacementOffset> ViewerCore::NextPlacement()
     if (!RaiseViewerStartCounter(&previous))
         return std::nullopt;  // no count to place by: the window stays where it is
     return PlacementFor(previous);
+}
+
+bool ViewerCore::OnMenuCommand(int id)
+{
+    switch (id) {
+    case ID_FILE_SAVE_LOG:
+        OnSaveLog();
+        return true;
+    case ID_FILE_OPEN_LOG:
+        OnOpenLog();
+        return true;
+    case ID_FILE_FOLLOW_LOG:
+        FollowLog(!FollowingLog());
+        return true;
+    case ID_FILE_RECONNECT:
+        // A choice made in the menu is the user's for the next start too.
+        SetReconnect(!Reconnects());
+        RememberReconnectChoice(Reconnects());
+        return true;
+    case ID_FILE_QUIT:
+        OnQuitCommand();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ViewerCore::MenuChecked(int id) const
+{
+    return id == ID_FILE_FOLLOW_LOG ? FollowingLog() : id == ID_FILE_RECONNECT ? Reconnects() : false;
 }

@@ -19,6 +19,7 @@
 #include "ui/log_pane.h"
 #include "pane/log_text.h"
 #include "shell/resize_layout.h"
+#include "shell/file_menu.h"
 #include "shell/resource.h"
 
 namespace {
@@ -71,7 +72,7 @@ constexpr const char* kServerLogFolderKey = "ServerLogFolder";
 
 bool CViewerDlg::RememberedReconnect() { return UserSettings().value(kReconnectKey, false).toBool(); }
 
-void CViewerDlg::RememberReconnect(bool on)
+void CViewerDlg::RememberReconnectChoice(bool on)
 {
     QSettings settings = UserSettings();
     settings.setValue(kReconnectKey, on);
@@ -239,30 +240,25 @@ void CViewerDlg::BuildMenu()
 {
     auto* bar = new QMenuBar(this);
     QMenu* file = bar->addMenu("&File");  // Alt+F opens it
-    QAction* open = file->addAction("Open Log...");
-    open->setStatusTip("Show a log file instead of a server's log");
-    m_followAction = file->addAction("Follow Log");
-    m_followAction->setStatusTip("Show what is appended to the open log file as it comes");
-    m_followAction->setCheckable(true);
-    connect(open, &QAction::triggered, this, [this] { OnOpenLog(); });
-    connect(m_followAction, &QAction::triggered, this, [this](bool on) { FollowLog(on); });
-    QAction* save = file->addAction("Save Log to file as...");
-    save->setStatusTip("Save Log to file");
-    file->addSeparator();
-    m_reconnectAction = file->addAction("Reconnect automatically");
-    m_reconnectAction->setStatusTip("Connect again by itself when the server goes away");
-    m_reconnectAction->setCheckable(true);
-    m_reconnectAction->setChecked(Reconnects());
-    // A choice made in the menu is the user's for the next start too.
-    connect(m_reconnectAction, &QAction::triggered, this, [this](bool on) {
-        SetReconnect(on);
-        RememberReconnect(on);
-    });
-    file->addSeparator();
-    QAction* quit = file->addAction("Quit");
-    quit->setStatusTip("Quit");
-    connect(save, &QAction::triggered, this, [this] { OnSaveLog(); });
-    connect(quit, &QAction::triggered, this, [this] { OnQuit(); });
+    std::size_t count = 0;
+    const MenuItem* items = FileMenuItems(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const MenuItem& item = items[i];
+        if (item.id == 0) {
+            file->addSeparator();
+            continue;
+        }
+        QAction* action = file->addAction(item.text);
+        action->setStatusTip(item.statusTip);
+        action->setCheckable(item.checkable);
+        action->setChecked(MenuChecked(item.id));
+        const int id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
+        if (id == ID_FILE_FOLLOW_LOG)
+            m_followAction = action;
+        if (id == ID_FILE_RECONNECT)
+            m_reconnectAction = action;
+    }
     layout()->setMenuBar(bar);
     resize(m_clientTemplate.width(), m_clientTemplate.height() + bar->sizeHint().height());
 }

@@ -40,6 +40,7 @@ public:
     void OnTimer(int timerId);
     void OnClose();
     void OnQuit();
+    void OnQuitCommand() override { OnQuit(); }
     void OnOK() {}
 
     // The window as the connection logic sees it.
@@ -56,7 +57,7 @@ public:
     // What the user is shown and asked, replaceable so that tests need no one to click.
     // The user's "Reconnect automatically", kept in QSettings for the next start.
     static bool RememberedReconnect();
-    static void RememberReconnect(bool on);
+    void RememberReconnectChoice(bool on) override;
     void SetMessageShower(std::function<void(const QString& text, MessageKind kind)> show) { m_showMessage = std::move(show); }
     void SetSaveFileChooser(std::function<QString()> choose) { m_chooseSaveFile = std::move(choose); }
     void SetOpenFileChooser(std::function<QString()> choose) { m_chooseOpenFile = std::move(choose); }

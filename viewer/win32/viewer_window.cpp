@@ -12,6 +12,7 @@
 #include "shell/resource.h"
 #include "win32/dialog_memory.h"
 #include "win32/log_pane_window.h"
+#include "shell/file_menu.h"
 #include "win32/user_settings.h"
 
 namespace {
@@ -166,25 +167,9 @@ void ViewerWindow::OnCommand(int id, int notification)
         if (notification == CBN_SELCHANGE)
             OnSelchangeDemoMode();
         break;
-    case ID_FILE_SAVE_LOG:
-        OnSaveLog();
-        break;
-    case ID_FILE_OPEN_LOG:
-        OnOpenLog();
-        break;
-    case ID_FILE_FOLLOW_LOG:
-        FollowLog(!FollowingLog());
-        break;
-    case ID_FILE_RECONNECT:
-        // A choice made in the menu is the user's for the next start too.
-        SetReconnect(!Reconnects());
-        RememberReconnect(Reconnects());
-        break;
-    case ID_FILE_QUIT:
-        OnClose();
-        break;
     default:
-        break;  // IDOK and IDCANCEL (Enter and Escape) do nothing
+        OnMenuCommand(id);  // IDOK and IDCANCEL (Enter and Escape) are none and do nothing
+        break;
     }
 }
 
@@ -204,13 +189,15 @@ void ViewerWindow::BuildMenu()
 {
     m_menu = CreateMenu();
     HMENU file = CreatePopupMenu();
-    AppendMenuA(file, MF_STRING, ID_FILE_OPEN_LOG, "Open Log...");
-    AppendMenuA(file, MF_STRING | (FollowingLog() ? MF_CHECKED : MF_UNCHECKED), ID_FILE_FOLLOW_LOG, "Follow Log");
-    AppendMenuA(file, MF_STRING, ID_FILE_SAVE_LOG, "Save Log to file as...");
-    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(file, MF_STRING | (Reconnects() ? MF_CHECKED : MF_UNCHECKED), ID_FILE_RECONNECT, "Reconnect automatically");
-    AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(file, MF_STRING, ID_FILE_QUIT, "Quit");
+    std::size_t count = 0;
+    const MenuItem* items = FileMenuItems(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (items[i].id == 0)
+            AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
+        else
+            AppendMenuA(file, MF_STRING | (MenuChecked(items[i].id) ? MF_CHECKED : MF_UNCHECKED),
+                        static_cast<UINT_PTR>(items[i].id), items[i].text);
+    }
     AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");  // Alt+F opens it
     // The menu bar takes its room from the client area: the window grows by it, so the controls keep
     // the template's room.

@@ -36,6 +36,8 @@ public:
 
     void OnTimer(UINT_PTR timerId);
     void OnClose();
+    void OnQuitCommand() override { OnClose(); }
+    void RememberReconnectChoice(bool on) override;
 
     void ShowTitle(const std::string& title) override;
     void EmptySendToList() override;

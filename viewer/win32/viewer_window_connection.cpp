@@ -4,6 +4,7 @@
 
 #include "shell/resource.h"
 #include "win32/log_pane_window.h"
+#include "win32/user_settings.h"
 #include "win32/viewer_window.h"
 
 void ViewerWindow::ShowTitle(const std::string& title)
@@ -73,3 +74,5 @@ void ViewerWindow::SetSendToList(const std::vector<SendToEntry>& entries, int se
     }
     SendDlgItemMessageA(m_window, IDC_SEND_TO, CB_SETCURSEL, selection, 0);
 }
+
+void ViewerWindow::RememberReconnectChoice(bool on) { RememberReconnect(on); }

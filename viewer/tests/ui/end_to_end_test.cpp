@@ -524,5 +524,5 @@ TEST(ViewerEndToEnd, ReconnectAutomaticallyIsOffUntilChosenAndTheChoiceIsRemembe
     next->SetReconnect(false);
     TestDialog third;
     EXPECT_TRUE(third->Reconnects()) << "only the menu's choice is remembered, not a run's";
-    CViewerDlg::RememberReconnect(false);
+    QSettings("Corvalen Software", "Orvandis Pro Viewer").remove("ReconnectAutomatically");
 }

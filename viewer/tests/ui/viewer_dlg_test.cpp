@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,6 +45,12 @@ TEST(ViewerDialog, StartsWithTitleFieldsAndTheTemplatesControls)
     const QMenuBar* bar = t->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().value(0)->text(), "&File") << "Alt+F opens it";
+    QStringList items;
+    for (const QAction* item : bar->actions().value(0)->menu()->actions())
+        items << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(items, QStringList({"Save Log to file as...", "-", "Open Log...", "Follow Log", "Reconnect automatically",
+                                  "-", "Quit"}))
+        << "the original items first, in their order, and Quit last";
     for (int id : {IDC_CONNECT, IDC_SERVER_IP, IDC_PORT, IDC_CLEAR, IDC_CLOSE_CONNECTION, IDC_LISTEN, IDC_SEND_TEXT,
                    IDC_SEND, IDC_SEND_TO, IDC_LOG, IDC_BIND_TO, IDC_DEMO_MODE, IDC_SEARCH_TEXT, IDC_FIND, IDC_NEXT})
         EXPECT_NE(t->GetDlgItem(id), nullptr) << id;

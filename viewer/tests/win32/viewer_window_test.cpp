@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -455,6 +457,16 @@ TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingT
         << "a new size repaints the whole pane";
     wchar_t menu[16] = {};
     GetMenuStringW(GetMenu(window.Handle()), 0, menu, 16, MF_BYPOSITION);
+    HMENU file = GetSubMenu(GetMenu(window.Handle()), 0);
+    std::vector<std::string> items;
+    for (int at = 0; at < GetMenuItemCount(file); ++at) {
+        char text[64] = {};
+        GetMenuStringA(file, static_cast<UINT>(at), text, sizeof text, MF_BYPOSITION);
+        items.push_back(GetMenuItemID(file, at) == 0 ? "-" : text);
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{"Save Log to file as...", "-", "Open Log...", "Follow Log",
+                                               "Reconnect automatically", "-", "Quit"}))
+        << "the original items first, in their order, and Quit last: the same menu as the other window";
     EXPECT_STREQ(menu, L"&File") << "Alt+F opens it";
 
     const auto key = [&](WPARAM vk, bool shift) {
