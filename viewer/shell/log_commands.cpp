@@ -46,6 +46,30 @@ void ViewerCore::OnFind()
 
 void ViewerCore::OnNext() { Step(false); }
 
+bool ViewerCore::RunKeyCommand(KeyCommand command)
+{
+    switch (command) {
+    case KeyCommand::kControls:
+        return false;
+    case KeyCommand::kNothing:
+        return true;
+    case KeyCommand::kFind:
+        OnFind();
+        return true;
+    case KeyCommand::kGoToSearch:
+        FocusField(IDC_SEARCH_TEXT);
+        return true;
+    case KeyCommand::kNext:
+    case KeyCommand::kPrevious:
+        if (!m_search.HasMatch())
+            OnFind();
+        else
+            Step(command == KeyCommand::kPrevious);
+        return true;
+    }
+    return false;
+}
+
 void ViewerCore::OnPrevious() { Step(true); }
 
 void ViewerCore::Step(bool back)

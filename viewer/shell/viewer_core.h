@@ -20,6 +20,7 @@
 #include "pane/pane_view.h"
 #include "pane/pending_log.h"
 #include "shell/dialog_fields.h"
+#include "shell/key_commands.h"
 #include "shell/log_follower.h"
 #include "shell/log_search.h"
 #include "shell/message_kind.h"
@@ -81,6 +82,8 @@ public:
     void OnFind();
     void OnNext();
     void OnPrevious();
+    // A key the window answers itself (see CommandForKey); false when it is the controls'.
+    bool RunKeyCommand(KeyCommand command);
     // The filter field changed: it is applied once typing has paused (a tick after kFilterPause), so
     // that a large log is not filtered anew at every key.
     void OnFilterChanged();

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "shell/key_commands.h"
 #include "shell/resize_layout.h"
 #include "ui/ip_address_edit.h"
 #include "ui/log_pane.h"
@@ -11,12 +12,25 @@
 
 bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // Enter and Escape do nothing anywhere in the window: no default button, no closing, no new line
-    // in the pane.
+    // The window's own keys (Enter in the search box, Ctrl+F, F3): every other Enter and Escape does
+    // nothing, no default button, no closing, no new line in the pane. A shortcut's override is taken too,
+    // so that no control's own shortcut comes first; the command runs on the press.
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        const auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const ViewerKey viewerKey = key == Qt::Key_Return || key == Qt::Key_Enter ? ViewerKey::kEnter
+                                    : key == Qt::Key_Escape                      ? ViewerKey::kEscape
+                                    : key == Qt::Key_F                           ? ViewerKey::kF
+                                    : key == Qt::Key_F3                          ? ViewerKey::kF3
+                                                                                 : ViewerKey::kOther;
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const int focused = widget != nullptr ? widget->property("controlId").toInt() : 0;
+        const KeyCommand command = CommandForKey(viewerKey, keyEvent->modifiers() & Qt::ControlModifier,
+                                                 keyEvent->modifiers() & Qt::ShiftModifier, focused);
+        if (command != KeyCommand::kControls) {
             event->accept();
+            if (event->type() == QEvent::KeyPress)
+                RunKeyCommand(command);
             return true;
         }
     }

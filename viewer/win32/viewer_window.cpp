@@ -289,12 +289,27 @@ void ViewerWindow::SelectFirstChoices()
     SendDlgItemMessageW(m_window, IDC_DEMO_MODE, CB_SETCURSEL, 0, 0);
 }
 
-bool ViewerWindow::FilterKey(const MSG& msg) const
+bool ViewerWindow::FilterKey(const MSG& msg)
 {
     if (m_window == nullptr || (msg.hwnd != m_window && !IsChild(m_window, msg.hwnd)))
         return false;
     if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP && msg.message != WM_CHAR)
         return false;
-    return msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE;
+    // The character a key makes: taken with its key when the key was the window's.
+    if (msg.message == WM_CHAR)
+        return msg.wParam == '\r' || msg.wParam == 27 || msg.wParam == 6;  // Enter, Escape, Ctrl+F
+    const WPARAM key = msg.wParam;
+    const ViewerKey viewerKey = key == VK_RETURN ? ViewerKey::kEnter
+                                : key == VK_ESCAPE ? ViewerKey::kEscape
+                                : key == 'F'       ? ViewerKey::kF
+                                : key == VK_F3     ? ViewerKey::kF3
+                                                   : ViewerKey::kOther;
+    const KeyCommand command = CommandForKey(viewerKey, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
+                                             GetDlgCtrlID(msg.hwnd));
+    if (command == KeyCommand::kControls)
+        return false;
+    if (msg.message == WM_KEYDOWN)
+        RunKeyCommand(command);
+    return true;
 }
 

@@ -27,8 +27,9 @@ public:
     // Creates the dialog (hidden) and runs OnInitDialog; false when Windows refused the window.
     bool Create(HINSTANCE instance);
     HWND Handle() const { return m_window; }
-    // Enter and Escape do nothing anywhere in the window; true when msg was such a key for it.
-    bool FilterKey(const MSG& msg) const;
+    // The window's own keys (see CommandForKey): run, and true, when msg was one of them for the window;
+    // false when it is the controls'.
+    bool FilterKey(const MSG& msg);
     // The window has been closed (File, Quit or the close box) and destroyed.
     bool Closed() const { return m_window == nullptr; }
 

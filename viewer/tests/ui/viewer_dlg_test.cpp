@@ -112,7 +112,7 @@ TEST(ViewerDialog, AnAddressFieldTypedPastItsLimitIsRefusedWithAMessage)
     EXPECT_TRUE(t.messages.empty());
 }
 
-TEST(ViewerDialog, EnterAndEscapeDoNothing)
+TEST(ViewerDialog, EnterAndEscapeDoNothingButEnterInTheSearchBoxFinds)
 {
     TestDialog t;
     t->show();
@@ -120,16 +120,45 @@ TEST(ViewerDialog, EnterAndEscapeDoNothing)
     QObject::connect(t->ConnectButton(), &QPushButton::clicked, [&] { connected = true; });
     t.ShowInPane("findme");
     Edit(t, IDC_SEARCH_TEXT)->setText("findme");
-    for (QWidget* target : {t->GetDlgItem(IDC_SEARCH_TEXT), static_cast<QWidget*>(t->LogControl()),
-                            static_cast<QWidget*>(t.dlg.get())})
+    for (QWidget* target : {static_cast<QWidget*>(t->LogControl()), static_cast<QWidget*>(t.dlg.get()),
+                            t->GetDlgItem(IDC_PORT), t->GetDlgItem(IDC_SEARCH_TEXT)})
         for (int key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            if (key != Qt::Key_Escape && target == t->GetDlgItem(IDC_SEARCH_TEXT))
+                continue;
             QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
             QApplication::sendEvent(target, &press);
         }
     EXPECT_FALSE(connected) << "Enter pressed no default button";
     EXPECT_TRUE(t->isVisible()) << "Escape did not close the window";
     EXPECT_EQ(t.PaneText(), "findme\r\n") << "no new line in the pane";
-    EXPECT_EQ(t->FoundPosition(), -1) << "Enter in the search box did not search";
+    EXPECT_EQ(t->FoundPosition(), -1) << "Enter elsewhere did not search";
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(t->GetDlgItem(IDC_SEARCH_TEXT), &enter);
+    EXPECT_EQ(t->FoundPosition(), 0) << "Enter in the search box runs Find";
+    EXPECT_FALSE(connected);
+    t->hide();
+}
+
+TEST(ViewerDialog, CtrlFGoesToTheSearchBoxAndF3AndShiftF3StepThroughTheMatches)
+{
+    TestDialog t;
+    t->show();
+    t.ShowInPane("one x");
+    t.ShowInPane("two x");
+    t.ShowInPane("three x");
+    Edit(t, IDC_SEARCH_TEXT)->setText("x");
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    QApplication::sendEvent(t->LogControl(), &ctrlF);
+    EXPECT_EQ(Edit(t, IDC_SEARCH_TEXT)->selectedText(), "x") << "the search box is focused with its text selected";
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(t->LogControl(), &event);
+        return t->FoundPosition();
+    };
+    EXPECT_EQ(press(Qt::Key_F3, Qt::NoModifier), 4) << "F3 without a match finds the first";
+    EXPECT_EQ(press(Qt::Key_F3, Qt::NoModifier), 11);
+    EXPECT_EQ(press(Qt::Key_F3, Qt::NoModifier), 20);
+    EXPECT_EQ(press(Qt::Key_F3, Qt::ShiftModifier), 11) << "Shift+F3 goes back";
     t->hide();
 }
 

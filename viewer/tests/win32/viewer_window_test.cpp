@@ -351,6 +351,42 @@ TEST_F(Win32Viewer, EnterAndEscapeDoNothingAnywhereInTheWindow)
     EXPECT_EQ(Pane().find("Connect"), std::string::npos);
 }
 
+TEST_F(Win32Viewer, EnterInTheSearchBoxFindsCtrlFGoesThereAndF3AndShiftF3StepThroughTheMatches)
+{
+    window.AppendLog("one x");
+    window.AppendLog("two x");
+    window.AppendLog("three x");
+    window.FlushLog();
+    Type(IDC_SEARCH_TEXT, "x");
+    auto key = [&](int id, WPARAM k, bool control, bool shift) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_CONTROL] = control ? 0x80 : 0;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        MSG msg{window.Control(id), WM_KEYDOWN, k, 0, 0, {}};
+        const bool taken = window.FilterKey(msg);
+        state[VK_CONTROL] = state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+        return taken;
+    };
+    const auto first = static_cast<std::int64_t>(Pane().find("one x") + 4);
+    const auto second = static_cast<std::int64_t>(Pane().find("two x") + 4);
+    EXPECT_TRUE(key(IDC_SEARCH_TEXT, VK_RETURN, false, false));
+    EXPECT_EQ(window.FoundPosition(), first) << "Enter in the search box runs Find";
+    EXPECT_TRUE(key(IDC_LOG, VK_F3, false, false));
+    EXPECT_EQ(window.FoundPosition(), second);
+    EXPECT_TRUE(key(IDC_LOG, VK_F3, false, true));
+    EXPECT_EQ(window.FoundPosition(), first) << "Shift+F3 goes back";
+    EXPECT_TRUE(key(IDC_LOG, 'F', true, false));
+    DWORD from = 1, to = 0;
+    SendDlgItemMessageW(window.Handle(), IDC_SEARCH_TEXT, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                        reinterpret_cast<LPARAM>(&to));
+    EXPECT_EQ(from, 0u);
+    EXPECT_EQ(to, 1u) << "Ctrl+F: the search box with its text selected";
+    EXPECT_FALSE(key(IDC_SEARCH_TEXT, 'F', false, false)) << "a plain F is typed";
+}
+
 TEST_F(Win32Viewer, APortThatIsNotANumberStopsTheReadingWithAMessage)
 {
     Type(IDC_SEARCH_TEXT, "first");
