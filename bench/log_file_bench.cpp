@@ -104,12 +104,18 @@ int main(int argc, char** argv)
                 static_cast<unsigned long long>(counter.Count()), SecondsSince(start));
 
     // A filter that keeps nearly every line: what it costs is its index, not a second copy of the log.
-    const double unfiltered = ResidentBytes();
+    // The process's own memory: the file's pages that the filter read are the system's cache.
+    const double unfiltered = AnonymousBytes();
     start = Now();
-    dlg->LogControl()->SetFilter("-session 4242 ");
+    dlg->LogControl()->SetFilter("-session 4242 ", true);
     const double hiding = SecondsSince(start);
-    std::printf("hiding one line in %zu of the opened log: %.2f s, memory added %.2fx the file\n",
-                dlg->LogControl()->Store().LineCount() - 1, hiding, (ResidentBytes() - unfiltered) / bytes);
+    const double filtered = AnonymousBytes();
+    const std::size_t kept = dlg->LogControl()->Store().LineCount() - 1;
+    dlg->LogControl()->SetFilter("", true);
+    std::printf("hiding one line in %zu of the opened log: %.2f s, memory added %.2fx the file; cleared, %.2fx of it "
+                "given back (target: all)\n",
+                kept, hiding, (filtered - unfiltered) / bytes,
+                (filtered - AnonymousBytes()) / std::max(1.0, filtered - unfiltered));
     dlg.reset();
 
     // A filter over 10,000,000 lines against a memmem pass over the same bytes.

@@ -4,9 +4,10 @@
 
 void FilteredLines::Clear()
 {
-    m_sourceLines.clear();
-    m_starts.assign(1, 0);
-    m_runs.clear();
+    // The memory goes too: a filter that kept most of a large log held as much as the log has lines.
+    std::vector<std::size_t>().swap(m_sourceLines);
+    std::vector<std::uint64_t>{0}.swap(m_starts);
+    std::vector<Run>().swap(m_runs);
     m_longest = 0;
 }
 

@@ -29,9 +29,10 @@ void PaneText::Clear()
     m_anchor = m_caret = 0;
 }
 
-bool PaneText::SetFilter(const std::string& filter)
+bool PaneText::SetFilter(const std::string& filter, bool matchCase)
 {
     m_filter = filter;
+    m_filterMatchCase = matchCase;
     m_shown.Clear();
     m_filteredUpTo = 0;
     m_units.Reset();
@@ -49,9 +50,9 @@ bool PaneText::FilterNewLines()
     std::size_t line = m_all.LineOf(m_filteredUpTo);
     while (line < whole) {
         // The next match within one line: one search over the log to it, not one per line.
-        std::uint64_t at = text.empty() ? PaneStore::npos : m_all.Find(text, m_all.LineStart(line), true, end);
+        std::uint64_t at = text.empty() ? PaneStore::npos : m_all.Find(text, m_all.LineStart(line), m_filterMatchCase, end);
         while (at != PaneStore::npos && at + text.size() > m_all.LineEnd(m_all.LineOf(at)))
-            at = m_all.Find(text, at + 1, true, end);  // across a line's end: no match of a line
+            at = m_all.Find(text, at + 1, m_filterMatchCase, end);  // across a line's end: no match of a line
         const std::size_t matched = at == PaneStore::npos ? whole : m_all.LineOf(at);
         if (hide)
             m_shown.Keep(line, matched);

@@ -46,11 +46,11 @@ public:
     // The whole log's last line has bytes but no line end yet.
     bool EndsInsideLine() const { return m_all.LineStart(m_all.LineCount() - 1) != m_all.Size(); }
 
-    // Shows only the lines that contain filter (case-sensitive), or, for "-text", those that do not
-    // contain text; empty shows every line. The lines kept are an index over the store (no copy), kept up
+    // Shows only the lines that contain filter (letters in either case unless matchCase), or, for
+    // "-text", those that do not contain text; empty shows every line. The lines kept are an index over the store (no copy), kept up
     // to date as lines arrive (a line shows once its line end has come); the selection goes. False when
     // memory ran out.
-    bool SetFilter(const std::string& filter);
+    bool SetFilter(const std::string& filter, bool matchCase = true);
     const std::string& Filter() const { return m_filter; }
     bool Filtered() const { return !m_filter.empty(); }
     // The whole log's line that a shown line is, and the first shown line at or after a line of the whole
@@ -120,6 +120,7 @@ private:
     FilteredLines m_shown;                  // the lines the filter keeps
     std::uint64_t m_filteredUpTo = 0;        // where the next line to filter starts
     std::string m_filter;
+    bool m_filterMatchCase = true;
     std::uint64_t m_anchor = 0;
     std::uint64_t m_caret = 0;
     mutable Utf16Index m_units;  // counted only when asked for

@@ -21,7 +21,7 @@ public:
     // PaneStore::AppendBorrowed); false when they were not taken.
     virtual bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) = 0;
     // Shows only the lines the filter keeps (see PaneText::SetFilter), the view at the same line of the log.
-    virtual void SetFilter(const std::string& filter) = 0;
+    virtual void SetFilter(const std::string& filter, bool matchCase) = 0;
     // The whole log (whatever a filter shows) kept on disk in folder (see PaneStore::KeepOnDisk), what
     // it must say since last asked, and whether its last line is still without its end.
     virtual DWORD KeepOnDisk(const std::string& folder) = 0;

@@ -17,7 +17,7 @@ void Utf16Index::Sync(const LogBytes& store)
 
 void Utf16Index::Reset()
 {
-    m_lineStarts.assign(1, 0);
+    std::vector<std::uint64_t>{0}.swap(m_lineStarts);  // its memory given back
     m_syncedSize = 0;
 }
 

@@ -93,11 +93,17 @@ void ViewerCore::Step(bool back)
 
 void ViewerCore::OnFilterChanged() { m_filterChanged = std::chrono::steady_clock::now(); }
 
+void ViewerCore::OnMatchCaseChanged()
+{
+    if (!FieldText(IDC_FILTER_TEXT).empty())
+        ApplyFilterNow();
+}
+
 void ViewerCore::ApplyFilterNow()
 {
     m_filterChanged.reset();
     FlushLog();
-    LogView().SetFilter(FieldText(IDC_FILTER_TEXT));
+    LogView().SetFilter(FieldText(IDC_FILTER_TEXT), IsChecked(IDC_MATCH_CASE));
     // Matches were positions of what was shown before: Find starts again on what is shown now.
     m_search = LogSearch{};
     m_counter.Stop();

@@ -88,6 +88,8 @@ public:
     // that a large log is not filtered anew at every key.
     void OnFilterChanged();
     void ApplyFilterNow();
+    // "Match case" changed: the filter (which follows it, as Find does) is applied again.
+    void OnMatchCaseChanged();
     // The count's step of each tick, and the current match's number among all ("3 of 1,204", "3 of ..."
     // while counting, empty without a match).
     void ShowMatchCount();

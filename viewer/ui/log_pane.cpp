@@ -77,10 +77,10 @@ void LogPane::ClearText()
     viewport()->update();
 }
 
-void LogPane::SetFilter(const std::string& filter)
+void LogPane::SetFilter(const std::string& filter, bool matchCase)
 {
     const std::size_t top = m_text.SourceLine(FirstVisibleLine());
-    m_text.SetFilter(filter);
+    m_text.SetFilter(filter, matchCase);
     if (LogPaneAccessible::Listening()) {
         QAccessibleTextUpdateEvent changed(this, 0, QString(), QString());
         QAccessible::updateAccessibility(&changed);

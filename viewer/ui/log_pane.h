@@ -27,7 +27,7 @@ public:
     bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;
     std::string SystemText() const { return m_text.Store().Text(); }
     void ClearText() override;
-    void SetFilter(const std::string& filter) override;
+    void SetFilter(const std::string& filter, bool matchCase) override;
     DWORD KeepOnDisk(const std::string& folder) override { return m_text.KeepOnDisk(folder); }
     std::vector<StoreNotice> TakeStoreNotices() override { return m_text.TakeNotices(); }
     bool EndsInsideLine() const override { return m_text.EndsInsideLine(); }

@@ -219,6 +219,7 @@ void CViewerDlg::BuildFromTemplate()
     for (int id : kBelowPaneControls)
         m_belowPaneTemplates.emplace_back(GetDlgItem(id), GetDlgItem(id)->pos());
     connect(static_cast<QLineEdit*>(GetDlgItem(IDC_FILTER_TEXT)), &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
+    connect(static_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE)), &QCheckBox::toggled, this, [this] { OnMatchCaseChanged(); });
 
     connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
     connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });

@@ -152,10 +152,10 @@ void LogPaneWindow::ClearText()
     InvalidateRect(m_window, nullptr, FALSE);
 }
 
-void LogPaneWindow::SetFilter(const std::string& filter)
+void LogPaneWindow::SetFilter(const std::string& filter, bool matchCase)
 {
     const std::size_t top = m_text.SourceLine(m_firstLine);
-    m_text.SetFilter(filter);
+    m_text.SetFilter(filter, matchCase);
     m_xOffset = 0;
     m_widest = 0;
     m_firstLine = 0;

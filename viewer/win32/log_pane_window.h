@@ -31,7 +31,7 @@ public:
     bool AppendSystemText(std::string_view text);
     bool AppendBorrowedText(const char* bytes, std::size_t size, std::shared_ptr<const void> owner) override;
     void ClearText() override;
-    void SetFilter(const std::string& filter) override;
+    void SetFilter(const std::string& filter, bool matchCase) override;
     DWORD KeepOnDisk(const std::string& folder) override { return m_text.KeepOnDisk(folder); }
     std::vector<StoreNotice> TakeStoreNotices() override { return m_text.TakeNotices(); }
     bool EndsInsideLine() const override { return m_text.EndsInsideLine(); }

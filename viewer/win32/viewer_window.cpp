@@ -163,6 +163,10 @@ void ViewerWindow::OnCommand(int id, int notification)
         if (notification == EN_CHANGE)
             OnFilterChanged();
         break;
+    case IDC_MATCH_CASE:
+        if (notification == BN_CLICKED)
+            OnMatchCaseChanged();
+        break;
     case IDC_DEMO_MODE:
         if (notification == CBN_SELCHANGE)
             OnSelchangeDemoMode();

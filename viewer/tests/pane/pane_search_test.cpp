@@ -208,6 +208,7 @@ TEST(PaneFilter, ShowsTheKeptLinesWholeFollowsNewOnesAndMapsLinesBothWays)
         const char* filter;
         std::string shown;
         std::vector<std::size_t> sources;  // the whole log's line of each shown line
+        bool matchCase = true;
     } cases[] = {
         {"", "a error\r\nb ok\r\nc Error\r\nd error again\r\npartial err", {0, 1, 2, 3, 4}},
         {"error", "a error\r\nd error again\r\n", {0, 3}},
@@ -216,12 +217,14 @@ TEST(PaneFilter, ShowsTheKeptLinesWholeFollowsNewOnesAndMapsLinesBothWays)
         {"\r\n", "", {}},                                  // a line's end is no part of its text
         {"absent", "", {}},
         {"-", "a error\r\nb ok\r\nc Error\r\nd error again\r\n", {0, 1, 2, 3}},
+        {"ERROR", "a error\r\nc Error\r\nd error again\r\n", {0, 2, 3}, false},  // as "Match case" unchecked
+        {"-ERROR", "b ok\r\n", {1}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("filter '") + c.filter + "'");
         PaneText text(8);
         ASSERT_TRUE(text.Append("a error\r\nb ok\r\nc Err", true));
-        ASSERT_TRUE(text.SetFilter(c.filter));
+        ASSERT_TRUE(text.SetFilter(c.filter, c.matchCase));
         ASSERT_TRUE(text.Append("or\r\nd error again\r\npartial err", true));
         EXPECT_EQ(text.Store().Text(), c.shown);
         EXPECT_EQ(text.WholeLog().Size(), 50u) << "the whole log kept as it came";

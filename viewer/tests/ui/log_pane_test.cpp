@@ -204,6 +204,21 @@ TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesA
     t->hide();
 }
 
+TEST(LogPane, TheFilterFollowsMatchCaseAsFindDoes)
+{
+    TestDialog t;
+    t.ShowInPane("a ERROR");
+    t.ShowInPane("b error");
+    t.ShowInPane("c ok");
+    auto* matchCase = static_cast<QCheckBox*>(t->GetDlgItem(IDC_MATCH_CASE));
+    matchCase->setChecked(true);
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_FILTER_TEXT))->setText("error");
+    t->ApplyFilterNow();
+    EXPECT_EQ(t.PaneText(), "b error\r\n");
+    matchCase->setChecked(false);  // applied again at once
+    EXPECT_EQ(t.PaneText(), "a ERROR\r\nb error\r\n");
+}
+
 TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
 {
     TempFolder folder;
