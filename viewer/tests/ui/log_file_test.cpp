@@ -94,7 +94,8 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     EXPECT_TRUE(t.messages.back().contains("cannot be saved over it")) << "the same file by another name";
     t.saveTo = QString::fromStdString(folder / "copy.log");
     t->OnSaveLog();
-    EXPECT_EQ(std::filesystem::file_size(folder / "copy.log"), size + 2) << "saved elsewhere: the log and a line end";
+    EXPECT_EQ(std::filesystem::file_size(folder / "copy.log"), size + 1)
+        << "saved elsewhere: the log and a line end of its own kind (LF)";
 
     // Its writer cuts it: what was cut away reads as zero bytes, searching and drawing it go on.
     std::filesystem::resize_file(path, 1000);
