@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QDir>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -232,4 +237,50 @@ TEST(ViewerDialog, DestructionWaitsForAWorkerThatIsWaitingOnTheWindow)
     }));
     t.reset();  // sets the quit flag, then serves the worker's call until it has gone
     EXPECT_TRUE(titled.load());
+}
+
+namespace {
+// WCAG's contrast ratio of two colours (1 to 21); 3 is the least for a control's parts.
+double Contrast(QColor a, QColor b)
+{
+    auto luminance = [](QColor c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// The skin as the viewer loads it (from the folder it ships in), undone after the test.
+struct LoadedSkin {
+    QString before = QDir::currentPath();
+    LoadedSkin() { QDir::setCurrent(ORVNT_SKIN_FOLDER); }
+    ~LoadedSkin()
+    {
+        QDir::setCurrent(before);
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+};
+}  // namespace
+
+// Unchecked, the box must stand out from the window as much as a control's edge must (3:1), not only
+// its label.
+TEST(ViewerDialog, MatchCaseUncheckedIsReadableInTheSkin)
+{
+    LoadedSkin skin;
+    TestDialog t;
+    auto* box = static_cast<QCheckBox*>(t->GetDlgItem(IDC_MATCH_CASE));
+    ASSERT_NE(box, nullptr);
+    box->setChecked(false);
+    t->show();
+    QApplication::processEvents();
+    const QImage image = box->grab().toImage();
+    const QColor window = t->palette().color(QPalette::Window);
+    double best = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < std::min(image.width(), 12); ++x)
+            best = std::max(best, Contrast(image.pixelColor(x, y), window));
+    EXPECT_GE(best, 3.0) << "the unchecked box's edge against the window";
+    t->hide();
 }
