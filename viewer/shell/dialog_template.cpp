@@ -76,3 +76,16 @@ DialogSize ViewerMinimumClient()
             paneHeight = c.height;
     return {kDialog.width, kDialog.height - (paneHeight - kFewestPaneUnits)};
 }
+
+std::u16string ShownText(const ControlTemplate& control)
+{
+    std::u16string text;
+    for (const char* c = control.text; *c != '\0'; ++c)
+        text += static_cast<char16_t>(static_cast<unsigned char>(*c));  // the template's texts are ASCII
+    if (control.kind == ControlKind::WrappingLabel) {
+        if (const std::size_t example = text.find(u"e.g. "); example != std::u16string::npos)
+            for (std::size_t at = text.find(u' ', example + 5); at != std::u16string::npos; at = text.find(u' ', at + 1))
+                text[at] = u'\u00A0';
+    }
+    return text;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // The main dialog's template: its size, font and controls in tab order, positions in dialog units.
 #include <span>
+#include <string>
 
 // A Label is cut where it does not fit; a WrappingLabel goes on in the lines below, within its height.
 enum class ControlKind {
@@ -34,6 +35,11 @@ struct DialogTemplate {
 };
 
 const DialogTemplate& ViewerDialogTemplate();
+
+// A control's text as a window shows it, in UTF-16: the template's text, with the example a wrapping
+// label ends with ("e.g. telnet 192.168.2.3 2000") joined by no-break spaces, so that it wraps as one
+// and never leaves its last word on a line of its own.
+std::u16string ShownText(const ControlTemplate& control);
 
 // The smallest client area, in dialog units, at which no control overlaps or is cut: the template's
 // width, and its height less all but a few lines of the Server Log pane (which, with Clear below it,

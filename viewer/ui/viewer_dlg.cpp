@@ -142,7 +142,8 @@ void CViewerDlg::BuildFromTemplate()
             w = new QLabel(text, m_client);
             break;
         case ControlKind::WrappingLabel: {
-            auto* label = new QLabel(text, m_client);
+            const std::u16string shown = ShownText(c);
+            auto* label = new QLabel(QString::fromStdU16String(shown), m_client);
             label->setWordWrap(true);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             label->setToolTip(text);  // whole, should a larger skin font need more than its lines

@@ -100,7 +100,8 @@ std::vector<WORD> BuildDialogMemory(const DialogTemplate& t)
         } else {
             w.Text(cls.name);
         }
-        w.Text(c.text);
+        const std::u16string shown = ShownText(c);
+        w.Text(std::wstring(shown.begin(), shown.end()).c_str());
         w.Word(0);  // no creation data
     }
     return w.Take();

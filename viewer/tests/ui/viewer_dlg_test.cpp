@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include "winapi/winsock/winsock.h"
 #include "winapi/tests/support/local_addresses.h"
@@ -282,5 +283,35 @@ TEST(ViewerDialog, MatchCaseUncheckedIsReadableInTheSkin)
         for (int x = 0; x < std::min(image.width(), 12); ++x)
             best = std::max(best, Contrast(image.pixelColor(x, y), window));
     EXPECT_GE(best, 3.0) << "the unchecked box's edge against the window";
+    t->hide();
+}
+
+// The note wraps where a reader expects: its example command stays whole on its line.
+TEST(ViewerDialog, TheNotesExampleStaysWholeOnItsLine)
+{
+    TestDialog t;
+    t->show();
+    QApplication::processEvents();
+    QLabel* note = nullptr;
+    for (QLabel* label : t->findChildren<QLabel*>())
+        if (label->text().startsWith("note:"))
+            note = label;
+    ASSERT_NE(note, nullptr);
+    QTextLayout layout(note->text(), note->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(note->contentsRect().width());
+        lines << note->text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.back().endsWith(QString::fromUtf16(u"telnet\u00A0192.168.2.3\u00A02000"))) << lines.join("|").toStdString();
+    for (const QString& line : lines)
+        EXPECT_NE(line, "2000") << "no word alone on a line";
+    EXPECT_EQ(note->text().replace(QChar(0x00A0), ' '), "note: you can use telnet from any machine e.g. telnet 192.168.2.3 2000");
     t->hide();
 }
