@@ -1,5 +1,6 @@
 // Opening a log file into the Server Log, and following it as it grows, in both windows.
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string_view>
 
@@ -27,6 +28,11 @@ void ViewerCore::OnOpenLog()
 bool ViewerCore::OpenLog(const std::string& path, bool follow)
 {
     FollowLog(false);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(std::filesystem::path(path), ignored)) {
+        AppendLog("The log file '%s' cannot be opened: it is a folder.", path.c_str());
+        return false;
+    }
     FollowedFile file;
     if (const DWORD rc = file.Open(path)) {
         AppendLog("The log file '%s' cannot be opened: %s", path.c_str(), GetErrorText(rc).c_str());

@@ -63,6 +63,10 @@ TEST(LogFile, AnOpenedFileIsInThePaneByteForByteUpToItsLastLine)
     EXPECT_FALSE(t->OpenLog(folder / "missing.log", false));
     t->FlushLog();
     EXPECT_NE(t.PaneText().find("The log file '" + folder / "missing.log" + "' cannot be opened: "), std::string::npos);
+    EXPECT_FALSE(t->OpenLog(folder.path.string(), false));
+    t->FlushLog();
+    EXPECT_NE(t.PaneText().find("The log file '" + folder.path.string() + "' cannot be opened: it is a folder.\r\n"),
+              std::string::npos);
 }
 
 // A file this large is shown in place, not copied; what it must not do is lose data or end the program.
