@@ -6,9 +6,11 @@
 #include <string.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -131,5 +133,30 @@ int main(int argc, char** argv)
     }
     std::printf("Save of the full pane: %.3f s, plain write of the same bytes %.3f s, ratio %.2f (target <= 2); %.0f MB\n",
                 save, plainWrite, save / plainWrite, static_cast<double>(bytes.size()) / 1e6);
+    full.reset();
+
+    // One line of 50 MB among short ones: each key (with its repaint) at the line's start, across it and
+    // at its end.
+    auto longLine = NewDialog();
+    std::string line(50u << 20, 'x');
+    for (std::size_t at = 0; at < line.size(); at += 97)
+        line[at] = ' ';
+    longLine->AppendReceived({}, "before\n" + line + "\nafter\n", {});
+    longLine->FlushLog();
+    LogPane* pane = longLine->LogControl();
+    pane->setFocus();
+    pane->SelectSystemRange(pane->Store().LineStart(1), pane->Store().LineStart(1));
+    double worstKey = 0;
+    const int keys[] = {Qt::Key_Right, Qt::Key_Right, Qt::Key_End, Qt::Key_Left, Qt::Key_Up, Qt::Key_Down,
+                        Qt::Key_Home, Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown};
+    for (int key : keys) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        start = Now();
+        QApplication::sendEvent(pane, &press);
+        pane->viewport()->repaint();
+        worstKey = std::max(worstKey, SecondsSince(start));
+    }
+    std::printf("a key with a 50 MB line in the pane, its repaint included: at most %.1f ms over %zu keys (target <= 50)\n",
+                worstKey * 1e3, std::size(keys));
     return 0;
 }

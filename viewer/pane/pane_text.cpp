@@ -146,19 +146,15 @@ std::uint64_t PaneText::Stepped(std::uint64_t position, Step step) const
     case Step::kRight: {
         if (position >= end)
             return line + 1 < Shown().LineCount() ? Shown().LineStart(line + 1) : Shown().Size();
-        const DisplayLine d = Line(line);
-        const auto offset = static_cast<std::uint32_t>(position - start);
-        const auto next = std::upper_bound(d.offsets.begin(), d.offsets.end(), offset);
-        return start + (next == d.offsets.end() ? d.offsets.back() : *next);
+        // Only the character at the caret is read, whatever the line's length.
+        char32_t code = 0;
+        const int n = Utf8Sequence(Shown().Bytes(position, std::min(end, position + 4)), 0, code);
+        return position + static_cast<std::uint64_t>(std::max(n, 1));
     }
-    case Step::kLeft: {
+    case Step::kLeft:
         if (position == start)
             return line == 0 ? 0 : Shown().LineEnd(line - 1);
-        const DisplayLine d = Line(line);
-        const auto offset = static_cast<std::uint32_t>(position - start);
-        const auto previous = std::lower_bound(d.offsets.begin(), d.offsets.end(), offset);
-        return start + (previous == d.offsets.begin() ? 0 : *(previous - 1));
-    }
+        return CharacterStart(position - 1);
     }
     return position;
 }
@@ -207,21 +203,52 @@ std::size_t PaneText::UnitOf(std::uint64_t position) const
     return Line(line).UnitAt(static_cast<std::uint32_t>(position - Shown().LineStart(line)));
 }
 
-DrawnLine PaneText::Drawn(std::size_t line) const
+std::uint64_t PaneText::CharacterStart(std::uint64_t position) const
 {
-    DrawnLine drawn;
+    position = std::min(position, Shown().Size());
+    const std::size_t line = Shown().LineOf(position);
+    const std::uint64_t start = Shown().LineStart(line);
+    if (position >= Shown().LineEnd(line))
+        return position;
+    // A character is at most 4 bytes: the nearest start before it whose sequence reaches past position.
+    const std::uint64_t from = position >= start + 3 ? position - 3 : start;
+    const std::string bytes = Shown().Bytes(from, position + 1);
+    for (std::uint64_t at = from; at < position; ++at) {
+        char32_t code = 0;
+        const int n = Utf8Sequence(bytes, static_cast<std::size_t>(at - from), code);
+        if (n > 0 && at + static_cast<std::uint64_t>(n) > position)
+            return at;
+    }
+    return position;
+}
+
+std::uint64_t PaneText::PositionOfCell(std::size_t line, std::uint64_t cell) const
+{
     const std::uint64_t start = Shown().LineStart(line);
     const std::uint64_t end = Shown().LineEnd(line);
-    drawn.text = DecodeForDisplay(Shown().Bytes(start, end));
+    return cell >= end - start ? end : CharacterStart(start + cell);
+}
+
+DrawnLine PaneText::DrawnPart(std::size_t line, std::uint64_t from, std::uint64_t bytes) const
+{
+    DrawnLine drawn;
+    const std::uint64_t lineStart = Shown().LineStart(line);
+    const std::uint64_t end = Shown().LineEnd(line);
+    const std::uint64_t start = from == 0 ? lineStart : CharacterStart(std::min(end, lineStart + from));
+    std::uint64_t partEnd = bytes >= end - start ? end : start + bytes;
+    if (partEnd < end)
+        partEnd = std::min(end, CharacterStart(partEnd) == partEnd ? partEnd : Stepped(CharacterStart(partEnd), Step::kRight));
+    drawn.firstOffset = start - lineStart;
+    drawn.text = DecodeForDisplay(Shown().Bytes(start, partEnd));
     // Where the next line starts: past this line's CR LF, or its end for the last line.
     const std::uint64_t next = line + 1 < Shown().LineCount() ? Shown().LineStart(line + 1) : end;
     const auto [selStart, selEnd] = Selection();
-    if (selStart < selEnd && selStart < std::max(next, end + 1) && selEnd > start) {
+    if (selStart < selEnd && selStart < std::max(next, end + 1) && selEnd > start && selStart <= partEnd) {
         drawn.selectedFrom = drawn.text.UnitAt(static_cast<std::uint32_t>(std::max(selStart, start) - start));
-        drawn.selectedTo = drawn.text.UnitAt(static_cast<std::uint32_t>(std::min(selEnd, end) - start));
-        drawn.lineEndSelected = selEnd > end && next > end;
+        drawn.selectedTo = drawn.text.UnitAt(static_cast<std::uint32_t>(std::min(selEnd, partEnd) - start));
+        drawn.lineEndSelected = selEnd > end && next > end && partEnd == end;
     }
-    if (Shown().LineOf(m_caret) == line)
+    if (Shown().LineOf(m_caret) == line && m_caret >= start && m_caret <= partEnd)
         drawn.caretUnit = drawn.text.UnitAt(static_cast<std::uint32_t>(m_caret - start));
     return drawn;
 }

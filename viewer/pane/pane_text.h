@@ -20,6 +20,7 @@
 
 struct DrawnLine {
     DisplayLine text;
+    std::uint64_t firstOffset = 0;  // where text starts in its line, in bytes (0 unless a part was asked for)
     // The selected units [selectedFrom, selectedTo); lineEndSelected when the selection goes on past the
     // line's end into the next line (drawn as a little room after the text).
     std::size_t selectedFrom = 0;
@@ -109,7 +110,22 @@ public:
     std::uint64_t Utf16LineStart(std::size_t line) const;
 
     DisplayLine Line(std::size_t line) const;
-    DrawnLine Drawn(std::size_t line) const;
+    DrawnLine Drawn(std::size_t line) const { return DrawnPart(line, 0, ~std::uint64_t{0}); }
+    // The part of a line from byte offset `from` (moved back to its character's start) of at most about
+    // `bytes` bytes (on to a character's end), with its selection and caret as Drawn gives them, in units
+    // of the part.
+    DrawnLine DrawnPart(std::size_t line, std::uint64_t from, std::uint64_t bytes) const;
+
+    // A line longer than this is laid out in cells, one per byte, each character drawn at the cell of its
+    // first byte and an average character wide: any part of it is then found, decoded and drawn without
+    // the rest (a line can be 50 MB long), and positions and x's map into each other by arithmetic.
+    static constexpr std::uint64_t kLongLine = 64 * 1024;
+    bool LaidOutInCells(std::size_t line) const { return Shown().LineEnd(line) - Shown().LineStart(line) > kLongLine; }
+    std::uint64_t CellOf(std::uint64_t position) const { return position - Shown().LineStart(Shown().LineOf(position)); }
+    // The start of the character that holds a cell of a line (its end past the last).
+    std::uint64_t PositionOfCell(std::size_t line, std::uint64_t cell) const;
+    // The start of the character that holds a position's byte (the position itself at a line's end).
+    std::uint64_t CharacterStart(std::uint64_t position) const;
 
 private:
     const LogBytes& Shown() const { return Filtered() ? static_cast<const LogBytes&>(m_shown) : m_all; }

@@ -14,6 +14,7 @@
 #include "pane/pane_text.h"
 #include "pane/pane_view.h"
 
+class QPainter;
 class QString;
 
 class LogPane : public QAbstractScrollArea, public PaneView {
@@ -68,6 +69,8 @@ private:
     // Adds to the text with add(follow), then tells, scrolls and repaints as an append does.
     bool AddText(const std::function<bool(bool follow)>& add);
     int LineHeight() const;
+    int CellWidth() const;  // of a long line's cells (see PaneText::LaidOutInCells)
+    void PaintCells(QPainter& painter, std::size_t line, int top);
     int VisibleLines() const;
     void UpdateScrollBars();
     void EnsureVisible(std::uint64_t position);

@@ -62,14 +62,21 @@ void LogPane::EnsureVisible(std::uint64_t position)
         h->setValue(x - width + width / 4);
 }
 
+int LogPane::CellWidth() const { return std::max(1, fontMetrics().averageCharWidth()); }
+
 int LogPane::XOf(std::uint64_t position) const
 {
-    const DisplayLine d = m_text.Line(Store().LineOf(position));
+    const std::size_t line = Store().LineOf(position);
+    if (m_text.LaidOutInCells(line))
+        return static_cast<int>(std::min<std::uint64_t>(m_text.CellOf(position) * CellWidth(), INT32_MAX));
+    const DisplayLine d = m_text.Line(line);
     return fontMetrics().horizontalAdvance(Shown(d).left(static_cast<qsizetype>(m_text.UnitOf(position))));
 }
 
 std::uint64_t LogPane::PositionInLineAtX(std::size_t line, int x) const
 {
+    if (m_text.LaidOutInCells(line))
+        return m_text.PositionOfCell(line, static_cast<std::uint64_t>(std::max(0, x + CellWidth() / 2)) / CellWidth());
     const DisplayLine d = m_text.Line(line);
     const QString shown = Shown(d);
     const QFontMetrics fm = fontMetrics();
@@ -118,6 +125,12 @@ void LogPane::paintEvent(QPaintEvent*)
     };
     for (std::size_t line = first; line < last; ++line) {
         const int top = static_cast<int>(line - first) * lineHeight;
+        if (m_text.LaidOutInCells(line)) {
+            PaintCells(painter, line, top);
+            const std::uint64_t cells = Store().LineEnd(line) - Store().LineStart(line);
+            widest = static_cast<int>(std::max<std::uint64_t>(widest, std::min<std::uint64_t>(cells * CellWidth() + 2 * kMargin, INT32_MAX)));
+            continue;
+        }
         const DrawnLine d = m_text.Drawn(line);
         const QString shown = Shown(d.text);
         const int width = fm.horizontalAdvance(shown);
@@ -145,6 +158,44 @@ void LogPane::paintEvent(QPaintEvent*)
     if (widest > m_widest) {
         m_widest = widest;
         UpdateScrollBars();
+    }
+}
+
+// A long line: only the cells in sight are decoded and drawn, each character at its first byte's cell.
+void LogPane::PaintCells(QPainter& painter, std::size_t line, int top)
+{
+    const QPalette& pal = palette();
+    const QFontMetrics fm = fontMetrics();
+    const int cell = CellWidth();
+    const int lineHeight = LineHeight();
+    const auto firstCell = static_cast<std::uint64_t>(horizontalScrollBar()->value() / cell);
+    const auto cells = static_cast<std::uint64_t>(viewport()->width() / cell + 2);
+    const DrawnLine d = m_text.DrawnPart(line, firstCell, cells);
+    const int left = kMargin - horizontalScrollBar()->value();
+    const auto xOfUnit = [&](std::size_t unit) {
+        const std::uint64_t offset = d.firstOffset + d.text.offsets[std::min(unit, d.text.offsets.size() - 1)];
+        return left + static_cast<int>(std::min<std::uint64_t>(offset * cell, INT32_MAX / 2));
+    };
+    const int baseline = top + fm.ascent();
+    const bool selected = d.selectedFrom < d.selectedTo || d.lineEndSelected;
+    if (selected) {
+        const int x1 = xOfUnit(d.selectedFrom);
+        const int x2 = xOfUnit(d.selectedTo) + (d.lineEndSelected ? cell : 0);
+        painter.fillRect(QRect(x1, top, std::max(0, x2 - x1), lineHeight), pal.color(QPalette::Highlight));
+    }
+    for (std::size_t unit = 0; unit < d.text.units.size();) {
+        // A pair of surrogates is one character.
+        const bool pair = d.text.units[unit] >= 0xD800 && d.text.units[unit] < 0xDC00 && unit + 1 < d.text.units.size();
+        const auto length = static_cast<qsizetype>(pair ? 2 : 1);
+        const bool inSelection = selected && unit >= d.selectedFrom && unit < d.selectedTo;
+        painter.setPen(pal.color(inSelection ? QPalette::HighlightedText : QPalette::Text));
+        painter.drawText(xOfUnit(unit), baseline, QString(reinterpret_cast<const QChar*>(d.text.units.data() + unit), length));
+        unit += static_cast<std::size_t>(length);
+    }
+    if (hasFocus() && d.caretUnit != DrawnLine::kNoCaret) {
+        const int x = xOfUnit(d.caretUnit);
+        painter.setPen(pal.color(QPalette::Text));
+        painter.drawLine(x, top, x, top + lineHeight - 1);
     }
 }
 

@@ -40,6 +40,8 @@ public:
     void RemoveSelection() override;
     std::pair<std::uint64_t, std::uint64_t> Selection() const { return m_text.Selection(); }
     std::string SelectedBytes() const { return m_text.SelectedBytes(); }
+    std::uint64_t Caret() const { return m_text.Caret(); }
+    const PaneText& Text() const { return m_text; }
     void Copy() const;
     void SelectAll();
     bool AtEnd() const;
@@ -56,6 +58,10 @@ private:
     bool AddText(const std::function<bool(bool follow)>& add);
     void Paint();
     int LineHeight() const;
+    int CellWidth() const;  // of a long line's cells (see PaneText::LaidOutInCells)
+    // A long line: only the cells in sight decoded and drawn, each character at its first byte's cell.
+    void PaintCells(HDC dc, std::size_t line, int y, bool focused, COLORREF text, COLORREF selectedText,
+                    HBRUSH selectedBrush, HBRUSH caretBrush);
     int VisibleLines() const;
     void UpdateScrollBars();
     void ScrollToLine(std::size_t line);

@@ -64,13 +64,28 @@ int LogPaneWindow::TextWidth(const std::u16string& units, std::size_t count) con
     return size.cx;
 }
 
+int LogPaneWindow::CellWidth() const
+{
+    PaneDC dc(m_window, m_font);
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc.Get(), &metrics);
+    return std::max(1, static_cast<int>(metrics.tmAveCharWidth));
+}
+
 int LogPaneWindow::XOf(std::uint64_t position) const
 {
-    return TextWidth(m_text.Line(Store().LineOf(position)).units, m_text.UnitOf(position));
+    const std::size_t line = Store().LineOf(position);
+    if (m_text.LaidOutInCells(line))
+        return static_cast<int>(std::min<std::uint64_t>(m_text.CellOf(position) * CellWidth(), INT32_MAX / 2));
+    return TextWidth(m_text.Line(line).units, m_text.UnitOf(position));
 }
 
 std::uint64_t LogPaneWindow::PositionInLineAtX(std::size_t line, int x) const
 {
+    if (m_text.LaidOutInCells(line)) {
+        const int cell = CellWidth();
+        return m_text.PositionOfCell(line, static_cast<std::uint64_t>(std::max(0, x + cell / 2)) / cell);
+    }
     const DisplayLine shown = m_text.Line(line);
     PaneDC dc(m_window, m_font);
     const std::vector<int> ends = UnitEnds(dc.Get(), shown.units);
@@ -118,6 +133,13 @@ void LogPaneWindow::Paint()
     const int widestBefore = m_widest;
     for (std::size_t line = m_firstLine, row = 0;
          line < Store().LineCount() && static_cast<int>(row) * lineHeight < client.bottom; ++line, ++row) {
+        if (m_text.LaidOutInCells(line)) {
+            PaintCells(memory, line, static_cast<int>(row) * lineHeight, focused, foreground,
+                       focused ? selectedText : foreground, selectedBrush, foregroundBrush);
+            const std::uint64_t cells = Store().LineEnd(line) - Store().LineStart(line);
+            m_widest = static_cast<int>(std::max<std::uint64_t>(m_widest, std::min<std::uint64_t>(cells * CellWidth(), INT32_MAX / 2)));
+            continue;
+        }
         const DrawnLine drawn = m_text.Drawn(line);
         const std::u16string& units = drawn.text.units;
         const std::vector<int> ends = UnitEnds(memory, units);
@@ -154,4 +176,36 @@ void LogPaneWindow::Paint()
     EndPaint(m_window, &ps);
     if (m_widest != widestBefore)
         UpdateScrollBars();
+}
+
+void LogPaneWindow::PaintCells(HDC dc, std::size_t line, int y, bool focused, COLORREF text, COLORREF selectedText,
+                               HBRUSH selectedBrush, HBRUSH caretBrush)
+{
+    RECT client{};
+    GetClientRect(m_window, &client);
+    const int cell = CellWidth();
+    const int lineHeight = LineHeight();
+    const auto firstCell = static_cast<std::uint64_t>(m_xOffset / cell);
+    const DrawnLine d = m_text.DrawnPart(line, firstCell, static_cast<std::uint64_t>(client.right / cell + 2));
+    const auto xOfUnit = [&](std::size_t unit) {
+        const std::uint64_t offset = d.firstOffset + d.text.offsets[std::min(unit, d.text.offsets.size() - 1)];
+        return static_cast<int>(std::min<std::uint64_t>(offset * cell, INT32_MAX / 2)) - m_xOffset;
+    };
+    const bool selected = d.selectedFrom < d.selectedTo || d.lineEndSelected;
+    if (selected) {
+        RECT band{xOfUnit(d.selectedFrom), y, xOfUnit(d.selectedTo) + (d.lineEndSelected ? cell : 0), y + lineHeight};
+        FillRect(dc, &band, selectedBrush);
+    }
+    const std::u16string& units = d.text.units;
+    for (std::size_t unit = 0; unit < units.size();) {
+        const bool pair = units[unit] >= 0xD800 && units[unit] < 0xDC00 && unit + 1 < units.size();
+        const int length = pair ? 2 : 1;
+        SetTextColor(dc, selected && unit >= d.selectedFrom && unit < d.selectedTo ? selectedText : text);
+        TextOutW(dc, xOfUnit(unit), y, Units(units) + unit, length);
+        unit += static_cast<std::size_t>(length);
+    }
+    if (focused && d.caretUnit != DrawnLine::kNoCaret) {
+        RECT caret{xOfUnit(d.caretUnit), y, xOfUnit(d.caretUnit) + 1, y + lineHeight};
+        FillRect(dc, &caret, caretBrush);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -359,4 +360,55 @@ TEST(LogPane, TheMouseAndTheKeyboardSelectBytesThatCopyGives)
     EXPECT_EQ(pane->SelectedBytes(), pane->Store().Text());
     Key(pane, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8(pane->Store().Text().c_str()));
+}
+
+// A line of megabytes is laid out in cells of one byte: the keys, the mouse, Find and Save work across
+// it, and what is in sight is drawn from where the view is.
+TEST(LogPane, ALongLineWorksWithTheKeysTheMouseFindAndSave)
+{
+    TempFolder folder;
+    TestDialog t;
+    t->show();
+    LogPane* pane = t->LogControl();
+    std::string line(5u << 20, 'w');
+    line.replace(line.size() - 40, 6, "NEEDLE");
+    line.replace(line.size() - 3, 2, "\xC3\xA4");  // a two-byte character near the end
+    t->AppendReceived({}, line + "\na short line after it\n", {});
+    t->FlushLog();
+    ASSERT_TRUE(pane->Text().LaidOutInCells(0));
+    EXPECT_FALSE(pane->Text().LaidOutInCells(1));
+    const std::uint64_t end = pane->Store().LineEnd(0);
+
+    pane->SelectSystemRange(0, 0);
+    Key(pane, Qt::Key_End);
+    EXPECT_EQ(pane->Caret(), end);
+    EXPECT_TRUE(pane->viewport()->rect().contains(pane->PositionRect(end).topLeft())) << "the view went to the line's end";
+    Key(pane, Qt::Key_Left);
+    Key(pane, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(pane->SelectedBytes(), "\xC3\xA4") << "a character is one step, whatever its bytes";
+    // The mouse at a cell: the character there.
+    const std::uint64_t at = end - 20;
+    const QRect cell = pane->PositionRect(at);
+    Mouse(pane, QEvent::MouseButtonPress, cell.topLeft() + QPoint(1, 1), Qt::LeftButton);
+    Mouse(pane, QEvent::MouseButtonRelease, cell.topLeft() + QPoint(1, 1), Qt::NoButton);
+    EXPECT_EQ(pane->Caret(), at);
+    Key(pane, Qt::Key_Down);
+    EXPECT_EQ(pane->Store().LineOf(pane->Caret()), 1u) << "down from a long line to a short one";
+
+    static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("NEEDLE");
+    t->OnFind();
+    EXPECT_EQ(pane->SelectedBytes(), "NEEDLE");
+    EXPECT_TRUE(pane->viewport()->rect().contains(pane->PositionRect(pane->Selection().first).topLeft()));
+    const QImage drawn = pane->viewport()->grab().toImage();
+    const QColor background = pane->palette().color(QPalette::Base);
+    bool inked = false;
+    for (int y = 0; y < pane->fontMetrics().height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = drawn.pixelColor(x, y) != background;
+    EXPECT_TRUE(inked) << "the part of the line in sight is drawn";
+
+    t.saveTo = QString::fromStdString((folder.path / "long.txt").string());
+    t->OnSaveLog();
+    EXPECT_EQ(ReadFile(folder.path / "long.txt"), line + "\r\na short line after it\r\n\r\n");
+    t->hide();
 }

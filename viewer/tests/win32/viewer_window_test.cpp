@@ -527,6 +527,42 @@ TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingT
     EXPECT_EQ(pane->SelectedBytes(), "");
 }
 
+// A line of megabytes is laid out in cells of one byte, as in the other window: the keys, Find and
+// painting work across it.
+TEST_F(Win32Viewer, ALongLineWorksWithTheKeysFindAndPainting)
+{
+    LogPaneWindow* pane = window.LogControl();
+    HWND paneWindow = window.Control(IDC_LOG);
+    std::string line(2u << 20, 'w');
+    line.replace(line.size() - 40, 6, "NEEDLE");
+    line.replace(line.size() - 3, 2, "\xC3\xA4");
+    window.ClearLogPane();
+    ASSERT_TRUE(pane->AppendSystemText(line + "\r\nafter\r\n"));
+    ASSERT_TRUE(pane->Text().LaidOutInCells(0));
+    const auto key = [&](WPARAM vk, bool shift) {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        SendMessageW(paneWindow, WM_KEYDOWN, vk, 0);
+        state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+    };
+    pane->SelectSystemRange(0, 0);
+    key(VK_END, false);
+    EXPECT_EQ(pane->Caret(), line.size());
+    key(VK_LEFT, false);
+    key(VK_LEFT, true);
+    EXPECT_EQ(pane->SelectedBytes(), "\xC3\xA4") << "a character is one step, whatever its bytes";
+    key(VK_DOWN, false);
+    EXPECT_EQ(pane->Store().LineOf(pane->Caret()), 1u);
+    Type(IDC_SEARCH_TEXT, "NEEDLE");
+    Press(IDC_FIND);
+    EXPECT_EQ(pane->SelectedBytes(), "NEEDLE");
+    UpdateWindow(paneWindow);  // painted from where the view is, without the rest of the line
+    RedrawWindow(paneWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 TEST_F(Win32Viewer, AtItsSmallestNoControlOverlapsAnotherOrIsCutAndTheNoteShowsWhole)
 {
     MINMAXINFO info{};
