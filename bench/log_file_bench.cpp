@@ -88,7 +88,7 @@ int main(int argc, char** argv)
     dlg->Create();
     const double before = ResidentBytes();
     start = Now();
-    dlg->OpenLog(path, false);
+    dlg->Core().OpenLog(path, false);
     const double open = SecondsSince(start);
     const double memory = ResidentBytes() - before;
     std::printf("open %.0f MB: %.2f s, cat %.2f s: %.2fx cat's speed (target at least 0.5x); pane memory %.2fx the "
@@ -152,7 +152,7 @@ int main(int argc, char** argv)
     dlg = std::make_unique<CViewerDlg>();
     dlg->SetMessageShower([](const QString&, MessageKind) {});
     dlg->Create();
-    dlg->OpenLog(followed, true);
+    dlg->Core().OpenLog(followed, true);
     double worst = 0;
     for (int i = 0; i < 20; ++i) {
         const std::string line = "followed line " + std::to_string(i) + "\n";
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         std::ofstream(followed, std::ios::binary | std::ios::app) << line;
         // The window's tick is 50 ms: the bench ticks as fast as it can, to see the follower's own delay.
         while (dlg->LogControl()->Store().Size() < size + line.size())
-            dlg->FlushLog();
+            dlg->Core().FlushLog();
         worst = std::max(worst, SecondsSince(start));
     }
     // The last write's own events (its bytes, then its close) are handled before the idle time starts.

@@ -29,7 +29,7 @@ constexpr int kTicks = 15;
 void AppendTick(CViewerDlg& dlg, long first, int count = kTickLines)
 {
     for (int i = 0; i < count; ++i)
-        dlg.AppendLog("%08ld 12/16/2026 13:07:31 engine: session %d accepted from 10.0.0.%d, queue depth %d", first + i,
+        dlg.Core().AppendLog("%08ld 12/16/2026 13:07:31 engine: session %d accepted from 10.0.0.%d, queue depth %d", first + i,
                       i * 7, i % 250, i % 64);
 }
 
@@ -39,10 +39,10 @@ double TickSeconds(CViewerDlg& dlg, bool emptyFirst)
     std::vector<double> times;
     for (int t = 0; t < kTicks; ++t) {
         if (emptyFirst)
-            dlg.OnClear();
+            dlg.Core().OnClear();
         AppendTick(dlg, t * kTickLines);
         const auto start = Now();
-        dlg.FlushLog();
+        dlg.Core().FlushLog();
         dlg.LogControl()->viewport()->repaint();
         times.push_back(SecondsSince(start));
     }
@@ -57,8 +57,8 @@ std::unique_ptr<CViewerDlg> NewDialog()
     dlg->Create();
     dlg->show();
     QCoreApplication::processEvents();
-    dlg->FlushLog();
-    dlg->OnClear();
+    dlg->Core().FlushLog();
+    dlg->Core().OnClear();
     return dlg;
 }
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     const auto fillStart = Now();
     for (long line = 0; line < paneLines; line += 20000) {
         AppendTick(*full, line, static_cast<int>(std::min<long>(20000, paneLines - line)));
-        full->FlushLog();
+        full->Core().FlushLog();
     }
     const double paneBytes = static_cast<double>(full->LogControl()->Store().Size());
     std::printf("filled the pane with %zu lines (%.0f MB) in %.1f s; RSS growth %.0f MB, ratio %.2f (target <= 1.3)\n",
@@ -102,19 +102,19 @@ int main(int argc, char** argv)
                 kTickLines, emptyTick * 1e3, paneLines, fullTick * 1e3, fullTick / emptyTick);
 
     // The search text is in the last line only, so Find reads the whole pane.
-    full->AppendLog("the needle at the end");
-    full->FlushLog();
+    full->Core().AppendLog("the needle at the end");
+    full->Core().FlushLog();
     static_cast<QLineEdit*>(full->GetDlgItem(IDC_SEARCH_TEXT))->setText("needle");
     const std::string bytes = full->LogControl()->Store().Text();
     auto start = Now();
     const void* at = memmem(bytes.data(), bytes.size(), "needle", 6);
     const double plainFind = SecondsSince(start);
     start = Now();
-    full->OnFind();
+    full->Core().OnFind();
     const double find = SecondsSince(start);
     std::printf("Find over the full pane: %.3f s, memmem of the same bytes %.3f s, ratio %.2f (target <= 2); match at %lld %s\n",
-                find, plainFind, find / plainFind, static_cast<long long>(full->FoundPosition()),
-                at != nullptr && static_cast<const char*>(at) - bytes.data() == full->FoundPosition() ? "(same)" : "(DIFFERENT)");
+                find, plainFind, find / plainFind, static_cast<long long>(full->Core().FoundPosition()),
+                at != nullptr && static_cast<const char*>(at) - bytes.data() == full->Core().FoundPosition() ? "(same)" : "(DIFFERENT)");
 
     // Alternating rounds, the best of each: the first write into a folder also pays for the file system's
     // own memory.
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         plainWrite = std::min(plainWrite, WritePlain(plainPath, bytes));
         std::filesystem::remove(plainPath);
         start = Now();
-        full->OnSaveLog();
+        full->Core().OnSaveLog();
         save = std::min(save, SecondsSince(start));
         std::filesystem::remove(path);
     }
@@ -141,8 +141,8 @@ int main(int argc, char** argv)
     std::string line(50u << 20, 'x');
     for (std::size_t at = 0; at < line.size(); at += 97)
         line[at] = ' ';
-    longLine->AppendReceived({}, "before\n" + line + "\nafter\n", {});
-    longLine->FlushLog();
+    longLine->Core().AppendReceived({}, "before\n" + line + "\nafter\n", {});
+    longLine->Core().FlushLog();
     LogPane* pane = longLine->LogControl();
     pane->setFocus();
     pane->SelectSystemRange(pane->Store().LineStart(1), pane->Store().LineStart(1));

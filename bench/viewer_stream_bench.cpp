@@ -106,18 +106,18 @@ Result ThroughTheWindow(TimedApplication& app, const std::string& stream, int de
     dlg.Create();
     dlg.show();
     QCoreApplication::processEvents();
-    dlg.OnClear();
-    dlg.SetDemoMode(demoMode);
+    dlg.Core().OnClear();
+    dlg.Core().SetDemoMode(demoMode);
     dlg.ServerControl()->setText("127.0.0.1");
     static_cast<QLineEdit*>(dlg.GetDlgItem(IDC_PORT))->setText(QString::number(listener.port));
     const double rssBefore = ResidentBytes();
     const double anonymousBefore = AnonymousBytes();
     std::thread server = Serve(stream, listener);
     const auto start = Now();
-    dlg.OnConnect();
+    dlg.Core().OnConnect();
     app.longest = 0;
     // The window's own 50 ms timer does the ticks, as in use.
-    while (dlg.Worker().Running())
+    while (dlg.Core().Worker().Running())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     dlg.OnTimer(kRefreshTimerId);
     const double seconds = SecondsSince(start);

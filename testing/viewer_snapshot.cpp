@@ -43,7 +43,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "viewer: %s\n", text.toLocal8Bit().constData());
     });
     dlg.Create();
-    dlg.ConnectWhenShown(server.address, server.port);
+    dlg.Core().ConnectWhenShown(server.address, server.port);
     dlg.show();
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -55,7 +55,7 @@ int main(int argc, char** argv)
             return;
         poll.stop();
         dlg.grab().save(picture, "PNG");
-        dlg.OnSaveLog();
+        dlg.Core().OnSaveLog();
         app.quit();
     });
     poll.start(100);

@@ -20,7 +20,7 @@ constexpr std::uint64_t kMapFrom = 32u << 20;
 
 void ViewerCore::OnOpenLog()
 {
-    const std::string path = ChooseOpenFileName();
+    const std::string path = m_window.ChooseOpenFileName();
     if (!path.empty())
         OpenLog(path, FollowingLog());
 }
@@ -44,7 +44,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
     m_connection.CloseSockets();
     WaitForWorkerEnd(true);
     FlushLog();
-    LogView().ClearText();
+    m_window.LogView().ClearText();
     m_openedLog = path;
     ShowSource(path);
     m_mappedLog = MapLogStart(file);
@@ -57,7 +57,7 @@ bool ViewerCore::OpenLog(const std::string& path, bool follow)
         }
         if (got == 0)
             break;
-        ShowLogText(std::string_view(piece.get(), got));
+        m_window.ShowLogText(std::string_view(piece.get(), got));
         ShowStoreNotices();
     }
     if (follow)
@@ -73,7 +73,7 @@ std::weak_ptr<const FileMapping> ViewerCore::MapLogStart(FollowedFile& file)
     const std::uint64_t whole = size / PaneStore::kBlockSize * PaneStore::kBlockSize;
     auto mapping = std::make_shared<FileMapping>();
     // Not mapped, the file is read as a smaller one is.
-    if (file.MapStart(whole, *mapping) != 0 || !LogView().AppendBorrowedText(mapping->Data(), mapping->Size(), mapping))
+    if (file.MapStart(whole, *mapping) != 0 || !m_window.LogView().AppendBorrowedText(mapping->Data(), mapping->Size(), mapping))
         return {};
     file.Skip(whole);
     return mapping;
@@ -83,14 +83,14 @@ void ViewerCore::FollowLog(bool on)
 {
     if (!on) {
         m_follower.Stop([this] { FlushLog(); });
-        ShowFollowChecked(false);
+        m_window.ShowFollowChecked(false);
         return;
     }
     if (m_follower.Running())
         return;
     // The file is read anew, then followed.
     if (m_openedLog.empty() || !OpenLog(m_openedLog, true))
-        ShowFollowChecked(false);
+        m_window.ShowFollowChecked(false);
 }
 
 void ViewerCore::StartFollowing(FollowedFile file)
@@ -98,9 +98,9 @@ void ViewerCore::StartFollowing(FollowedFile file)
     LogFollower::Sink sink;
     sink.bytes = [this](const std::string& bytes) {
         m_pendingLog.Append(bytes);
-        RequestFlush();
+        m_window.RequestFlush();
     };
     sink.note = [this](const std::string& line) { AppendLog("%s", line.c_str()); };
     sink.waitForRoom = [this] { WaitForLogRoom(); };
-    ShowFollowChecked(m_follower.Start(std::move(file), std::move(sink)));
+    m_window.ShowFollowChecked(m_follower.Start(std::move(file), std::move(sink)));
 }

@@ -17,7 +17,7 @@ void ViewerCore::SetTitle(const std::string& title)
     // m_source is the UI thread's: read there, when the worker asks.
     m_uiCalls.RunAndWait([this, title] {
         m_baseTitle = title;
-        ShowTitle(TitleWith(m_source, title));
+        m_window.ShowTitle(TitleWith(m_source, title));
     });
 }
 
@@ -37,5 +37,5 @@ void ViewerCore::ShowSource(const std::string& what)
     m_source = what;
     if (m_baseTitle.empty())
         m_baseTitle = kViewerTitle;
-    ShowTitle(TitleWith(m_source, m_baseTitle));
+    m_window.ShowTitle(TitleWith(m_source, m_baseTitle));
 }

@@ -15,7 +15,7 @@ void ViewerCore::KeepLogOnDisk(const std::string& setting)
         AppendLog("The Server Log is kept in memory: the user has no cache folder (HOME is not set).");
         return;
     }
-    if (const DWORD rc = LogView().KeepOnDisk(folder))
+    if (const DWORD rc = m_window.LogView().KeepOnDisk(folder))
         AppendLog("The Server Log is kept in memory: no file can be made in '%s': %s", folder.c_str(),
                   GetErrorText(rc).c_str());
 }
@@ -24,10 +24,10 @@ void ViewerCore::ShowStoreNotices()
 {
     // A notice's own line can raise another (its bytes lost too, or taken by the disk): a few rounds at most.
     for (int round = 0; round < 4; ++round) {
-        const std::vector<StoreNotice> notices = LogView().TakeStoreNotices();
+        const std::vector<StoreNotice> notices = m_window.LogView().TakeStoreNotices();
         if (notices.empty())
             return;
-        std::string lines = LogView().EndsInsideLine() ? "\r\n" : "";
+        std::string lines = m_window.LogView().EndsInsideLine() ? "\r\n" : "";
         for (const StoreNotice& notice : notices) {
             std::string text;
             const std::string& folder = m_logFolder;
@@ -46,6 +46,6 @@ void ViewerCore::ShowStoreNotices()
             }
             lines += NormaliseLogEntry(text);
         }
-        ShowLogText(lines);
+        m_window.ShowLogText(lines);
     }
 }

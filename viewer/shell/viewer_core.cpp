@@ -5,7 +5,10 @@
 #include "net/network_texts.h"
 #include "pane/log_text.h"
 
-ViewerCore::ViewerCore() : m_uiCalls(std::this_thread::get_id(), [this] { WakeUiThread(); }) {}
+ViewerCore::ViewerCore(ViewerWindowPort& window)
+    : m_window(window), m_uiCalls(std::this_thread::get_id(), [this] { m_window.WakeUiThread(); })
+{
+}
 
 ViewerCore::~ViewerCore() { StopNetwork(); }
 
@@ -23,7 +26,7 @@ void ViewerCore::FlushLog()
 {
     m_pendingLog.Take(m_flushBuffer);
     if (!m_flushBuffer.empty()) {
-        ShowLogText(m_flushBuffer);
+        m_window.ShowLogText(m_flushBuffer);
         ShowStoreNotices();
     }
 }
@@ -33,7 +36,7 @@ void ViewerCore::WaitForLogRoom()
     // The worker is held up: the window takes the text now rather than at the next tick, so a fast
     // server is slowed as little as the window allows.
     if (m_pendingLog.Full())
-        RequestFlush();
+        m_window.RequestFlush();
     m_pendingLog.WaitForRoom();
 }
 
@@ -57,19 +60,19 @@ void ViewerCore::ListLocalAddresses()
     } else {
         const std::uint32_t first = m_state.localAddresses.AddressAt(0);  // network byte order
         const auto* b = reinterpret_cast<const unsigned char*>(&first);
-        SetServerField(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
+        m_window.SetServerField(static_cast<std::uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]);
     }
     std::string text = " Local IP = ";
     if (m_state.localAddresses.Count() > 1)
-        AddBindToItem("All local IP's");
+        m_window.AddBindToItem("All local IP's");
     for (std::uint32_t i = 0; i < m_state.localAddresses.Count(); ++i) {
         const std::string ip = FormatIp(m_state.localAddresses.AddressAt(i));
         if (i > 0)
             text += " + ";
         text += ip;
-        AddBindToItem(ip);
+        m_window.AddBindToItem(ip);
     }
-    SelectFirstChoices();
+    m_window.SelectFirstChoices();
     m_state.demoMode = 0;
     AppendLog("%s", text.c_str());
 }

@@ -2,9 +2,9 @@
 // The viewer's state and the behaviour both windows share, whatever draws them: the connection's state
 // (the socket engine, the flags shared with the network worker, the address lists, the worker) with its
 // logic, the log text waiting to be shown, the calls the worker queues for the UI thread, and the
-// fields' values. A window derives from it, builds its controls, and supplies what only it can do (the
-// pane, the fields' controls, waking its UI thread); it reads and sets the fields through their
-// operations and never touches the connection's state, which is private here.
+// fields' values. A window holds one as a member and gives it what only a window can do
+// (ViewerWindowPort: the pane, the fields' controls, waking its UI thread); it hands its events to the
+// core's commands and never touches the connection's state, which is private here.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -25,12 +25,14 @@
 #include "shell/log_search.h"
 #include "shell/message_kind.h"
 #include "shell/ui_call_queue.h"
+#include "shell/viewer_window_port.h"
 #include "shell/window_placement.h"
 
 class ViewerCore : public ConnectionWindow {
 public:
-    ViewerCore();
-    // A window's destructor calls StopNetwork itself, while its controls still exist.
+    // The window holds its core as its last member: the core goes first, stopping the network while
+    // every control of the window still stands, so no window has anything to do at its end.
+    explicit ViewerCore(ViewerWindowPort& window);
     ~ViewerCore() override;
     ViewerCore(const ViewerCore&) = delete;
     ViewerCore& operator=(const ViewerCore&) = delete;
@@ -114,7 +116,6 @@ public:
     CSocketEngine& Engine() { return m_state.engine; }
     NetworkThread& Worker() { return m_state.thread; }
 
-protected:
     // Once the pane exists: its text kept on disk in the folder of the user's setting (empty: the default
     // of ServerLogFolder), or a line saying why it stays in memory.
     void KeepLogOnDisk(const std::string& setting);
@@ -142,35 +143,26 @@ protected:
     // text, for a worker that may wait for room) meanwhile.
     void WaitForWorkerEnd(bool takeLog);
 
-    // What only the window can do.
-    virtual void ShowLogText(std::string_view text) = 0;      // at the pane's end
-    virtual void ShowTitle(const std::string& title) = 0;     // UI thread
-    virtual void WakeUiThread() = 0;                          // any thread: run the queued calls soon
-    virtual void RequestFlush() = 0;                          // any thread: show the log text soon
-    virtual void SetServerField(std::uint32_t address) = 0;   // first field in the high byte
-    virtual void AddBindToItem(const std::string& text) = 0;
-    virtual void SelectFirstChoices() = 0;                    // "bind to" and the framing at their first items
-    virtual PaneView& LogView() = 0;
-    virtual void ShowNextButton(bool shown) = 0;
-    virtual void ShowPreviousButton(bool shown) = 0;
-    virtual void ShowReconnectChecked(bool on) = 0;  // the menu item's mark
-    virtual void ShowFollowChecked(bool on) = 0;
-    virtual void RememberReconnectChoice(bool on) = 0;  // the user's, for the next start
-    virtual void OnQuitCommand() = 0;                   // File > Quit: as the window's close
-    virtual std::string ChooseOpenFileName() = 0;  // empty when cancelled
-    virtual bool IsChecked(int id) = 0;             // a check box
-    virtual std::string SearchBoxText() = 0;
-    virtual std::string ChooseSaveFileName() = 0;  // in the system's code page; empty when cancelled
-    virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
-    // A text field's text, set, and focused with its text selected.
-    virtual std::string FieldText(int id) = 0;
-    virtual void SetFieldText(int id, const std::string& text) = 0;
-    virtual void FocusField(int id) = 0;
+    // What the window shares with the logic: the fields' values and the queue of the worker's calls.
+    DialogFields& Fields() { return m_fields; }
+    UiCallQueue& UiCalls() { return m_uiCalls; }
+    ViewerWindowPort& Window() { return m_window; }
 
+    // The connection logic's window: what only the window does goes to it.
+    void EmptySendToList() override { m_window.EmptySendToList(); }
+    ConnectionFields ReadFields() override { return m_window.ReadFields(); }
+    std::vector<SendToEntry> SendToList() override { return m_window.SendToList(); }
+    int SendToSelection() override { return m_window.SendToSelection(); }
+    void SetSendToList(const std::vector<SendToEntry>& entries, int selection) override
+    {
+        m_window.SetSendToList(entries, selection);
+    }
+
+private:
+    ViewerWindowPort& m_window;
     DialogFields m_fields;
     UiCallQueue m_uiCalls;  // the worker's window updates
 
-private:
     void StartFollowing(FollowedFile file);
     void ShowSource(const std::string& what);  // UI thread: what the pane shows now, into the title
     // Shows a large file's first whole blocks from a mapping of it; the mapping, or none.

@@ -9,27 +9,27 @@
 bool ViewerCore::UpdateData(bool saveAndValidate)
 {
     if (!saveAndValidate) {
-        SetFieldText(IDC_SEND_TEXT, m_fields.SendText());
-        SetFieldText(IDC_PORT, std::to_string(m_fields.Port()));
-        SetFieldText(IDC_SEARCH_TEXT, m_fields.Search());
+        m_window.SetFieldText(IDC_SEND_TEXT, m_fields.SendText());
+        m_window.SetFieldText(IDC_PORT, std::to_string(m_fields.Port()));
+        m_window.SetFieldText(IDC_SEARCH_TEXT, m_fields.Search());
         return true;
     }
-    m_fields.SetSendText(FieldText(IDC_SEND_TEXT));
-    const std::optional<int> port = IntegerField(FieldText(IDC_PORT));
+    m_fields.SetSendText(m_window.FieldText(IDC_SEND_TEXT));
+    const std::optional<int> port = IntegerField(m_window.FieldText(IDC_PORT));
     if (!port) {
-        ShowMessage(kNotAnInteger, MessageKind::kWarning);
-        FocusField(IDC_PORT);
+        m_window.ShowMessage(kNotAnInteger, MessageKind::kWarning);
+        m_window.FocusField(IDC_PORT);
         return false;  // the fields after the port keep their values
     }
     m_fields.SetPort(*port);
-    m_fields.SetSearch(FieldText(IDC_SEARCH_TEXT));
+    m_fields.SetSearch(m_window.FieldText(IDC_SEARCH_TEXT));
     return true;
 }
 
 void ViewerCore::SetReconnect(bool on)
 {
     m_state.reconnect.Enable(on);
-    ShowReconnectChecked(on);
+    m_window.ShowReconnectChecked(on);
 }
 
 void ViewerCore::SetPortField(int port)
@@ -50,7 +50,7 @@ std::optional<ViewerCore::ServerTarget> ViewerCore::TakeConnectWhenShown()
 
 void ViewerCore::ConnectTo(const ServerTarget& target)
 {
-    SetServerField(target.address);
+    m_window.SetServerField(target.address);
     SetPortField(target.port);
     OnConnect();
 }
@@ -79,10 +79,10 @@ bool ViewerCore::OnMenuCommand(int id)
     case ID_FILE_RECONNECT:
         // A choice made in the menu is the user's for the next start too.
         SetReconnect(!Reconnects());
-        RememberReconnectChoice(Reconnects());
+        m_window.RememberReconnectChoice(Reconnects());
         return true;
     case ID_FILE_QUIT:
-        OnQuitCommand();
+        m_window.OnQuitCommand();
         return true;
     default:
         return false;

@@ -7,12 +7,12 @@ bool CViewerApp::InitInstance(const ViewerArguments& arguments)
 {
     CViewerDlg dlg;  // loads the skin as its last step of construction
     if (arguments.server)
-        dlg.ConnectWhenShown(arguments.server->address, arguments.server->port);
+        dlg.Core().ConnectWhenShown(arguments.server->address, arguments.server->port);
     if (arguments.reconnect)
-        dlg.SetReconnect(true);  // for this run: the remembered setting stays as it is
+        dlg.Core().SetReconnect(true);  // for this run: the remembered setting stays as it is
     if (!arguments.open.empty()) {
         dlg.Create();
-        dlg.OpenLog(arguments.open, arguments.follow);
+        dlg.Core().OpenLog(arguments.open, arguments.follow);
     }
     dlg.DoModal();
     return false;

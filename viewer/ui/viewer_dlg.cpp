@@ -56,12 +56,11 @@ void DefaultMessage(const QString& text, MessageKind kind)
 CViewerDlg::CViewerDlg(QWidget* parent) : QDialog(parent)
 {
     m_showMessage = &DefaultMessage;
-    SetReconnect(RememberedReconnect());
+    m_core.SetReconnect(RememberedReconnect());
     // Loading the skin is the last step of construction, before the window exists.
     XTPSkinManager()->LoadSkin("Vista.cjstyles", "NormalBlack2.ini");
 }
 
-CViewerDlg::~CViewerDlg() { StopNetwork(); }
 
 namespace {
 // The user's settings: $XDG_CONFIG_HOME (~/.config)/Corvalen Software/Orvandis Pro Viewer.conf.
@@ -219,18 +218,18 @@ void CViewerDlg::BuildFromTemplate()
     m_clearTemplate = m_btnClear->geometry();
     for (int id : kBelowPaneControls)
         m_belowPaneTemplates.emplace_back(GetDlgItem(id), GetDlgItem(id)->pos());
-    connect(static_cast<QLineEdit*>(GetDlgItem(IDC_FILTER_TEXT)), &QLineEdit::textChanged, this, [this] { OnFilterChanged(); });
-    connect(static_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE)), &QCheckBox::toggled, this, [this] { OnMatchCaseChanged(); });
+    connect(static_cast<QLineEdit*>(GetDlgItem(IDC_FILTER_TEXT)), &QLineEdit::textChanged, this, [this] { m_core.OnFilterChanged(); });
+    connect(static_cast<QCheckBox*>(GetDlgItem(IDC_MATCH_CASE)), &QCheckBox::toggled, this, [this] { m_core.OnMatchCaseChanged(); });
 
-    connect(m_btnClear, &QPushButton::clicked, this, [this] { OnClear(); });
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { OnFind(); });
-    connect(m_btnNext, &QPushButton::clicked, this, [this] { OnNext(); });
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_PREVIOUS)), &QPushButton::clicked, this, [this] { OnPrevious(); });
-    connect(m_btnConnect, &QPushButton::clicked, this, [this] { OnConnect(); });
-    connect(m_btnCloseConnection, &QPushButton::clicked, this, [this] { OnCloseConnection(); });
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_LISTEN)), &QPushButton::clicked, this, [this] { OnListen(); });
-    connect(static_cast<QPushButton*>(GetDlgItem(IDC_SEND)), &QPushButton::clicked, this, [this] { OnSend(); });
-    connect(m_cbDemoMode, &QComboBox::activated, this, [this] { OnSelchangeDemoMode(); });
+    connect(m_btnClear, &QPushButton::clicked, this, [this] { m_core.OnClear(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_FIND)), &QPushButton::clicked, this, [this] { m_core.OnFind(); });
+    connect(m_btnNext, &QPushButton::clicked, this, [this] { m_core.OnNext(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_PREVIOUS)), &QPushButton::clicked, this, [this] { m_core.OnPrevious(); });
+    connect(m_btnConnect, &QPushButton::clicked, this, [this] { m_core.OnConnect(); });
+    connect(m_btnCloseConnection, &QPushButton::clicked, this, [this] { m_core.OnCloseConnection(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_LISTEN)), &QPushButton::clicked, this, [this] { m_core.OnListen(); });
+    connect(static_cast<QPushButton*>(GetDlgItem(IDC_SEND)), &QPushButton::clicked, this, [this] { m_core.OnSend(); });
+    connect(m_cbDemoMode, &QComboBox::activated, this, [this] { m_core.OnSelchangeDemoMode(); });
 
     // Enter and Escape are filtered for every control as for the window itself.
     installEventFilter(this);
@@ -253,9 +252,9 @@ void CViewerDlg::BuildMenu()
         QAction* action = file->addAction(item.text);
         action->setStatusTip(item.statusTip);
         action->setCheckable(item.checkable);
-        action->setChecked(MenuChecked(item.id));
+        action->setChecked(m_core.MenuChecked(item.id));
         const int id = item.id;
-        connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
+        connect(action, &QAction::triggered, this, [this, id] { m_core.OnMenuCommand(id); });
         if (id == ID_FILE_FOLLOW_LOG)
             m_followAction = action;
         if (id == ID_FILE_RECONNECT)
@@ -277,13 +276,13 @@ QWidget* CViewerDlg::GetDlgItem(int id) const
 
 bool CViewerDlg::OnInitDialog()
 {
-    UpdateData(false);
+    m_core.UpdateData(false);
     setWindowTitle(kViewerTitle);
     m_btnNext->hide();
     GetDlgItem(IDC_PREVIOUS)->hide();
 
-    KeepLogOnDisk(UserSettings().value(kServerLogFolderKey).toString().toStdString());
-    ListLocalAddresses();
+    m_core.KeepLogOnDisk(UserSettings().value(kServerLogFolderKey).toString().toStdString());
+    m_core.ListLocalAddresses();
     m_timer = startTimer(kRefreshTimerMs);
     return true;
 }
@@ -321,7 +320,7 @@ void CViewerDlg::timerEvent(QTimerEvent* event)
 void CViewerDlg::OnTimer(int timerId)
 {
     if (timerId == kRefreshTimerId)
-        OnRefreshTick();
+        m_core.OnRefreshTick();
 }
 
 void CViewerDlg::SetServerField(std::uint32_t address) { m_ipServer->SetAddress(address); }

@@ -1,6 +1,6 @@
 #pragma once
-// The viewer's one window on Linux (Qt): the controls built from the dialog template, over the state
-// and behaviour both windows share.
+// The viewer's one window on Linux (Qt): the controls built from the dialog template, holding the state
+// and behaviour both windows share (ViewerCore), for which it is the window (ViewerWindowPort).
 #include <QDialog>
 
 #include <cstdint>
@@ -22,11 +22,15 @@ class QWidget;
 class IpAddressEdit;
 class LogPane;
 
-class CViewerDlg : public QDialog, public ViewerCore {
+class CViewerDlg : public QDialog, public ViewerWindowPort {
 public:
     explicit CViewerDlg(QWidget* parent = nullptr);
-    ~CViewerDlg() override;
+    CViewerDlg(const CViewerDlg&) = delete;
+    CViewerDlg& operator=(const CViewerDlg&) = delete;
 
+    // The viewer's logic and state, which the window's controls drive.
+    ViewerCore& Core() { return m_core; }
+    const ViewerCore& Core() const { return m_core; }
 
     // Builds the window from the template and runs OnInitDialog; DoModal does it when it has not been done.
     void Create();
@@ -132,4 +136,5 @@ private:
     QSize m_clientTemplate;
     bool m_created = false;
     int m_timer = 0;
+    ViewerCore m_core{*this};  // the last member, so the first to go: see ViewerCore
 };

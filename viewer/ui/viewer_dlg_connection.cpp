@@ -11,20 +11,20 @@ void CViewerDlg::ShowTitle(const std::string& title) { setWindowTitle(QString::f
 
 void CViewerDlg::EmptySendToList()
 {
-    m_uiCalls.RunAndWait([this] { m_cbSendTo->clear(); });
+    m_core.UiCalls().RunAndWait([this] { m_cbSendTo->clear(); });
 }
 
 ConnectionFields CViewerDlg::ReadFields()
 {
     ConnectionFields fields;
-    fields.complete = UpdateData(true);  // where it stops, the members keep their values
+    fields.complete = m_core.UpdateData(true);  // where it stops, the members keep their values
     if (const long typed = m_ipServer->TakeOutOfRange(); typed >= 0 && fields.complete) {
         m_showMessage(QString::fromStdString(OctetOutOfRange(typed)), MessageKind::kWarning);
         m_ipServer->setFocus();
         fields.complete = false;
     }
-    fields.port = m_fields.Port();
-    fields.sendText = m_fields.SendText();
+    fields.port = m_core.Fields().Port();
+    fields.sendText = m_core.Fields().SendText();
     if (!m_ipServer->GetAddress(&fields.serverAddress))
         fields.serverAddress = 0;
     fields.bindToIndex = m_cbBindTo->currentIndex();

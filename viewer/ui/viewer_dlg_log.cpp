@@ -42,7 +42,7 @@ void CViewerDlg::ShowLogText(std::string_view text) { m_editLog->AppendSystemTex
 void CViewerDlg::RequestFlush()
 {
     // A queued call for a window that is gone by then is dropped by Qt.
-    QMetaObject::invokeMethod(this, [this] { FlushLog(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { m_core.FlushLog(); }, Qt::QueuedConnection);
 }
 
 PaneView& CViewerDlg::LogView() { return *m_editLog; }
@@ -76,7 +76,7 @@ void CViewerDlg::ShowMessage(const std::string& text, MessageKind kind)
 
 void CViewerDlg::OnClose()
 {
-    BeginClose();
+    m_core.BeginClose();
     done(1);              // IDOK
 }
 

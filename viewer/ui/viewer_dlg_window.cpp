@@ -30,7 +30,7 @@ bool CViewerDlg::eventFilter(QObject* watched, QEvent* event)
         if (command != KeyCommand::kControls) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                RunKeyCommand(command);
+                m_core.RunKeyCommand(command);
             return true;
         }
     }
@@ -44,8 +44,8 @@ void CViewerDlg::showEvent(QShowEvent* event)
         return;
     OnShowWindow(true);
     // After the show has been handled, as if the user had typed the server in and pressed Connect.
-    if (const std::optional<ServerTarget> target = TakeConnectWhenShown())
-        QMetaObject::invokeMethod(this, [this, to = *target] { ConnectTo(to); }, Qt::QueuedConnection);
+    if (const std::optional<ViewerCore::ServerTarget> target = m_core.TakeConnectWhenShown())
+        QMetaObject::invokeMethod(this, [this, to = *target] { m_core.ConnectTo(to); }, Qt::QueuedConnection);
 }
 
 void CViewerDlg::hideEvent(QHideEvent* event)
@@ -58,7 +58,7 @@ void CViewerDlg::hideEvent(QHideEvent* event)
 void CViewerDlg::OnShowWindow(bool)
 {
     // Each show and hide of any viewer raises the shared count.
-    if (const std::optional<PlacementOffset> offset = NextPlacement())
+    if (const std::optional<PlacementOffset> offset = m_core.NextPlacement())
         move(pos() + QPoint(offset->dx, offset->dy));
 }
 

@@ -32,13 +32,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     {
         ViewerWindow window;
         if (arguments.server)
-            window.ConnectWhenShown(arguments.server->address, arguments.server->port);
+            window.Core().ConnectWhenShown(arguments.server->address, arguments.server->port);
         if (arguments.reconnect)
-            window.SetReconnect(true);  // for this run: the remembered setting stays as it is
+            window.Core().SetReconnect(true);  // for this run: the remembered setting stays as it is
         if (!window.Create(instance))
             return Refuse("The window cannot be created.");
         if (!arguments.open.empty())
-            window.OpenLog(arguments.open, arguments.follow);
+            window.Core().OpenLog(arguments.open, arguments.follow);
         ShowWindow(window.Handle(), show);
         MSG msg{};
         while (!window.Closed() && GetMessageW(&msg, nullptr, 0, 0) > 0) {

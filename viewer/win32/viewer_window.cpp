@@ -29,16 +29,9 @@ void DefaultMessage(HWND owner, const std::string& text, MessageKind kind)
 ViewerWindow::ViewerWindow()
 {
     m_showMessage = [this](const std::string& text, MessageKind kind) { DefaultMessage(m_window, text, kind); };
-    SetReconnect(RememberedReconnect());
+    m_core.SetReconnect(RememberedReconnect());
     // Loading the skin is the last step of construction, before the window exists.
     m_skin.Load(SkinSchemePath());
-}
-
-ViewerWindow::~ViewerWindow()
-{
-    StopNetwork();
-    if (m_window != nullptr)
-        DestroyWindow(m_window);
 }
 
 void ViewerWindow::WakeUiThread()
@@ -112,14 +105,14 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
         OnClose();
         return TRUE;
     case kRunUiCallsMessage:
-        m_uiCalls.RunPending();
+        m_core.UiCalls().RunPending();
         return TRUE;
     case kFlushLogMessage:
-        FlushLog();
+        m_core.FlushLog();
         return TRUE;
     case kAutoConnectMessage:
         if (m_autoConnect)
-            ConnectTo(*m_autoConnect);
+            m_core.ConnectTo(*m_autoConnect);
         return TRUE;
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSTATIC:
@@ -136,43 +129,43 @@ void ViewerWindow::OnCommand(int id, int notification)
 {
     switch (id) {
     case IDC_CLEAR:
-        OnClear();
+        m_core.OnClear();
         break;
     case IDC_FIND:
-        OnFind();
+        m_core.OnFind();
         break;
     case IDC_NEXT:
-        OnNext();
+        m_core.OnNext();
         break;
     case IDC_PREVIOUS:
-        OnPrevious();
+        m_core.OnPrevious();
         break;
     case IDC_CONNECT:
-        OnConnect();
+        m_core.OnConnect();
         break;
     case IDC_CLOSE_CONNECTION:
-        OnCloseConnection();
+        m_core.OnCloseConnection();
         break;
     case IDC_LISTEN:
-        OnListen();
+        m_core.OnListen();
         break;
     case IDC_SEND:
-        OnSend();
+        m_core.OnSend();
         break;
     case IDC_FILTER_TEXT:
         if (notification == EN_CHANGE)
-            OnFilterChanged();
+            m_core.OnFilterChanged();
         break;
     case IDC_MATCH_CASE:
         if (notification == BN_CLICKED)
-            OnMatchCaseChanged();
+            m_core.OnMatchCaseChanged();
         break;
     case IDC_DEMO_MODE:
         if (notification == CBN_SELCHANGE)
-            OnSelchangeDemoMode();
+            m_core.OnSelchangeDemoMode();
         break;
     default:
-        OnMenuCommand(id);  // IDOK and IDCANCEL (Enter and Escape) are none and do nothing
+        m_core.OnMenuCommand(id);  // IDOK and IDCANCEL (Enter and Escape) are none and do nothing
         break;
     }
 }
@@ -199,7 +192,7 @@ void ViewerWindow::BuildMenu()
         if (items[i].id == 0)
             AppendMenuA(file, MF_SEPARATOR, 0, nullptr);
         else
-            AppendMenuA(file, MF_STRING | (MenuChecked(items[i].id) ? MF_CHECKED : MF_UNCHECKED),
+            AppendMenuA(file, MF_STRING | (m_core.MenuChecked(items[i].id) ? MF_CHECKED : MF_UNCHECKED),
                         static_cast<UINT_PTR>(items[i].id), items[i].text);
     }
     AppendMenuA(m_menu, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");  // Alt+F opens it
@@ -238,7 +231,7 @@ bool ViewerWindow::OnInitDialog()
     m_clientTemplate = {client.right, client.bottom};
     BuildMenu();
 
-    UpdateData(false);
+    m_core.UpdateData(false);
     SetWindowTextA(m_window, kViewerTitle);
     SetProgramIcon();
     ShowWindow(Control(IDC_NEXT), SW_HIDE);
@@ -247,8 +240,8 @@ bool ViewerWindow::OnInitDialog()
         if (c.kind == ControlKind::CheckBox)
             CheckDlgButton(m_window, c.id, BST_CHECKED);
 
-    KeepLogOnDisk(ServerLogFolderSetting());
-    ListLocalAddresses();
+    m_core.KeepLogOnDisk(ServerLogFolderSetting());
+    m_core.ListLocalAddresses();
     SetTimer(m_window, kRefreshTimerId, kRefreshTimerMs, nullptr);
     return TRUE;
 }
@@ -274,7 +267,7 @@ void ViewerWindow::FocusField(int id)
 void ViewerWindow::OnTimer(UINT_PTR timerId)
 {
     if (timerId == kRefreshTimerId)
-        OnRefreshTick();
+        m_core.OnRefreshTick();
 }
 
 void ViewerWindow::SetServerField(std::uint32_t address)
@@ -313,7 +306,7 @@ bool ViewerWindow::FilterKey(const MSG& msg)
     if (command == KeyCommand::kControls)
         return false;
     if (msg.message == WM_KEYDOWN)
-        RunKeyCommand(command);
+        m_core.RunKeyCommand(command);
     return true;
 }
 

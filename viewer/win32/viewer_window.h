@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's one window on Win32: the dialog built from the template, its File menu and the refresh
-// timer, over the state and behaviour both windows share. The connection logic drives it through the
-// ConnectionWindow interface, as it drives the Qt window.
+// timer, holding the state and behaviour both windows share (ViewerCore), for which it is the window
+// (ViewerWindowPort), as the Qt window is.
 #include <windows.h>
 
 #include <atomic>
@@ -17,12 +17,15 @@
 
 class LogPaneWindow;
 
-class ViewerWindow : public ViewerCore {
+class ViewerWindow : public ViewerWindowPort {
 public:
     ViewerWindow();
-    ~ViewerWindow() override;
     ViewerWindow(const ViewerWindow&) = delete;
     ViewerWindow& operator=(const ViewerWindow&) = delete;
+
+    // The viewer's logic and state, which the window's controls drive.
+    ViewerCore& Core() { return m_core; }
+    const ViewerCore& Core() const { return m_core; }
 
     // Creates the dialog (hidden) and runs OnInitDialog; false when Windows refused the window.
     bool Create(HINSTANCE instance);
@@ -97,6 +100,15 @@ private:
     void FocusField(int id) override;
 
     HWND m_window = nullptr;
+    // Destroys the dialog, if it still stands, once the core has stopped the network (it goes first).
+    struct DialogCloser {
+        HWND& window;
+        ~DialogCloser()
+        {
+            if (window != nullptr)
+                DestroyWindow(window);
+        }
+    } m_closer{m_window};
     HMENU m_menu = nullptr;
     SkinColours m_skin;
     std::function<void(const std::string& text, MessageKind kind)> m_showMessage;
@@ -109,5 +121,6 @@ private:
     std::vector<std::pair<int, RECT>> m_belowPaneTemplates;
     SIZE m_clientTemplate{};
     bool m_shownOnce = false;
-    std::optional<ServerTarget> m_autoConnect;  // taken at the first show, connected to once it is handled
+    std::optional<ViewerCore::ServerTarget> m_autoConnect;  // taken at the first show, connected to once it is handled
+    ViewerCore m_core{*this};  // the last member, so the first to go: see ViewerCore
 };

@@ -15,7 +15,7 @@ void ViewerWindow::ShowTitle(const std::string& title)
 
 void ViewerWindow::EmptySendToList()
 {
-    m_uiCalls.RunAndWait([this] {
+    m_core.UiCalls().RunAndWait([this] {
         if (m_window != nullptr)
             SendDlgItemMessageW(m_window, IDC_SEND_TO, CB_RESETCONTENT, 0, 0);
     });
@@ -24,9 +24,9 @@ void ViewerWindow::EmptySendToList()
 ConnectionFields ViewerWindow::ReadFields()
 {
     ConnectionFields fields;
-    fields.complete = UpdateData(true);  // where it stops, the members keep their values
-    fields.port = m_fields.Port();
-    fields.sendText = m_fields.SendText();
+    fields.complete = m_core.UpdateData(true);  // where it stops, the members keep their values
+    fields.port = m_core.Fields().Port();
+    fields.sendText = m_core.Fields().SendText();
     DWORD address = 0;
     if (SendDlgItemMessageW(m_window, IDC_SERVER_IP, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address)) == 0)
         address = 0;  // every field blank

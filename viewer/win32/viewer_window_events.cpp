@@ -14,7 +14,7 @@
 void ViewerWindow::OnShowWindow()
 {
     // Each show of any viewer raises the shared count.
-    if (const std::optional<PlacementOffset> offset = NextPlacement()) {
+    if (const std::optional<PlacementOffset> offset = m_core.NextPlacement()) {
         RECT r{};
         GetWindowRect(m_window, &r);
         SetWindowPos(m_window, nullptr, r.left + offset->dx, r.top + offset->dy, 0, 0,
@@ -23,7 +23,7 @@ void ViewerWindow::OnShowWindow()
     if (!m_shownOnce) {
         m_shownOnce = true;
         // After the show has been handled, as if the user had typed the server in and pressed Connect.
-        m_autoConnect = TakeConnectWhenShown();
+        m_autoConnect = m_core.TakeConnectWhenShown();
         if (m_autoConnect)
             PostMessageW(m_window, kAutoConnectMessage, 0, 0);
     }
@@ -61,7 +61,7 @@ HBRUSH ViewerWindow::OnColor(HDC dc, HWND, UINT message)
 void ViewerWindow::OnClose()
 {
     KillTimer(m_window, kRefreshTimerId);
-    StopNetwork();
+    m_core.StopNetwork();
     DestroyWindow(m_window);
 }
 

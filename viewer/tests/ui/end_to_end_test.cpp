@@ -97,7 +97,7 @@ TEST(ViewerEndToEnd, ClosingTheWindowWhileConnectedWritesNothingMore)
     t->close();
     char byte;
     EXPECT_EQ(::recv(peer, &byte, 1, 0), 0) << "the server sees the close";
-    ASSERT_TRUE(WaitFor([&] { return !t->Worker().Running(); }));
+    ASSERT_TRUE(WaitFor([&] { return !t->Core().Worker().Running(); }));
     for (int i = 0; i < 3; ++i)
         t->OnTimer(kRefreshTimerId);
     EXPECT_FALSE(Has(t.PaneText(), "Connection abandoned.")) << t.PaneText();
@@ -110,7 +110,7 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     TestDialog t;
     const std::uint16_t port = ClosedPort();
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(port));
-    t->OnListen();  // the hidden "Server: Listen"
+    t->Core().OnListen();  // the hidden "Server: Listen"
     int a = PosixConnect(port), b = PosixConnect(port);
     ASSERT_TRUE(TickUntil(t, [&] { return t->SendToControl()->count() == 3; }));
     EXPECT_EQ(t->SendToControl()->itemText(0), "All Clients");
@@ -119,7 +119,7 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
 
     t->SendToControl()->setCurrentIndex(0);
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEND_TEXT))->setText("to all\\n");
-    t->OnSend();
+    t->Core().OnSend();
     char buffer[8] = {};
     for (int fd : {a, b}) {
         ASSERT_EQ(::recv(fd, buffer, 7, MSG_WAITALL), 7);
@@ -132,7 +132,7 @@ TEST(ViewerEndToEnd, AListeningViewerServesTwoClientsAndSendsToAll)
     })) << t.PaneText();
     SendAll(b, "still served\n");
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "still served\r\n"); }));
-    t->OnCloseConnection();
+    t->Core().OnCloseConnection();
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "Stop Listening."); }));
     EXPECT_TRUE(Has(t.PaneText(), "Socket(s) closed.\r\nStop Listening.\r\n"));
     ::close(b);
@@ -179,7 +179,7 @@ std::string SaveThroughTheMenu(TestDialog& t, const std::string& name)
 {
     const std::string path = ::testing::TempDir() + name + std::to_string(getpid());
     t.saveTo = QString::fromStdString(path);
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     std::string saved;
     char buffer[65536];
@@ -199,9 +199,9 @@ TEST(ViewerEndToEnd, EveryLineOfAFastServerIsInThePaneAndTheSavedFile)
         SCOPED_TRACE(mode);
         FastServer server(kLines);
         TestDialog t;
-        t->SetDemoMode(mode);
+        t->Core().SetDemoMode(mode);
         ConnectTo(t, server.listener.Port());
-        ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+        ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }, std::chrono::seconds(120)));
         t->OnTimer(kRefreshTimerId);
         EXPECT_FALSE(server.failed);
         const std::string pane = t.PaneText();
@@ -251,7 +251,7 @@ TEST(ViewerEndToEnd, AServerLogFolderThatCannotBeUsedIsSaidAndTheLogIsKeptInMemo
         << t.startUpText;
     FastServer server(100000);
     ConnectTo(t, server.listener.Port());
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }, std::chrono::seconds(120)));
     t->OnTimer(kRefreshTimerId);
     EXPECT_TRUE(Has(t.PaneText(), Line(99999).substr(0, Line(99999).size() - 1) + "\r\n"));
     EXPECT_EQ(t->LogControl()->Text().WholeLog().BlocksOnDisk(), 0u);
@@ -273,7 +273,7 @@ TEST(ViewerEndToEnd, AFullDiskUnderTheServerLogIsOneLineAndLosesNothing)
     constexpr int kLines = 500000;  // about 30 MB: seven blocks, of which the disk takes three
     FastServer server(kLines);
     ConnectTo(t, server.listener.Port());
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }, std::chrono::seconds(120)));
     t->OnTimer(kRefreshTimerId);
     const std::string pane = t.PaneText();
     const std::string said = "The Server Log is kept in memory until there is room on disk in '" + at + "': ";
@@ -287,7 +287,7 @@ TEST(ViewerEndToEnd, AFullDiskUnderTheServerLogIsOneLineAndLosesNothing)
     const std::size_t noticeEnd = pane.find("\r\n", notice) + 2;
     std::string without = pane.substr(0, notice) + pane.substr(noticeEnd);
     EXPECT_TRUE(Has(without, all)) << "every line of the server's, in order, around the notice";
-    t->OnClear();
+    t->Core().OnClear();
 }
 
 // A line and a block far past 50,000 bytes reach the pane and the saved file whole, zero bytes included.
@@ -299,7 +299,7 @@ TEST(ViewerEndToEnd, LongLinesAndBlocksAreKeptWholeInThePaneAndTheSavedFile)
         SCOPED_TRACE(mode);
         PosixListener server;
         TestDialog t;
-        t->SetDemoMode(mode);
+        t->Core().SetDemoMode(mode);
         ConnectTo(t, server.Port());
         const int peer = server.Accept();
         std::string wire = payload + "\n";
@@ -314,7 +314,7 @@ TEST(ViewerEndToEnd, LongLinesAndBlocksAreKeptWholeInThePaneAndTheSavedFile)
         ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), entry); })) << "whole, with its closing quote";
         EXPECT_FALSE(Has(t.PaneText(), "<cut>"));
         EXPECT_TRUE(Has(SaveThroughTheMenu(t, "long-line"), entry));
-        t->OnCloseConnection();
+        t->Core().OnCloseConnection();
         ::close(peer);
     }
 }
@@ -326,14 +326,14 @@ TEST(ViewerEndToEnd, AServerThatOutrunsTheWindowIsSlowedAndLosesNothing)
     TestDialog t;
     ConnectTo(t, server.listener.Port());
     // No ticks: the window shows nothing, so the worker must stop at the bound.
-    ASSERT_TRUE(WaitFor([&] { return t->PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return t->Core().PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
     const std::size_t slack = 2u << 20;  // what one receive's entries may add past the bound
     for (int i = 0; i < 50; ++i) {
-        EXPECT_LE(t->PendingLogBytes(), PendingLog::kBound + slack);
+        EXPECT_LE(t->Core().PendingLogBytes(), PendingLog::kBound + slack);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_LT(server.sent.load(), static_cast<std::uint64_t>(kLines) * 60) << "the server is held back";
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }, std::chrono::seconds(120)));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }, std::chrono::seconds(120)));
     t->OnTimer(kRefreshTimerId);
     EXPECT_FALSE(server.failed);
     std::string all;
@@ -356,7 +356,7 @@ TEST(ViewerEndToEnd, ClosingTheWindowWhileAServerFloodsItEndsAtOnce)
     auto t = std::make_unique<TestDialog>();
     (*t)->show();
     ConnectTo(*t, listener.Port());
-    ASSERT_TRUE(WaitFor([&] { return (*t)->PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return (*t)->Core().PendingLogBytes() >= PendingLog::kBound; }, std::chrono::seconds(60)));
     for (int i = 0; i < 5; ++i)
         (*t)->OnTimer(kRefreshTimerId);
     const auto start = std::chrono::steady_clock::now();
@@ -375,20 +375,20 @@ TEST(ViewerEndToEnd, ConnectAndListenDoNothingWhenThePortBoxWasRefused)
     ConnectTo(t, server.Port());  // the previous port is one where a server listens
     int first = server.Accept();
     t->CloseConnectionButton()->click();
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }));
     ::close(first);
     t->OnTimer(kRefreshTimerId);  // the worker's last lines, which may have come after the last tick
-    t->OnClear();
+    t->Core().OnClear();
     t.messages.clear();
 
     for (const char* port : {"12ab", ""}) {
         static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(port);
         t->ConnectButton()->click();
-        t->OnListen();
+        t->Core().OnListen();
         t->OnTimer(kRefreshTimerId);
         EXPECT_EQ(t.messages.size(), 2u) << port;
-        EXPECT_EQ(t->Engine().GetSocketCount(), 0u) << port;
-        EXPECT_FALSE(t->Worker().Running());
+        EXPECT_EQ(t->Core().Engine().GetSocketCount(), 0u) << port;
+        EXPECT_FALSE(t->Core().Worker().Running());
         EXPECT_EQ(t.PaneText(), "") << "nothing was opened";
         t.messages.clear();
     }
@@ -400,12 +400,12 @@ TEST(ViewerEndToEnd, AServerGivenAtStartIsConnectedOnceTheWindowShows)
 {
     PosixListener server;
     TestDialog t;
-    t->ConnectWhenShown(0x7F000001, server.Port());
+    t->Core().ConnectWhenShown(0x7F000001, server.Port());
     t->show();
     // The connect is queued behind the show: it runs once the event loop turns.
     ASSERT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
-        return t->Engine().GetSocketCount() > 0;
+        return t->Core().Engine().GetSocketCount() > 0;
     }));
     int peer = server.Accept();
     SendAll(peer, "hello from the engine\n");
@@ -448,7 +448,7 @@ TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
     StandInEngine engine;
     ASSERT_TRUE(WaitFor([&] { return Accepting(engine.port); }));
     TestDialog t;
-    t->ConnectWhenShown(0x7F000001, engine.port);
+    t->Core().ConnectWhenShown(0x7F000001, engine.port);
     t->show();
     // The engine sends each line only to the clients it has then, so the lines to wait for are any that
     // come after the connection, never a particular early one.
@@ -468,7 +468,7 @@ TEST(ViewerEndToEnd, TheStandInEnginesLogReachesThePaneUntilItStops)
 TEST(ViewerEndToEnd, AServerThatGoesAwayAndComesBackIsReconnectedAndCloseConnectionStopsTheTries)
 {
     TestDialog t;
-    t->SetReconnect(true);
+    t->Core().SetReconnect(true);
     int listener = ListenOn(0);
     const std::uint16_t port = PortOf(listener);
     ConnectTo(t, port);
@@ -497,11 +497,11 @@ TEST(ViewerEndToEnd, AServerThatGoesAwayAndComesBackIsReconnectedAndCloseConnect
     ::close(peer);
     const size_t seen = t.PaneText().size();
     ASSERT_TRUE(TickUntil(t, [&] { return t.PaneText().find(tries + "1 s", seen) != std::string::npos; }));
-    EXPECT_TRUE(t->ReconnectPending());
+    EXPECT_TRUE(t->Core().ReconnectPending());
     t->CloseConnectionButton()->click();
     t->OnTimer(kRefreshTimerId);
     EXPECT_TRUE(Has(t.PaneText(), "Reconnecting stopped.\r\n"));
-    EXPECT_FALSE(t->ReconnectPending());
+    EXPECT_FALSE(t->Core().ReconnectPending());
     ::close(listener);
 }
 
@@ -509,7 +509,7 @@ TEST(ViewerEndToEnd, ReconnectAutomaticallyIsOffUntilChosenAndTheChoiceIsRemembe
 {
     {
         TestDialog t;
-        EXPECT_FALSE(t->Reconnects());
+        EXPECT_FALSE(t->Core().Reconnects());
         QAction* item = nullptr;
         for (QAction* a : t->findChildren<QAction*>())
             if (a->text() == "Reconnect automatically")
@@ -517,12 +517,12 @@ TEST(ViewerEndToEnd, ReconnectAutomaticallyIsOffUntilChosenAndTheChoiceIsRemembe
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->isCheckable());
         item->trigger();
-        EXPECT_TRUE(t->Reconnects());
+        EXPECT_TRUE(t->Core().Reconnects());
     }
     TestDialog next;
-    EXPECT_TRUE(next->Reconnects()) << "the next window starts as the user chose";
-    next->SetReconnect(false);
+    EXPECT_TRUE(next->Core().Reconnects()) << "the next window starts as the user chose";
+    next->Core().SetReconnect(false);
     TestDialog third;
-    EXPECT_TRUE(third->Reconnects()) << "only the menu's choice is remembered, not a run's";
+    EXPECT_TRUE(third->Core().Reconnects()) << "only the menu's choice is remembered, not a run's";
     QSettings("Corvalen Software", "Orvandis Pro Viewer").remove("ReconnectAutomatically");
 }

@@ -52,19 +52,19 @@ TEST(LogFile, AnOpenedFileIsInThePaneByteForByteUpToItsLastLine)
     }
     TestDialog t;
     t.ShowInPane("before");
-    ASSERT_TRUE(t->OpenLog(path, false));
-    t->FlushLog();
+    ASSERT_TRUE(t->Core().OpenLog(path, false));
+    t->Core().FlushLog();
     const LogBytes& store = t->LogControl()->Store();
     EXPECT_EQ(store.Size(), std::filesystem::file_size(path)) << "the file alone, as it is";
     EXPECT_EQ(store.Bytes(store.Size() - 21, store.Size()), "the last line\r\nno end");
     EXPECT_EQ(store.Bytes(0, 4), "xxxx");
-    EXPECT_FALSE(t->FollowingLog());
+    EXPECT_FALSE(t->Core().FollowingLog());
 
-    EXPECT_FALSE(t->OpenLog(folder / "missing.log", false));
-    t->FlushLog();
+    EXPECT_FALSE(t->Core().OpenLog(folder / "missing.log", false));
+    t->Core().FlushLog();
     EXPECT_NE(t.PaneText().find("The log file '" + folder / "missing.log" + "' cannot be opened: "), std::string::npos);
-    EXPECT_FALSE(t->OpenLog(folder.path.string(), false));
-    t->FlushLog();
+    EXPECT_FALSE(t->Core().OpenLog(folder.path.string(), false));
+    t->Core().FlushLog();
     EXPECT_NE(t.PaneText().find("The log file '" + folder.path.string() + "' cannot be opened: it is a folder.\r\n"),
               std::string::npos);
 }
@@ -80,13 +80,13 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     Append(path, "the last line\n");
     const auto size = std::filesystem::file_size(path);
     TestDialog t;
-    ASSERT_TRUE(t->OpenLog(path, false));
+    ASSERT_TRUE(t->Core().OpenLog(path, false));
     const LogBytes& store = t->LogControl()->Store();
     ASSERT_EQ(store.Size(), size);
     EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n");
 
     t.saveTo = QString::fromStdString(path);
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     ASSERT_FALSE(t.messages.empty());
     EXPECT_TRUE(t.messages.back().contains("cannot be saved over it")) << t.messages.back().toStdString();
     EXPECT_EQ(t.kinds.back(), MessageKind::kError);
@@ -94,10 +94,10 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     const std::string link = folder / "other-name.log";
     std::filesystem::create_symlink(path, link);
     t.saveTo = QString::fromStdString(link);
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_TRUE(t.messages.back().contains("cannot be saved over it")) << "the same file by another name";
     t.saveTo = QString::fromStdString(folder / "copy.log");
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_EQ(std::filesystem::file_size(folder / "copy.log"), size + 1)
         << "saved elsewhere: the log and a line end of its own kind (LF)";
 
@@ -107,12 +107,12 @@ TEST(LogFile, ALargeFileShownInPlaceIsNotSavedOverAndOutlivesBeingCutShorter)
     EXPECT_EQ(store.Bytes(2000, 2004), std::string(4, '\0'));
     EXPECT_EQ(store.Bytes(size - 14, size), "the last line\n") << "the tail past the whole blocks was copied";
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("the last line");
-    t->OnFind();
+    t->Core().OnFind();
     const std::size_t cut = store.LineCount() / 2;
     EXPECT_EQ(t->LogControl()->Text().Drawn(cut).text.units,
               std::u16string(store.LineEnd(cut) - store.LineStart(cut), u'\uFFFD'))
         << "a line cut away is drawn as the NUL characters it now reads as";
-    ASSERT_TRUE(t->OpenLog(path, false));
+    ASSERT_TRUE(t->Core().OpenLog(path, false));
     EXPECT_EQ(store.Size(), 1000u) << "opened again, as it is now";
 }
 
@@ -122,8 +122,8 @@ TEST(LogFile, AFollowedFileShowsEachLineOnceAcrossRenamesAndWhatTheOldFileGotAft
     const std::string path = folder / "app.out";
     Append(path, Lines(0, 100));
     TestDialog t;
-    ASSERT_TRUE(t->OpenLog(path, true));
-    EXPECT_TRUE(t->FollowingLog());
+    ASSERT_TRUE(t->Core().OpenLog(path, true));
+    EXPECT_TRUE(t->Core().FollowingLog());
     Append(path, Lines(100, 200));
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line 199\n"); }));
 
@@ -143,8 +143,8 @@ TEST(LogFile, AFollowedFileShowsEachLineOnceAcrossRenamesAndWhatTheOldFileGotAft
     EXPECT_LT(pane.find("line 1009\n"), pane.find("line 1010\n")) << "the old file's last lines come first";
     EXPECT_EQ(Count(pane, "was replaced: following the new file from its start."), 2u);
 
-    t->FollowLog(false);
-    EXPECT_FALSE(t->FollowingLog());
+    t->Core().FollowLog(false);
+    EXPECT_FALSE(t->Core().FollowingLog());
 }
 
 // One source at a time: Connect while a file is followed stops the following, with a line saying so,
@@ -156,7 +156,7 @@ TEST(LogFile, ConnectWhileFollowingStopsTheFollowingAndTheTitleNamesTheSource)
     Append(path, Lines(0, 10));
     TestDialog t;
     EXPECT_EQ(t->windowTitle().toStdString(), kViewerTitle);
-    ASSERT_TRUE(t->OpenLog(path, true));
+    ASSERT_TRUE(t->Core().OpenLog(path, true));
     EXPECT_EQ(t->windowTitle().toStdString(), path + " - " + kViewerTitle);
 
     PosixListener server;
@@ -164,7 +164,7 @@ TEST(LogFile, ConnectWhileFollowingStopsTheFollowingAndTheTitleNamesTheSource)
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_PORT))->setText(QString::number(server.Port()));
     t->ConnectButton()->click();
     const int peer = server.Accept();
-    EXPECT_FALSE(t->FollowingLog());
+    EXPECT_FALSE(t->Core().FollowingLog());
     const std::string address = "127.0.0.1:" + std::to_string(server.Port());
     EXPECT_EQ(t->windowTitle().toStdString(), address + " - " + kViewerTitle);
     SendAll(peer, "from the server\n");
@@ -180,7 +180,7 @@ TEST(LogFile, ConnectWhileFollowingStopsTheFollowingAndTheTitleNamesTheSource)
     EXPECT_FALSE(Has(t.PaneText(), "written after")) << "the file is no longer followed";
 
     ::close(peer);
-    ASSERT_TRUE(TickUntil(t, [&] { return !t->Worker().Running(); }));
+    ASSERT_TRUE(TickUntil(t, [&] { return !t->Core().Worker().Running(); }));
     EXPECT_EQ(t->windowTitle().toStdString(), address + " - " + kViewerTitle) << "what the pane shows, after the end too";
 }
 
@@ -191,7 +191,7 @@ TEST(LogFile, AFollowedFileCutShorterIsSaidToBeCutAndReadAgainFromItsStart)
     const std::string path = folder / "app.out";
     Append(path, Lines(0, 100));
     TestDialog t;
-    ASSERT_TRUE(t->OpenLog(path, true));
+    ASSERT_TRUE(t->Core().OpenLog(path, true));
     std::filesystem::resize_file(path, 0);
     Append(path, Lines(500, 510));
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line 509\n"); }));
@@ -201,5 +201,5 @@ TEST(LogFile, AFollowedFileCutShorterIsSaidToBeCutAndReadAgainFromItsStart)
     for (int i = 500; i < 510; ++i)
         EXPECT_EQ(Count(pane, "line " + std::to_string(i) + "\n"), 1u) << "each new line once";
     EXPECT_EQ(Count(pane, "line 99\n"), 1u) << "the first part once";
-    EXPECT_TRUE(t->FollowingLog());
+    EXPECT_TRUE(t->Core().FollowingLog());
 }

@@ -23,8 +23,8 @@ TEST(LogPaneAccessible, GivesTheTextItsLinesWordsAndCharactersByUtf16Offset)
 {
     TestDialog t;
     static const char kReceived[] = "first line\nsecond \xf0\x9f\x98\x80 word\n\xff e\0nd";
-    t->AppendReceived({}, std::string_view(kReceived, sizeof kReceived - 1), {});
-    t->FlushLog();
+    t->Core().AppendReceived({}, std::string_view(kReceived, sizeof kReceived - 1), {});
+    t->Core().FlushLog();
     QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(t->LogControl());
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->text(QAccessible::Name), "Server Log");
@@ -74,7 +74,7 @@ TEST(LogPaneAccessible, FollowsTheSelectionAndTheCaretBothWays)
     t.ShowInPane("gamma \xc3\xa9 delta");
 
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("delta");
-    t->OnFind();
+    t->Core().OnFind();
     QAccessibleTextInterface* text = TextOf(t);
     ASSERT_NE(text, nullptr);
     ASSERT_EQ(text->selectionCount(), 1);

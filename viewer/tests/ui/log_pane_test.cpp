@@ -38,14 +38,14 @@ struct TempFolder {
 TEST(LogPane, MessagesReachThePaneOnTheTickInTheirOrderAndClearKeepsWhatIsPending)
 {
     TestDialog t;
-    t->AppendLog("first");
-    t->AppendLog("second %d", 2);
+    t->Core().AppendLog("first");
+    t->Core().AppendLog("second %d", 2);
     EXPECT_EQ(t.PaneText(), "") << "nothing before the tick";
-    t->FlushLog();
+    t->Core().FlushLog();
     EXPECT_EQ(t.PaneText(), "first\r\nsecond 2\r\n");
-    t->AppendLog("after clear");
-    t->OnClear();
-    t->FlushLog();
+    t->Core().AppendLog("after clear");
+    t->Core().OnClear();
+    t->Core().FlushLog();
     EXPECT_EQ(t.PaneText(), "after clear\r\n");
     EXPECT_EQ(t->LogControl()->Caret(), t->LogControl()->Store().Size()) << "the caret ends at the end";
 }
@@ -55,17 +55,17 @@ TEST(LogPane, FindAndNextSelectOverlappingMatchesOneByOneWithoutWrapping)
     TestDialog t;
     t.ShowInPane("aaaa");
     SetSearch(t, "aa");
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(t.Selection(), Range(0, 2));
     EXPECT_TRUE(t->NextButton()->isVisibleTo(t.dlg.get()));
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(1, 3));
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(2, 4));
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing selected";
     EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
-    EXPECT_EQ(t->FoundPosition(), 2) << "the last match's position stays";
+    EXPECT_EQ(t->Core().FoundPosition(), 2) << "the last match's position stays";
 }
 
 TEST(LogPane, NextAfterTheSearchBoxChangedSearchesTheNewTextFromTheStart)
@@ -73,12 +73,12 @@ TEST(LogPane, NextAfterTheSearchBoxChangedSearchesTheNewTextFromTheStart)
     TestDialog t;
     t.ShowInPane("beta alpha beta alpha");
     SetSearch(t, "alpha");
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(t.Selection(), Range(5, 10));
     SetSearch(t, "beta");
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(0, 4)) << "the box's text, not the one Find was pressed for";
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(11, 15));
 }
 
@@ -87,12 +87,12 @@ TEST(LogPane, SearchIsCaseSensitiveAndCountsLineEndsAsTwoCharacters)
     TestDialog t;
     t.ShowInPane("an Error\nand an error");
     SetSearch(t, "error");
-    t->OnFind();
-    EXPECT_EQ(t->FoundPosition(), 17) << "\"Error\" does not match; CR and LF count";
+    t->Core().OnFind();
+    EXPECT_EQ(t->Core().FoundPosition(), 17) << "\"Error\" does not match; CR and LF count";
     EXPECT_EQ(t.Selection(), Range(17, 22)) << "the selection is the match's bytes";
     SetSearch(t, "ERROR");
-    t->OnFind();
-    EXPECT_EQ(t->FoundPosition(), -1);
+    t->Core().OnFind();
+    EXPECT_EQ(t->Core().FoundPosition(), -1);
     EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
 }
 
@@ -107,39 +107,39 @@ TEST(LogPane, PreviousGoesBackMatchCaseChoosesTheCaseAndTheCountShowsOnTheTick)
     EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
 
     SetSearch(t, "error");
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(t.Selection(), Range(6, 11));
-    t->FlushLog();
-    t->ShowMatchCount();
+    t->Core().FlushLog();
+    t->Core().ShowMatchCount();
     EXPECT_EQ(count->text().toStdString(), "1 of 2");
 
     matchCase->setChecked(false);
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(t.Selection(), Range(0, 5));
-    t->ShowMatchCount();
+    t->Core().ShowMatchCount();
     EXPECT_EQ(count->text().toStdString(), "1 of 4");
-    t->OnNext();
-    t->OnNext();
+    t->Core().OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(12, 17));
     EXPECT_EQ(count->text().toStdString(), "3 of 4");
     EXPECT_TRUE(previous->isVisibleTo(t.dlg.get()));
-    t->OnPrevious();
+    t->Core().OnPrevious();
     EXPECT_EQ(t.Selection(), Range(6, 11));
     EXPECT_EQ(count->text().toStdString(), "2 of 4");
-    t->OnPrevious();
-    t->OnPrevious();
+    t->Core().OnPrevious();
+    t->Core().OnPrevious();
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "nothing before the first";
     EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
     EXPECT_TRUE(t->NextButton()->isVisibleTo(t.dlg.get())) << "the way back is offered";
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection(), Range(6, 11));
 
     t.ShowInPane("ERROR");
-    t->ShowMatchCount();
+    t->Core().ShowMatchCount();
     EXPECT_EQ(count->text().toStdString(), "2 of 5") << "new lines are counted as they arrive";
     SetSearch(t, "absent");
-    t->OnFind();
-    t->ShowMatchCount();
+    t->Core().OnFind();
+    t->Core().ShowMatchCount();
     EXPECT_EQ(count->text().toStdString(), "");
     EXPECT_FALSE(previous->isVisibleTo(t.dlg.get()));
 }
@@ -149,17 +149,17 @@ TEST(LogPane, NextContinuesFromTheStoredMatchAfterNewTextAndFindsNothingAfterCle
     TestDialog t;
     t.ShowInPane("x1 x2");
     SetSearch(t, "x");
-    t->OnFind();
+    t->Core().OnFind();
     t.ShowInPane("x3");
     EXPECT_EQ(t.Selection().first, t.Selection().second) << "new text took the selection away";
-    t->OnNext();
-    EXPECT_EQ(t->FoundPosition(), 3);
-    t->OnNext();
-    EXPECT_EQ(t->FoundPosition(), 7) << "the new line, after x1 x2 CR LF";
+    t->Core().OnNext();
+    EXPECT_EQ(t->Core().FoundPosition(), 3);
+    t->Core().OnNext();
+    EXPECT_EQ(t->Core().FoundPosition(), 7) << "the new line, after x1 x2 CR LF";
 
-    t->OnClear();
+    t->Core().OnClear();
     t.ShowInPane("x");
-    t->OnNext();
+    t->Core().OnNext();
     EXPECT_EQ(t.Selection().first, t.Selection().second);
     EXPECT_FALSE(t->NextButton()->isVisibleTo(t.dlg.get()));
 }
@@ -176,7 +176,7 @@ TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesA
     auto* filter = static_cast<QLineEdit*>(t->GetDlgItem(IDC_FILTER_TEXT));
     EXPECT_EQ(filter->accessibleName().toStdString(), "Show lines containing:");
     filter->setText("ERROR");
-    t->ApplyFilterNow();
+    t->Core().ApplyFilterNow();
     const LogBytes& shown = t->LogControl()->Store();
     ASSERT_EQ(shown.LineCount(), 1000u + 1) << "a thousand lines, each ended";
     EXPECT_EQ(shown.Bytes(shown.LineStart(0), shown.LineEnd(0)), "line 7 ERROR disk");
@@ -186,11 +186,11 @@ TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesA
     t.ShowInPane("new ERROR");
     EXPECT_EQ(shown.Bytes(shown.LineStart(1000), shown.LineEnd(1000)), "new ERROR") << "a new line that matches";
     SetSearch(t, "ERROR");
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(t.Selection(), Range(7, 12)) << "Find searches what is shown";
 
     t.saveTo = QString::fromStdString((folder.path / "errors.txt").string());
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     const std::string saved = ReadFile(folder.path / "errors.txt");
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 1001 + 1) << "the shown lines, and one more line end";
     EXPECT_EQ(saved.find(" ok"), std::string::npos);
@@ -199,7 +199,7 @@ TEST(LogPane, AFilterOverAMillionLinesShowsExactlyTheMatchingOnesFollowsNewOnesA
     t->LogControl()->verticalScrollBar()->setValue(500);
     const std::size_t source = t->LogControl()->Text().SourceLine(t->LogControl()->FirstVisibleLine());
     filter->setText("");
-    t->ApplyFilterNow();
+    t->Core().ApplyFilterNow();
     EXPECT_EQ(t->LogControl()->Store().LineCount(), 1000003u);
     EXPECT_EQ(t->LogControl()->FirstVisibleLine(), source);
     t->hide();
@@ -214,7 +214,7 @@ TEST(LogPane, TheFilterFollowsMatchCaseAsFindDoes)
     auto* matchCase = static_cast<QCheckBox*>(t->GetDlgItem(IDC_MATCH_CASE));
     matchCase->setChecked(true);
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_FILTER_TEXT))->setText("error");
-    t->ApplyFilterNow();
+    t->Core().ApplyFilterNow();
     EXPECT_EQ(t.PaneText(), "b error\r\n");
     matchCase->setChecked(false);  // applied again at once
     EXPECT_EQ(t.PaneText(), "a ERROR\r\nb error\r\n");
@@ -225,12 +225,12 @@ TEST(LogPane, SaveWritesThePaneByteForByteWithOneLineEndMore)
     TempFolder folder;
     TestDialog t;
     t.saveTo = QString::fromStdString((folder.path / "empty.txt").string());
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_EQ(ReadFile(folder.path / "empty.txt"), "\r\n");
     t.ShowInPane("one\ntwo");
     t.ShowInPane("three \xC3\xA4\xE2\x82\xAC\xC2\xA0.");
     t.saveTo = QString::fromStdString((folder.path / "new.txt").string());
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_EQ(ReadFile(folder.path / "new.txt"), "one\r\ntwothree \xC3\xA4\xE2\x82\xAC\xC2\xA0.\r\n\r\n");
     ASSERT_EQ(t.messages.size(), 2u);
     EXPECT_EQ(t.messages[1], "Saved. ok");
@@ -241,7 +241,7 @@ TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
 {
     TestDialog t;
     t.saveTo = "/nonexistent-folder/log.txt";
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     ASSERT_EQ(t.messages.size(), 1u);
     EXPECT_TRUE(t.messages[0].contains("/nonexistent-folder/log.txt"));
     EXPECT_TRUE(t.messages[0].contains("No such file or directory"));
@@ -249,13 +249,13 @@ TEST(LogPane, AFailedSaveIsReportedNotCalledOk)
 
     t.messages.clear();
     t.saveTo = "/dev/full";
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     ASSERT_EQ(t.messages.size(), 1u);
     EXPECT_TRUE(t.messages[0].contains("No space left on device")) << t.messages[0].toStdString();
 
     t.messages.clear();
     t.saveTo.clear();  // cancelled
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_TRUE(t.messages.empty());
 }
 
@@ -273,13 +273,13 @@ TEST(LogPane, BytesThatAreNotUtf8ComeBackExactlyAndFindSelectsTheRightText)
     EXPECT_EQ(t->LogControl()->Store().LineCount(), 2u);
 
     SetSearch(t, "target");
-    t->OnFind();
+    t->Core().OnFind();
     const std::size_t at = bytes.find("target");
-    EXPECT_EQ(t->FoundPosition(), static_cast<int>(at));
+    EXPECT_EQ(t->Core().FoundPosition(), static_cast<int>(at));
     EXPECT_EQ(t->LogControl()->SelectedBytes(), "target");
 
     t.saveTo = QString::fromStdString((folder.path / "bytes.txt").string());
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_EQ(ReadFile(folder.path / "bytes.txt"), bytes + "\r\n\r\n");
 }
 
@@ -373,8 +373,8 @@ TEST(LogPane, ALongLineWorksWithTheKeysTheMouseFindAndSave)
     std::string line(5u << 20, 'w');
     line.replace(line.size() - 40, 6, "NEEDLE");
     line.replace(line.size() - 3, 2, "\xC3\xA4");  // a two-byte character near the end
-    t->AppendReceived({}, line + "\na short line after it\n", {});
-    t->FlushLog();
+    t->Core().AppendReceived({}, line + "\na short line after it\n", {});
+    t->Core().FlushLog();
     ASSERT_TRUE(pane->Text().LaidOutInCells(0));
     EXPECT_FALSE(pane->Text().LaidOutInCells(1));
     const std::uint64_t end = pane->Store().LineEnd(0);
@@ -396,7 +396,7 @@ TEST(LogPane, ALongLineWorksWithTheKeysTheMouseFindAndSave)
     EXPECT_EQ(pane->Store().LineOf(pane->Caret()), 1u) << "down from a long line to a short one";
 
     static_cast<QLineEdit*>(t->GetDlgItem(IDC_SEARCH_TEXT))->setText("NEEDLE");
-    t->OnFind();
+    t->Core().OnFind();
     EXPECT_EQ(pane->SelectedBytes(), "NEEDLE");
     EXPECT_TRUE(pane->viewport()->rect().contains(pane->PositionRect(pane->Selection().first).topLeft()));
     const QImage drawn = pane->viewport()->grab().toImage();
@@ -408,7 +408,7 @@ TEST(LogPane, ALongLineWorksWithTheKeysTheMouseFindAndSave)
     EXPECT_TRUE(inked) << "the part of the line in sight is drawn";
 
     t.saveTo = QString::fromStdString((folder.path / "long.txt").string());
-    t->OnSaveLog();
+    t->Core().OnSaveLog();
     EXPECT_EQ(ReadFile(folder.path / "long.txt"), line + "\r\na short line after it\r\n\r\n");
     t->hide();
 }

@@ -28,17 +28,17 @@ struct TestDialog {
         });
         dlg->SetSaveFileChooser([this] { return saveTo; });
         dlg->Create();
-        dlg->FlushLog();
+        dlg->Core().FlushLog();
         startUpText = PaneText();
-        dlg->OnClear();
+        dlg->Core().OnClear();
     }
     CViewerDlg* operator->() { return dlg.get(); }
     std::string PaneText() { return dlg->LogControl()->SystemText(); }
     // Puts text into the pane as a tick would, and nothing else.
     void ShowInPane(const char* message)
     {
-        dlg->AppendLog("%s", message);
-        dlg->FlushLog();
+        dlg->Core().AppendLog("%s", message);
+        dlg->Core().FlushLog();
     }
     // The selection in the pane as positions of the system's text.
     Range Selection() { return dlg->LogControl()->Selection(); }

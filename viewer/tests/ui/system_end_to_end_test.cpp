@@ -148,7 +148,7 @@ TEST(SystemEndToEnd, TheEnginesLogReachesTheViewerAcrossABounceAndTheStopLeavesN
     ASSERT_TRUE(WaitFor([&] { return Accepting(system.port); }, std::chrono::seconds(30))) << system.Log();
 
     TestDialog t;
-    t->ConnectWhenShown(0x7F000001, system.port);
+    t->Core().ConnectWhenShown(0x7F000001, system.port);
     t->show();
     ASSERT_TRUE(TickUntil(t, [&] { return Count(t.PaneText(), " Orvandis[") >= 2; })) << t.PaneText();
     const int firstEngine = EnginePids(t.PaneText()).front();
@@ -193,7 +193,7 @@ TEST(SystemEndToEnd, AFollowedOutputFileShowsEveryLineOnceWhileTheServiceRotates
              "PauseStart=0\r\nPauseEnd=200\r\n");
     WriteAll(out, "");
     TestDialog t;
-    ASSERT_TRUE(t->OpenLog(out.string(), true));
+    ASSERT_TRUE(t->Core().OpenLog(out.string(), true));
     system.Run({"-i"});
     system.Run({"-r", "OrvandisFollow"});
     ASSERT_TRUE(TickUntil(t, [&] { return Has(t.PaneText(), "line 300\n"); }, std::chrono::seconds(60)))
@@ -209,5 +209,5 @@ TEST(SystemEndToEnd, AFollowedOutputFileShowsEveryLineOnceWhileTheServiceRotates
         ASSERT_GE(pane.find(line), at) << "in order: " << line;
         at = pane.find(line) + 1;
     }
-    t->FollowLog(false);
+    t->Core().FollowLog(false);
 }

@@ -47,7 +47,7 @@ TEST(ViewerDialog, StartsWithTitleFieldsAndTheTemplatesControls)
     EXPECT_FALSE(t->GetDlgItem(IDC_LISTEN)->isVisibleTo(t.dlg.get())) << "hidden, but there";
     EXPECT_EQ(Items(t->DemoModeControl()), QStringList({"Normal", "Prefixed", "Telnet"}));
     EXPECT_EQ(t->DemoModeControl()->currentIndex(), 0);
-    EXPECT_EQ(t->DemoMode(), 0);
+    EXPECT_EQ(t->Core().DemoMode(), 0);
     const QMenuBar* bar = t->findChild<QMenuBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().value(0)->text(), "&File") << "Alt+F opens it";
@@ -90,14 +90,14 @@ TEST(ViewerDialog, APortThatIsNotANumberStopsTheReadingWithAMessage)
 {
     TestDialog t;
     Edit(t, IDC_SEARCH_TEXT)->setText("first");
-    EXPECT_TRUE(t->UpdateData(true));
-    EXPECT_EQ(t->SearchText(), "first");
+    EXPECT_TRUE(t->Core().UpdateData(true));
+    EXPECT_EQ(t->Core().SearchText(), "first");
     Edit(t, IDC_PORT)->setText("");
     Edit(t, IDC_SEARCH_TEXT)->setText("second");
-    EXPECT_FALSE(t->UpdateData(true));
+    EXPECT_FALSE(t->Core().UpdateData(true));
     EXPECT_EQ(t.messages, std::vector<QString>{"Please enter an integer."});
-    EXPECT_EQ(t->SearchText(), "first") << "the field after the port keeps its value";
-    EXPECT_EQ(t->Port(), 2000);
+    EXPECT_EQ(t->Core().SearchText(), "first") << "the field after the port keeps its value";
+    EXPECT_EQ(t->Core().Port(), 2000);
 }
 
 TEST(ViewerDialog, AnAddressFieldTypedPastItsLimitIsRefusedWithAMessage)
@@ -137,10 +137,10 @@ TEST(ViewerDialog, EnterAndEscapeDoNothingButEnterInTheSearchBoxFinds)
     EXPECT_FALSE(connected) << "Enter pressed no default button";
     EXPECT_TRUE(t->isVisible()) << "Escape did not close the window";
     EXPECT_EQ(t.PaneText(), "findme\r\n") << "no new line in the pane";
-    EXPECT_EQ(t->FoundPosition(), -1) << "Enter elsewhere did not search";
+    EXPECT_EQ(t->Core().FoundPosition(), -1) << "Enter elsewhere did not search";
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(t->GetDlgItem(IDC_SEARCH_TEXT), &enter);
-    EXPECT_EQ(t->FoundPosition(), 0) << "Enter in the search box runs Find";
+    EXPECT_EQ(t->Core().FoundPosition(), 0) << "Enter in the search box runs Find";
     EXPECT_FALSE(connected);
     t->hide();
 }
@@ -159,7 +159,7 @@ TEST(ViewerDialog, CtrlFGoesToTheSearchBoxAndF3AndShiftF3StepThroughTheMatches)
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(t->LogControl(), &event);
-        return t->FoundPosition();
+        return t->Core().FoundPosition();
     };
     EXPECT_EQ(press(Qt::Key_F3, Qt::NoModifier), 4) << "F3 without a match finds the first";
     EXPECT_EQ(press(Qt::Key_F3, Qt::NoModifier), 11);
@@ -217,10 +217,10 @@ TEST(ViewerDialog, ClosingSetsTheQuitFlagAndEndsTheDialog)
 {
     TestDialog t;
     t->show();
-    ASSERT_EQ(t->Engine().Listen(htonl(INADDR_LOOPBACK), 0, INFINITE, 300), 0u);
+    ASSERT_EQ(t->Core().Engine().Listen(htonl(INADDR_LOOPBACK), 0, INFINITE, 300), 0u);
     t->close();
-    EXPECT_EQ(t->Quitting(), 1);
-    EXPECT_EQ(t->Engine().GetSocketCount(), 0u) << "every socket closed";
+    EXPECT_EQ(t->Core().Quitting(), 1);
+    EXPECT_EQ(t->Core().Engine().GetSocketCount(), 0u) << "every socket closed";
     EXPECT_EQ(t->result(), 1);
 }
 
@@ -229,11 +229,11 @@ TEST(ViewerDialog, DestructionWaitsForAWorkerThatIsWaitingOnTheWindow)
     auto t = std::make_unique<TestDialog>();
     CViewerDlg* dlg = t->dlg.get();
     std::atomic<bool> titled{false};
-    ASSERT_TRUE(dlg->Worker().Start([dlg, &titled] {
-        while (!dlg->Quitting())
+    ASSERT_TRUE(dlg->Core().Worker().Start([dlg, &titled] {
+        while (!dlg->Core().Quitting())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // A window update the worker makes at its end, waiting for the UI thread to carry it out.
-        dlg->SetTitle("ended");
+        dlg->Core().SetTitle("ended");
         titled = true;
     }));
     t.reset();  // sets the quit flag, then serves the worker's call until it has gone

@@ -105,18 +105,18 @@ TEST_F(Win32Viewer, ConnectShowsWhatTheServerSendsAndFindSelectsIt)
     Type(IDC_SEARCH_TEXT, "line two");
     Press(IDC_FIND);
     const std::uint64_t at = Pane().find("line two");
-    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(at));
+    EXPECT_EQ(window.Core().FoundPosition(), static_cast<std::int64_t>(at));
     EXPECT_EQ(window.LogControl()->SelectedBytes(), "line two");
     EXPECT_TRUE(IsWindowVisible(window.Control(IDC_NEXT)));
     Press(IDC_NEXT);  // no further match: the position stays, Next goes
-    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(at));
+    EXPECT_EQ(window.Core().FoundPosition(), static_cast<std::int64_t>(at));
     EXPECT_FALSE(IsWindowVisible(window.Control(IDC_NEXT)));
 
     Type(IDC_SEARCH_TEXT, "line");
     Press(IDC_FIND);
     Type(IDC_SEARCH_TEXT, "engine");
     Press(IDC_NEXT);  // the box changed: its new text, from the start
-    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(Pane().find("engine")));
+    EXPECT_EQ(window.Core().FoundPosition(), static_cast<std::int64_t>(Pane().find("engine")));
     EXPECT_EQ(window.LogControl()->SelectedBytes(), "engine");
 
     ClosePeer(peer);
@@ -141,8 +141,8 @@ TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
     CheckDlgButton(window.Handle(), IDC_MATCH_CASE, BST_UNCHECKED);
     Type(IDC_SEARCH_TEXT, "error");
     Press(IDC_FIND);
-    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(pane.find("Error")));
-    window.ShowMatchCount();
+    EXPECT_EQ(window.Core().FoundPosition(), static_cast<std::int64_t>(pane.find("Error")));
+    window.Core().ShowMatchCount();
     EXPECT_EQ(countText(), "1 of 3");
     Press(IDC_NEXT);
     Press(IDC_NEXT);
@@ -150,12 +150,12 @@ TEST_F(Win32Viewer, PreviousMatchCaseAndTheCountWorkAsInTheOtherWindow)
     EXPECT_EQ(countText(), "3 of 3");
     EXPECT_TRUE(IsWindowVisible(window.Control(IDC_PREVIOUS)));
     Press(IDC_PREVIOUS);
-    EXPECT_EQ(window.FoundPosition(), static_cast<std::int64_t>(pane.find("error")));
+    EXPECT_EQ(window.Core().FoundPosition(), static_cast<std::int64_t>(pane.find("error")));
     EXPECT_EQ(countText(), "2 of 3");
 
     CheckDlgButton(window.Handle(), IDC_MATCH_CASE, BST_CHECKED);
     Press(IDC_FIND);
-    window.ShowMatchCount();
+    window.Core().ShowMatchCount();
     EXPECT_EQ(countText(), "1 of 1");
     ClosePeer(peer);
 }
@@ -193,7 +193,7 @@ TEST_F(Win32Viewer, OpenLogShowsTheFileAndFollowLogShowsWhatComesAcrossARename)
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_OPEN_LOG, 0), 0);
     EXPECT_EQ(Pane(), "first\r\nsecond\r\n") << "the file alone, as it is";
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
-    EXPECT_TRUE(window.FollowingLog());
+    EXPECT_TRUE(window.Core().FollowingLog());
     EXPECT_TRUE(GetMenuState(GetMenu(window.Handle()), ID_FILE_FOLLOW_LOG, MF_BYCOMMAND) & MF_CHECKED);
     append(path, "third\r\n");
     ASSERT_TRUE(PaneShows("third"));
@@ -204,7 +204,7 @@ TEST_F(Win32Viewer, OpenLogShowsTheFileAndFollowLogShowsWhatComesAcrossARename)
     EXPECT_EQ(pane.find("first"), 0u);
     EXPECT_EQ(pane.find("third"), pane.rfind("third")) << "each line once";
     SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(ID_FILE_FOLLOW_LOG, 0), 0);
-    EXPECT_FALSE(window.FollowingLog());
+    EXPECT_FALSE(window.Core().FollowingLog());
     std::filesystem::remove_all(folder);
 }
 
@@ -245,7 +245,7 @@ TEST_F(Win32Viewer, ReconnectAutomaticallyConnectsAgainAndCloseConnectionStopsIt
 {
     PosixListener server;
     Press(ID_FILE_RECONNECT);
-    EXPECT_TRUE(window.Reconnects());
+    EXPECT_TRUE(window.Core().Reconnects());
     EXPECT_TRUE(GetMenuState(GetMenu(window.Handle()), ID_FILE_RECONNECT, MF_BYCOMMAND) & MF_CHECKED);
     ConnectTo(server.Port());
     int peer = server.Accept();
@@ -269,9 +269,9 @@ TEST_F(Win32Viewer, ReconnectAutomaticallyConnectsAgainAndCloseConnectionStopsIt
     })) << "connected again, the back-off starts over";
     Press(IDC_CLOSE_CONNECTION);
     ASSERT_TRUE(PaneShows("Reconnecting stopped."));
-    EXPECT_FALSE(window.ReconnectPending());
+    EXPECT_FALSE(window.Core().ReconnectPending());
     Press(ID_FILE_RECONNECT);
-    EXPECT_FALSE(window.Reconnects());
+    EXPECT_FALSE(window.Core().Reconnects());
     EXPECT_FALSE(GetMenuState(GetMenu(window.Handle()), ID_FILE_RECONNECT, MF_BYCOMMAND) & MF_CHECKED);
 }
 
@@ -329,7 +329,7 @@ TEST_F(Win32Viewer, ClosingWhileConnectedEndsTheConnectionAndTheWorker)
     ASSERT_TRUE(PaneShows("Connecting to Server (127.0.0.1)"));
     SendMessageW(window.Handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(window.Closed());
-    EXPECT_FALSE(window.Worker().Running());
+    EXPECT_FALSE(window.Core().Worker().Running());
     EXPECT_TRUE(PeerSeesTheEnd(peer));
     ClosePeer(peer);
 }
@@ -353,10 +353,10 @@ TEST_F(Win32Viewer, EnterAndEscapeDoNothingAnywhereInTheWindow)
 
 TEST_F(Win32Viewer, EnterInTheSearchBoxFindsCtrlFGoesThereAndF3AndShiftF3StepThroughTheMatches)
 {
-    window.AppendLog("one x");
-    window.AppendLog("two x");
-    window.AppendLog("three x");
-    window.FlushLog();
+    window.Core().AppendLog("one x");
+    window.Core().AppendLog("two x");
+    window.Core().AppendLog("three x");
+    window.Core().FlushLog();
     Type(IDC_SEARCH_TEXT, "x");
     auto key = [&](int id, WPARAM k, bool control, bool shift) {
         BYTE state[256] = {};
@@ -373,11 +373,11 @@ TEST_F(Win32Viewer, EnterInTheSearchBoxFindsCtrlFGoesThereAndF3AndShiftF3StepThr
     const auto first = static_cast<std::int64_t>(Pane().find("one x") + 4);
     const auto second = static_cast<std::int64_t>(Pane().find("two x") + 4);
     EXPECT_TRUE(key(IDC_SEARCH_TEXT, VK_RETURN, false, false));
-    EXPECT_EQ(window.FoundPosition(), first) << "Enter in the search box runs Find";
+    EXPECT_EQ(window.Core().FoundPosition(), first) << "Enter in the search box runs Find";
     EXPECT_TRUE(key(IDC_LOG, VK_F3, false, false));
-    EXPECT_EQ(window.FoundPosition(), second);
+    EXPECT_EQ(window.Core().FoundPosition(), second);
     EXPECT_TRUE(key(IDC_LOG, VK_F3, false, true));
-    EXPECT_EQ(window.FoundPosition(), first) << "Shift+F3 goes back";
+    EXPECT_EQ(window.Core().FoundPosition(), first) << "Shift+F3 goes back";
     EXPECT_TRUE(key(IDC_LOG, 'F', true, false));
     DWORD from = 1, to = 0;
     SendDlgItemMessageW(window.Handle(), IDC_SEARCH_TEXT, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
@@ -390,13 +390,13 @@ TEST_F(Win32Viewer, EnterInTheSearchBoxFindsCtrlFGoesThereAndF3AndShiftF3StepThr
 TEST_F(Win32Viewer, APortThatIsNotANumberStopsTheReadingWithAMessage)
 {
     Type(IDC_SEARCH_TEXT, "first");
-    EXPECT_TRUE(window.UpdateData(true));
+    EXPECT_TRUE(window.Core().UpdateData(true));
     Type(IDC_PORT, "");
     Type(IDC_SEARCH_TEXT, "second");
-    EXPECT_FALSE(window.UpdateData(true));
+    EXPECT_FALSE(window.Core().UpdateData(true));
     EXPECT_EQ(messages, std::vector<std::string>{"Please enter an integer."});
-    EXPECT_EQ(window.SearchText(), "first") << "the field after the port keeps its value";
-    EXPECT_EQ(window.Port(), 2000);
+    EXPECT_EQ(window.Core().SearchText(), "first") << "the field after the port keeps its value";
+    EXPECT_EQ(window.Core().Port(), 2000);
     EXPECT_EQ(GetFocus(), window.Control(IDC_PORT));
 }
 
@@ -536,7 +536,7 @@ TEST_F(Win32Viewer, ALongLineWorksWithTheKeysFindAndPainting)
     std::string line(2u << 20, 'w');
     line.replace(line.size() - 40, 6, "NEEDLE");
     line.replace(line.size() - 3, 2, "\xC3\xA4");
-    window.ClearLogPane();
+    window.Core().ClearLogPane();
     ASSERT_TRUE(pane->AppendSystemText(line + "\r\nafter\r\n"));
     ASSERT_TRUE(pane->Text().LaidOutInCells(0));
     const auto key = [&](WPARAM vk, bool shift) {
@@ -611,14 +611,14 @@ TEST(Win32ViewerStart, TheServerNamedAtStartIsConnectedToOnceTheWindowShows)
     PosixListener server;
     ViewerWindow window;
     ASSERT_TRUE(window.Create(GetModuleHandleW(nullptr)));
-    window.ConnectWhenShown(0x7F000001, server.Port());
+    window.Core().ConnectWhenShown(0x7F000001, server.Port());
     ShowWindow(window.Handle(), SW_SHOWNOACTIVATE);
     const auto paneHas = [&](const std::string& text) {
         return PumpUntil([&] { return window.LogControl()->Store().Text().find(text) != std::string::npos; });
     };
     ASSERT_TRUE(paneHas("Connecting to Server (127.0.0.1)"));
     const int peer = server.Accept();
-    EXPECT_EQ(window.Port(), server.Port()) << "the port field holds it, as if typed";
+    EXPECT_EQ(window.Core().Port(), server.Port()) << "the port field holds it, as if typed";
     SendAll(peer, "hello from the start\r\n");
     EXPECT_TRUE(paneHas("hello from the start"));
     ClosePeer(peer);
