@@ -98,9 +98,11 @@ void InstallService(const Host& host)
                                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
                                        nullptr, accountName.c_str(), accountPassword.c_str());
     if (service != nullptr) {
-        // Before the first entry under the service's name, so that the system's log can show its text.
-        if (DWORD rc = InstallEventSource(serviceName, imagePath))
-            LogCallFailure("RegCreateKeyEx", rc);
+        // Before the first entry under the service's name, so that the system's log can show its text;
+        // none for a service that writes nothing there (-u removes one left from before all the same).
+        if (host.settings.systemLog)
+            if (DWORD rc = InstallEventSource(serviceName, imagePath))
+                LogCallFailure("RegCreateKeyEx", rc);
         Log(Format("Service %s installed\n", serviceName.c_str()));
         LetAccountReadSettings(service, serviceName, host.paths.iniPath);
         CloseServiceHandle(service);

@@ -42,7 +42,7 @@ TEST(SystemLog, InstallRegistersTheEventSourceWhoseMessageTableGivesEachEventIts
         char text[512] = "";
         const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ARGUMENT_ARRAY, program, id, 0, text,
                                        sizeof text, reinterpret_cast<va_list*>(inserts));
-        EXPECT_EQ(std::string(text, n).substr(0, std::string(entry).size()), entry) << "event " << id;
+        EXPECT_EQ(std::string(text, n), std::string(entry) + "\r\n") << "event " << id << ": the entry, then CR LF";
     }
     FreeLibrary(program);
 
@@ -54,4 +54,19 @@ TEST(SystemLog, InstallRegistersTheEventSourceWhoseMessageTableGivesEachEventIts
 
     svc.Run({"-u"});
     EXPECT_FALSE(MessageFile(file)) << "the event source is left after -u";
+}
+
+TEST(SystemLog, AServiceThatWritesNothingThereRegistersNoSourceAndItsRemovalTakesOneLeftFromBefore)
+{
+    ServiceFixture svc("[Settings]\nServiceName=EventDemo\nProcCount=0\nSystemLog=No\n");
+    svc.Run({"-i"});
+    std::string file;
+    EXPECT_FALSE(MessageFile(file)) << "SystemLog=No: no event source";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSourceKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("x.exe"), 6);
+    RegCloseKey(key);
+    svc.Run({"-u"});
+    EXPECT_FALSE(MessageFile(file)) << "a source left from before goes with the service";
 }
