@@ -8,6 +8,7 @@
 #include "winapi/errors/errors.h"
 #include "host.h"
 #include "log.h"
+#include "services_console.h"
 #include "settings.h"
 #include "supervisor.h"
 #include "winapi/eventlog/event_source.h"
@@ -94,10 +95,13 @@ void InstallService(const Host& host)
         return;
     }
     std::string command = "\"" + imagePath + "\"";
+    // No account is no account (LocalSystem), not an empty name.
     SC_HANDLE service = CreateServiceA(manager, serviceName.c_str(), serviceName.c_str(), SERVICE_ALL_ACCESS, type,
                                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, command.c_str(), nullptr, nullptr,
-                                       nullptr, accountName.c_str(), accountPassword.c_str());
+                                       nullptr, accountName.empty() ? nullptr : accountName.c_str(),
+                                       accountName.empty() ? nullptr : accountPassword.c_str());
     if (service != nullptr) {
+        SetServicesConsoleFields(service, host.settings);
         // Before the first entry under the service's name, so that the system's log can show its text;
         // none for a service that writes nothing there (-u removes one left from before all the same).
         if (host.settings.systemLog)

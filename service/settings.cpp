@@ -16,6 +16,16 @@ Settings ReadSettings(const std::string& iniPath)
     s.accountPassword = ReadIniString(iniPath, "Settings", "AccountPassword", "");
     s.systemLog = IniYes(ReadIniString(iniPath, "Settings", "SystemLog", "Yes"));
     s.umask = ReadIniString(iniPath, "Settings", "UMask", "");
+    s.description = ReadIniString(iniPath, "Settings", "Description", Settings::kServiceDescription);
+    s.delayedAutoStart = IniYes(ReadIniString(iniPath, "Settings", "DelayedAutoStart", "No"));
+    const auto count = [&](const char* key, std::int32_t& value) {
+        const std::string text = ReadIniString(iniPath, "Settings", key, "");
+        if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 9)
+            value = IniNumber(text);
+    };
+    count("RecoveryRestarts", s.recoveryRestarts);
+    count("RecoveryDelaySeconds", s.recoveryDelaySeconds);
+    count("RecoveryResetSeconds", s.recoveryResetSeconds);
     return s;
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
 #include "winapi/errors/errors.h"
+#include "winapi/services/service_manager.h"
 #include "winapi/services/service_types.h"
+#include "winapi/tests/support/peer_sockets.h"
 #include "support/files.h"
 #include "support/processes.h"
 #include "support/service_fixture.h"
@@ -211,4 +214,83 @@ TEST(ServiceLifecycle, AStopOrBounceLongerThanAHandlerMayTakeIsPendingAndAwaited
     EXPECT_TRUE(svc.NothingLeftRunning());
     EXPECT_EQ(EventKinds(svc.Events(), 0),
               (std::vector<std::string>{"start 0", "start 1", "quit 1", "start 1", "quit 1", "quit 0"}));
+}
+
+namespace {
+// What QueryServiceConfig2A gives for a level, in a buffer of the size it asks for; empty when it fails.
+std::vector<BYTE> ServiceConfig2(const char* name, DWORD level, DWORD& error)
+{
+    std::vector<BYTE> buffer;
+    error = 0;
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = manager != nullptr ? OpenServiceA(manager, name, SERVICE_QUERY_CONFIG) : nullptr;
+    DWORD needed = 0;
+    if (service == nullptr) {
+        error = GetLastError();
+    } else if (!QueryServiceConfig2A(service, level, nullptr, 0, &needed) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+        error = GetLastError();
+    } else {
+        buffer.resize(needed);
+        if (!QueryServiceConfig2A(service, level, buffer.data(), needed, &needed)) {
+            error = GetLastError();
+            buffer.clear();
+        }
+    }
+    if (service != nullptr)
+        CloseServiceHandle(service);
+    if (manager != nullptr)
+        CloseServiceHandle(manager);
+    return buffer;
+}
+}  // namespace
+
+// What the Services console shows: the description, delayed automatic start and the recovery actions,
+// by default and as the INI file sets them.
+TEST(ServiceLifecycle, InstallSetsTheDescriptionDelayedStartAndRecoveryActions)
+{
+    struct Case {
+        const char* keys;
+        std::string description;
+        bool delayed;
+        DWORD restarts, delayMs, resetSeconds;
+    } cases[] = {
+        {"", "Orvandis service host: starts the Orvandis engine's processes and keeps them running", false, 2, 60000, 86400},
+        {"Description=Our engine\nDelayedAutoStart=Yes\nRecoveryRestarts=3\nRecoveryDelaySeconds=5\nRecoveryResetSeconds=600\n",
+         "Our engine", true, 3, 5000, 600},
+        {"RecoveryRestarts=0\nRecoveryDelaySeconds=x\n", "Orvandis service host: starts the Orvandis engine's processes and keeps them running",
+         false, 0, 0, 86400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        ServiceFixture svc(std::string("[Settings]\nServiceName=Console\nProcCount=0\n") + c.keys);
+        svc.Run({"-i"});
+        DWORD error = 0;
+        std::vector<BYTE> got = ServiceConfig2("Console", SERVICE_CONFIG_DESCRIPTION, error);
+        ASSERT_EQ(error, 0u);
+        EXPECT_EQ(std::string(reinterpret_cast<SERVICE_DESCRIPTIONA*>(got.data())->lpDescription), c.description);
+        got = ServiceConfig2("Console", SERVICE_CONFIG_DELAYED_AUTO_START_INFO, error);
+        if (error == ERROR_INVALID_LEVEL && UnderWine()) {
+            std::printf("(not checked: Wine does not keep delayed automatic start, which Windows does)\n");
+        } else {
+            ASSERT_EQ(error, 0u);
+            EXPECT_EQ(reinterpret_cast<SERVICE_DELAYED_AUTO_START_INFO*>(got.data())->fDelayedAutostart != 0, c.delayed);
+        }
+        got = ServiceConfig2("Console", SERVICE_CONFIG_FAILURE_ACTIONS, error);
+        if (error == ERROR_INVALID_LEVEL && UnderWine()) {
+            std::printf("(not checked: Wine does not give recovery actions back, which Windows does)\n");
+            svc.Run({"-u"});
+            continue;
+        }
+        ASSERT_EQ(error, 0u);
+        const auto* failure = reinterpret_cast<SERVICE_FAILURE_ACTIONSA*>(got.data());
+        EXPECT_EQ(failure->dwResetPeriod, c.resetSeconds);
+        ASSERT_EQ(failure->cActions, c.restarts == 0 ? 0u : c.restarts + 1) << "the restarts, then nothing";
+        for (DWORD i = 0; i < c.restarts; ++i) {
+            EXPECT_EQ(failure->lpsaActions[i].Type, SC_ACTION_RESTART);
+            EXPECT_EQ(failure->lpsaActions[i].Delay, c.delayMs);
+        }
+        if (c.restarts != 0)
+            EXPECT_EQ(failure->lpsaActions[c.restarts].Type, SC_ACTION_NONE);
+        svc.Run({"-u"});
+    }
 }

@@ -11,6 +11,7 @@ using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using LONGLONG = std::int64_t;
 using BOOL = int;
+using BYTE = std::uint8_t;
 using HANDLE = void*;
 struct LARGE_INTEGER {
     LONGLONG QuadPart;

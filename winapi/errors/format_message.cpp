@@ -20,6 +20,7 @@ constexpr OwnText kOwnTexts[] = {
     {ERROR_INSUFFICIENT_BUFFER, "The buffer is too small for the data"},
     {ERROR_CALL_NOT_IMPLEMENTED, "This function is not available on this system"},
     {ERROR_INVALID_NAME, "The file, folder or service name is not valid"},
+    {ERROR_INVALID_LEVEL, "The system call level is not correct"},
     {ERROR_NOT_OWNER, "Attempt to release mutex not owned by caller"},
     {ERROR_DIRECTORY, "The working directory is missing or not a folder"},
     {ERROR_INVALID_SERVICE_CONTROL, "The service does not accept this control"},

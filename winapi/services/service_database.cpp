@@ -120,7 +120,9 @@ DWORD WriteServiceRecord(const std::string& folder, const ServiceRecord& r)
     std::ostringstream out;
     out << "Name=" << r.name << "\nDisplayName=" << r.displayName << "\nImagePath=" << r.imagePath
         << "\nType=" << r.type << "\nStartType=" << r.startType << "\nErrorControl=" << r.errorControl
-        << "\nAccount=" << r.account << "\n";
+        << "\nAccount=" << r.account << "\nDescription=" << r.description
+        << "\nDelayedAutoStart=" << (r.delayedAutoStart ? 1 : 0) << "\nFailureResetSeconds=" << r.failureResetSeconds
+        << "\nFailureActions=" << r.failureActions << "\n";
     return ReplaceFileContent(folder + "/record", out.str());
 }
 
@@ -142,14 +144,25 @@ DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& r)
             r.displayName = value;
         else if (key == "ImagePath")
             r.imagePath = value;
-        else if (key == "Type" || key == "StartType" || key == "ErrorControl") {
+        else if (key == "Type" || key == "StartType" || key == "ErrorControl" || key == "DelayedAutoStart" ||
+                 key == "FailureResetSeconds") {
             DWORD number = 0;
             if (!ParseNumber(value, number))
                 return ERROR_FILE_CORRUPT;  // a damaged record
-            (key == "Type" ? r.type : key == "StartType" ? r.startType : r.errorControl) = number;
+            if (key == "DelayedAutoStart")
+                r.delayedAutoStart = number != 0;
+            else
+                (key == "Type"                  ? r.type
+                 : key == "StartType"           ? r.startType
+                 : key == "FailureResetSeconds" ? r.failureResetSeconds
+                                                : r.errorControl) = number;
         }
         else if (key == "Account")
             r.account = value;
+        else if (key == "Description")
+            r.description = value;
+        else if (key == "FailureActions")
+            r.failureActions = value;
     }
     return ERROR_SUCCESS;
 }

@@ -30,6 +30,11 @@ struct ServiceRecord {
     DWORD startType = 0;
     DWORD errorControl = 0;
     std::string account;
+    // What ChangeServiceConfig2A sets, kept as Windows keeps it for the Services console.
+    std::string description;
+    bool delayedAutoStart = false;
+    DWORD failureResetSeconds = 0;
+    std::string failureActions;  // "type/delay-ms" pairs, comma-separated (SC_ACTION)
 };
 
 struct ServiceInstance {

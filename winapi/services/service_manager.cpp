@@ -1,4 +1,5 @@
 #include "winapi/services/service_manager.h"
+#include "winapi/services/service_handle.h"
 #include "winapi/services/instance_group.h"
 #include "winapi/process/child_environment.h"
 #include "winapi/process/process_tree.h"
@@ -22,23 +23,9 @@
 #include "winapi/registry/system_root.h"
 #include "winapi/base/unique_fd.h"
 
-struct ServiceHandle {
-    bool isManager;
-    std::string name;
-    std::string folder;
-};
-
-namespace {
-template <typename T>
-T Fail(DWORD code, T result)
-{
-    SetLastError(code);
-    return result;
-}
-
-// Whether the caller has the right to change the database: write permission on its folder. A folder
-// on a read-only file system is not a lack of right (a write that comes fails with its own code), and
-// a missing database is an empty one, which the first install creates.
+// Write permission on the database's folder. A folder on a read-only file system is not a lack of right
+// (a write that comes fails with its own code), and a missing database is an empty one, which the first
+// install creates.
 DWORD CheckChangeRights()
 {
     const std::string services = ServicesFolder();
@@ -47,6 +34,14 @@ DWORD CheckChangeRights()
     if (faccessat(AT_FDCWD, services.c_str(), W_OK | X_OK, AT_EACCESS) == 0 || errno == EROFS)
         return ERROR_SUCCESS;
     return ERROR_ACCESS_DENIED;
+}
+
+namespace {
+template <typename T>
+T Fail(DWORD code, T result)
+{
+    SetLastError(code);
+    return result;
 }
 
 // The system root and the database folder, made where they are missing.
@@ -59,7 +54,7 @@ DWORD CreateDatabaseFolders()
 }
 
 bool IsManager(SC_HANDLE h) { return h != nullptr && h->isManager; }
-bool IsService(SC_HANDLE h) { return h != nullptr && !h->isManager; }
+bool IsService(SC_HANDLE h) { return IsServiceHandle(h); }
 
 // A service marked for deletion is gone once it no longer runs.
 bool RemovedIfDeletedAndStopped(const std::string& folder)

@@ -57,6 +57,13 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, const char* serviceName, DWORD desired
 // ERROR_SERVICE_MARKED_FOR_DELETE.
 BOOL DeleteService(SC_HANDLE service);
 
+// The description, delayed automatic start and failure actions of a service (root alone). A description
+// holds no line break (ERROR_INVALID_PARAMETER); a failure action's command or reboot message is not
+// kept (neither is used here). QueryServiceConfig2A gives them back as Windows does: the structure at the
+// buffer's start, its strings and actions after it; ERROR_INSUFFICIENT_BUFFER with the size needed.
+BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, void* info);
+BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* needed);
+
 // Starts the service's image detached (own session, standard streams on /dev/null, working directory /)
 // and returns once its dispatcher serves, passing the arguments to its ServiceMain. Runs it as the
 // record's account when the caller is root and the account is neither empty nor LocalSystem.

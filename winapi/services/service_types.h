@@ -61,4 +61,27 @@ constexpr DWORD SERVICE_USER_DEFINED_CONTROL = 0x100;
 constexpr DWORD READ_CONTROL = 0x20000;
 constexpr DWORD SC_MANAGER_ALL_ACCESS = 0xF003F;
 constexpr DWORD SERVICE_ALL_ACCESS = 0xF01FF;
+
+// What the Services console shows beside the registration (ChangeServiceConfig2A).
+constexpr DWORD SERVICE_CONFIG_DESCRIPTION = 1;
+constexpr DWORD SERVICE_CONFIG_FAILURE_ACTIONS = 2;
+constexpr DWORD SERVICE_CONFIG_DELAYED_AUTO_START_INFO = 3;
+struct SERVICE_DESCRIPTIONA {
+    char* lpDescription;
+};
+enum SC_ACTION_TYPE { SC_ACTION_NONE = 0, SC_ACTION_RESTART = 1, SC_ACTION_REBOOT = 2, SC_ACTION_RUN_COMMAND = 3 };
+struct SC_ACTION {
+    SC_ACTION_TYPE Type;
+    DWORD Delay;  // milliseconds
+};
+struct SERVICE_FAILURE_ACTIONSA {
+    DWORD dwResetPeriod;  // seconds
+    char* lpRebootMsg;
+    char* lpCommand;
+    DWORD cActions;
+    SC_ACTION* lpsaActions;
+};
+struct SERVICE_DELAYED_AUTO_START_INFO {
+    BOOL fDelayedAutostart;
+};
 #endif
