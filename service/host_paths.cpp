@@ -26,8 +26,7 @@ HostPaths PathsFromModule(const char* modulePath, const char* firstWord)
 
 HostPaths DeriveHostPaths(const char* firstWord)
 {
-    char own[kIniBufferSize];
-    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
-    bool usable = n > 0 && n < sizeof own;
-    return PathsFromModule(usable ? own : nullptr, firstWord);
+    std::string own;
+    const bool usable = OwnProgramPath(own) == ERROR_SUCCESS;
+    return PathsFromModule(usable ? own.c_str() : nullptr, firstWord);
 }

@@ -1,6 +1,7 @@
 #include "slot_status.h"
 
 #include "log.h"
+#include "winapi/errors/errors.h"
 #include "winapi/services/service_dispatcher.h"
 #include "text_format.h"
 
@@ -52,8 +53,16 @@ void SlotStatusBoard::Publish()
 {
     std::lock_guard<std::mutex> publishing(m_publishLock);
     // Written afresh and renamed into place: a reader never sees half of it. Outside a service (a
-    // console run) there is nowhere to publish, which is no failure.
-    PublishServiceFile(kSlotStatusFile, Text());
+    // console run) there is nowhere to publish, which is no failure. A failure is told once, until a
+    // publication succeeds again: -s then shows an older status, or none.
+    const DWORD rc = PublishServiceFile(kSlotStatusFile, Text());
+    if (rc == ERROR_SUCCESS || rc == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
+        m_publishFailing = false;
+    } else if (!m_publishFailing) {
+        m_publishFailing = true;
+        Log(Format("The status of the processes cannot be published for -s, error code = %d, %s", static_cast<int>(rc),
+                   SystemMessageText(rc).c_str()));
+    }
 }
 
 void SlotStatusBoard::ReleasePublication()

@@ -56,5 +56,6 @@ private:
     mutable std::mutex m_lock;
     std::vector<SlotStatus> m_slots;
     std::mutex m_publishLock;  // one publication at a time, each of the newest state
+    bool m_publishFailing = false;  // under m_publishLock: the last publication failed, and was told
     CoalescedChange m_publication{std::chrono::milliseconds(250)};
 };

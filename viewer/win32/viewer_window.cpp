@@ -104,6 +104,9 @@ INT_PTR ViewerWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         OnClose();
         return TRUE;
+    case WM_DPICHANGED:
+        OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return TRUE;
     case kRunUiCallsMessage:
         m_core.UiCalls().RunPending();
         return TRUE;
@@ -229,6 +232,7 @@ bool ViewerWindow::OnInitDialog()
     RECT client{};
     GetClientRect(m_window, &client);
     m_clientTemplate = {client.right, client.bottom};
+    m_dpi = m_dpiAtCreation = WindowDpi();
     BuildMenu();
 
     m_core.UpdateData(false);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,8 @@ private:
     void OnSize();
     void OnShowWindow();
     HBRUSH OnColor(HDC dc, HWND control, UINT message);
+    void OnDpiChanged(int dpi, const RECT& suggested);
+    int WindowDpi() const;
     std::string ItemText(int id) const;
 
     void ShowLogText(std::string_view text) override;
@@ -100,6 +104,11 @@ private:
     void FocusField(int id) override;
 
     HWND m_window = nullptr;
+    struct FontDeleter {
+        void operator()(HFONT font) const { DeleteObject(font); }
+    };
+    // The dialog's font made at a DPI change: the controls use it, so it goes after the dialog.
+    std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter> m_font;
     // Destroys the dialog, if it still stands, once the core has stopped the network (it goes first).
     struct DialogCloser {
         HWND& window;
@@ -110,6 +119,8 @@ private:
         }
     } m_closer{m_window};
     HMENU m_menu = nullptr;
+    int m_dpi = 96;  // the DPI the controls are laid out for
+    int m_dpiAtCreation = 0;  // the DPI the dialog's units were measured at
     SkinColours m_skin;
     std::function<void(const std::string& text, MessageKind kind)> m_showMessage;
     std::function<std::string()> m_chooseSaveFile;  // empty when cancelled

@@ -83,7 +83,9 @@ void ViewerWindow::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     const DialogSize least = ViewerMinimumClient();
     RECT r{0, 0, least.width, least.height};
-    MapDialogRect(m_window, &r);
+    MapDialogRect(m_window, &r);  // at the DPI the dialog was made for; then at the monitor's now
+    const int made = m_dpiAtCreation > 0 ? m_dpiAtCreation : m_dpi;
+    r = {0, 0, MulDiv(r.right, m_dpi, made), MulDiv(r.bottom, m_dpi, made)};
     AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)), GetMenu(m_window) != nullptr,
                        static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE)));
     info->ptMinTrackSize = {r.right - r.left, r.bottom - r.top};

@@ -662,3 +662,28 @@ TEST(Win32Skin, TheSchemesColoursGoToLabelsEditBoxesAndThePaneAndAMissingSchemeL
     EXPECT_EQ(none.ForControl(other, WM_CTLCOLORSTATIC), nullptr);
     DeleteDC(other);
 }
+
+// Per-monitor DPI (the viewer's manifest says so, which the release check reads): a new monitor's DPI
+// scales the window's font and controls, as Windows sends it when the window moves to a monitor of twice
+// the DPI.
+TEST_F(Win32Viewer, ANewMonitorDpiScalesTheFontAndTheControls)
+{
+    RECT pane{}, outer{};
+    GetWindowRect(window.Control(IDC_LOG), &pane);
+    GetWindowRect(window.Handle(), &outer);
+    LOGFONTW before{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window.Control(IDC_LOG), WM_GETFONT, 0, 0)), sizeof before, &before);
+    const int dpi = 96 * 3 / 2;  // one and a half: the grown window still fits the test's screen
+    RECT suggested{outer.left, outer.top, outer.left + 3 * (outer.right - outer.left) / 2,
+                   outer.top + 3 * (outer.bottom - outer.top) / 2};
+    SendMessageW(window.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    GetWindowRect(window.Handle(), &now);
+    EXPECT_EQ(now.right - now.left, suggested.right - suggested.left) << "the size Windows suggests";
+    LOGFONTW after{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(window.Control(IDC_LOG), WM_GETFONT, 0, 0)), sizeof after, &after);
+    EXPECT_EQ(after.lfHeight, MulDiv(before.lfHeight, 3, 2)) << "the font at the new DPI";
+    RECT paneNow{};
+    GetWindowRect(window.Control(IDC_LOG), &paneNow);
+    EXPECT_GT(paneNow.right - paneNow.left, 5 * (pane.right - pane.left) / 4) << "the pane grows with the window";
+}

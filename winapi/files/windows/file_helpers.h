@@ -4,6 +4,9 @@
 
 #include "winapi/base/handle.h"
 
+// A path in the system's code page as the wide calls take it: past MAX_PATH an absolute one is given the
+// "\\?\" form, which Windows takes at any length (the ANSI calls stop at 260 characters).
+std::wstring WidePath(const std::string& path);
 // Writes every byte, in one call for what fits in one. 0 or the failure's code.
 DWORD WriteWhole(HANDLE file, const std::string& bytes);
 // Reads every byte of an open file, failing with ERROR_FILE_CORRUPT past limit bytes.

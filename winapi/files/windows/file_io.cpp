@@ -6,7 +6,7 @@
 DWORD AppendEntry(const std::string& path, const std::string& bytes)
 {
     // Append-only access makes each write land at the end, whoever else appends.
-    UniqueHandle file(CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    UniqueHandle file(CreateFileW(WidePath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid())
         return GetLastError();
@@ -26,11 +26,12 @@ DWORD ReplaceFileContent(const std::string& path, const std::string& content, bo
     // ReplaceFile keeps the old file's security descriptor and attributes (the INI file may hold the
     // service account's password); a file that is not there yet is simply moved into place.
     if (rc == ERROR_SUCCESS && durable &&
-        ReplaceFileA(path.c_str(), fresh.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        ReplaceFileW(WidePath(path).c_str(), WidePath(fresh).c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
         return ERROR_SUCCESS;
     if (rc == ERROR_SUCCESS)
         rc = MoveOver(fresh, path, durable);
     if (rc != ERROR_SUCCESS)
-        DeleteFileA(fresh.c_str());
+        DeleteFileW(WidePath(fresh).c_str());
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "winapi/files/file_io.h"
+#include "winapi/process/module_path.h"
 #include "winapi/services/service_dispatcher.h"
 #include "winapi/services/service_manager.h"
 #include "winapi/files/windows/file_helpers.h"
@@ -33,10 +34,9 @@ std::string Publisher(DWORD pid) { return "process " + std::to_string(pid) + "\n
 
 DWORD PublishServiceFile(const char* name, const std::string& content)
 {
-    char own[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, own, sizeof own);
-    if (n == 0 || n >= sizeof own)
-        return n == 0 ? GetLastError() : ERROR_INSUFFICIENT_BUFFER;
+    std::string own;
+    if (DWORD rc = OwnProgramPath(own))
+        return rc;
     return ReplaceFileContent(PublicationPath(own, name), Publisher(GetCurrentProcessId()) + content, false);
 }
 
