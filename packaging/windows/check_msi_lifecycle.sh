@@ -45,6 +45,11 @@ products() {  # the number of entries in the uninstall list
   $wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
     grep -c 'DisplayName.*Orvandis Pro' || true
 }
+# A per-user installation is refused, and leaves nothing.
+rc=0
+$wine msiexec /i "$($wine winepath -w "$msi" 2>/dev/null)" ALLUSERS="" /qn >/dev/null 2>&1 || rc=$?
+[ "$rc" != 0 ] || fail "a per-user installation (ALLUSERS=\"\") was not refused"
+[ ! -e "$folder/ORVNTService.exe" ] && [ "$(products)" = 0 ] || fail "a refused per-user installation left the product"
 msiexec /i "$msi"
 for file in ORVNTService.exe ORVNTService.ini OrvandisEnterpriseViewer.exe Vista.cjstyles NormalBlack2.ini \
             "Operators guide.html" "Operators guide, every setting.html" viewer-windows.png; do
