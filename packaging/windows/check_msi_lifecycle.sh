@@ -70,8 +70,8 @@ grep -q $'\r$' "$folder/ORVNTService.ini" || fail "the sample INI file has no CR
 event_source='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\ORVNTService'
 registry "$event_source" /v EventMessageFile | grep -qF 'C:\Program Files\Orvandis\ORVNTService.exe' ||
   fail "the default service's event source is not registered"
-registry "$event_source" /v EventMessageFile | grep -q REG_EXPAND_SZ ||
-  fail "the event source's EventMessageFile is not REG_EXPAND_SZ, the type -i gives it"
+registry "$event_source" /v EventMessageFile | grep -qw REG_SZ ||
+  fail "the event source's EventMessageFile is not REG_SZ, the type -i gives it"
 # The all-users Start menu on Windows; Wine puts it in the installing user's.
 shortcut=$(find "$WINEPREFIX/drive_c" -path "*/Start Menu/Programs/Orvandis/Orvandis Pro Viewer.lnk" | head -n1)
 [ -n "$shortcut" ] || fail "no Start-menu shortcut for the viewer"

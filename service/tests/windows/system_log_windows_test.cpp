@@ -32,6 +32,9 @@ TEST(SystemLog, InstallRegistersTheEventSourceWhoseMessageTableGivesEachEventIts
     svc.Run({"-i"});
     std::string file;
     ASSERT_TRUE(MessageFile(file)) << "no event source after -i";
+    DWORD type = 0;
+    RegGetValueA(HKEY_LOCAL_MACHINE, kSourceKey, "EventMessageFile", RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << "the type the package writes too";
     EXPECT_EQ(_stricmp(file.c_str(), (svc / "ORVNTService.exe").c_str()), 0) << file;
 
     HMODULE program = LoadLibraryExA(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);

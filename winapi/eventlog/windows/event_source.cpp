@@ -17,7 +17,9 @@ DWORD InstallEventSource(const std::string& source, const std::string& messageFi
     if (rc != ERROR_SUCCESS)
         return static_cast<DWORD>(rc);
     const DWORD types = EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE;
-    rc = RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile.c_str()),
+    // REG_SZ, as the package writes the default service's: one type wherever it is written (the path
+    // holds no variable to expand).
+    rc = RegSetValueExA(key, "EventMessageFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(messageFile.c_str()),
                         static_cast<DWORD>(messageFile.size() + 1));
     if (rc == ERROR_SUCCESS)
         rc = RegSetValueExA(key, "TypesSupported", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&types), sizeof types);
