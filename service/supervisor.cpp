@@ -1,5 +1,6 @@
 #include "supervisor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -253,9 +254,11 @@ void EndLocked(Host& host, std::int32_t n, std::int64_t wait)
     if (host.restarts.Forget(n))  // an end on purpose: no prompt restart follows it
         host.status.RestartPending(n, -1);
     PostThreadMessageA(slot.dwThreadId, WM_QUIT, 0, 0);
-    // The process's grace to quit on its own. A stop does not cut it short: a stop is the end that
-    // most needs it (the engine writes out what it holds), and the stop's own bound counts it in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+    // The process's grace to quit on its own, PauseEnd at most: it ends as soon as the process has
+    // ended, so a slot whose program quits at once costs no wait. A stop does not cut it short: a stop
+    // is the end that most needs it (the engine writes out what it holds), and the stop's own bound
+    // counts it in.
+    WaitForSingleObject(slot.hProcess, static_cast<DWORD>(std::min<std::int64_t>(wait, 0x7FFFFFFF)));
     TerminateProcess(slot.hProcess, 0);
     // Whatever it started goes too, however it left the process's group or session.
     EndSlotJob(host, n);

@@ -195,11 +195,12 @@ TEST(ServiceLifecycle, AStopOrBounceLongerThanAHandlerMayTakeIsPendingAndAwaited
 {
     ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2\nCheckProcess=0\n"
                        "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=50\n"
-                       "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\nPauseEnd=11000\n");
+                       "[Process1]\nCommandLine=$SLOW(1)\nPauseStart=0\nPauseEnd=11000\n");
     svc.Run({"-i"});
     svc.Run({"-r", "Demo"});
     ASSERT_TRUE(svc.WaitForStarts(2));
 
+    // Slot 1's program takes longer to end than its grace: each end of it lasts the whole PauseEnd.
     svc.Run({"-b", "1"});
     EXPECT_EQ(svc.NewMessages(), (Messages{"Service Demo installed", "Ran service Demo.", "Bounced process 1."}));
     EXPECT_TRUE(WaitUntil([&] { return svc.Starts(1).size() == 2; }, std::chrono::seconds(30)));
@@ -293,4 +294,37 @@ TEST(ServiceLifecycle, InstallSetsTheDescriptionDelayedStartAndRecoveryActions)
             EXPECT_EQ(failure->lpsaActions[c.restarts].Type, SC_ACTION_NONE);
         svc.Run({"-u"});
     }
+}
+
+// PauseEnd is the longest grace a quit request is given: a program that quits at the request ends its
+// slot's wait at once (a stop of slots with a ten-minute PauseEnd is over long before one of them could
+// have waited it out), and one that ignores it is ended only once the whole grace has passed.
+TEST(ServiceLifecycle, AStopWaitsForAProcessOnlyUntilItHasEndedAndAnIgnoredRequestKeepsItsGrace)
+{
+    ServiceFixture quick("[Settings]\nServiceName=Quick\nProcCount=3\nCheckProcess=0\n"
+                         "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=600000\n"
+                         "[Process1]\nCommandLine=$STANDIN(1)\nPauseStart=0\nPauseEnd=600000\n"
+                         "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\nPauseEnd=600000\n");
+    quick.Run({"-i"});
+    quick.Run({"-r", "Quick"});
+    ASSERT_TRUE(quick.WaitForStarts(3));
+    quick.Run({"-k", "Quick"});  // returns once the service has stopped
+    EXPECT_EQ(quick.State("Quick"), SERVICE_STOPPED);
+    const std::vector<std::string> kinds = EventKinds(quick.Events(), 0);
+    EXPECT_EQ(std::vector<std::string>(kinds.begin() + 3, kinds.end()), (std::vector<std::string>{"quit 2", "quit 1", "quit 0"}))
+        << "highest slot first, each ended before the next is asked";
+    quick.Run({"-u"});
+
+    ServiceFixture deaf("[Settings]\nServiceName=Deaf\nProcCount=1\nCheckProcess=0\n"
+                        "[Process0]\nCommandLine=$DEAF(0)\nPauseStart=0\nPauseEnd=1500\n");
+    deaf.Run({"-i"});
+    deaf.Run({"-r", "Deaf"});
+    ASSERT_TRUE(deaf.WaitForStarts(1));
+    const auto start = std::chrono::steady_clock::now();
+    deaf.Run({"-k", "Deaf"});
+    // A lower bound only: a busy machine makes it longer, never shorter.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500))
+        << "a program that ignores the request keeps its whole grace";
+    EXPECT_EQ(deaf.State("Deaf"), SERVICE_STOPPED);
+    deaf.Run({"-u"});
 }

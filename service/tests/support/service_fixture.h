@@ -36,8 +36,10 @@ std::vector<std::string> EventKinds(const std::vector<ServiceEvent>& events, siz
 class ServiceFixture {
 public:
     // ini may name the root as "$ROOT", a supervised stand-in for slot N as "$STANDIN(N)", and one that
-    // notes its start and ends at once with status 3 as "$QUICK(N)"; on Windows, one that never reads its
-    // message queue (so that only the termination ends it) as "$DEAF(N)". "$TALKER(N)" is a stand-in that
+    // notes its start and ends at once with status 3 as "$QUICK(N)"; one that ignores the quit request
+    // (on Windows: never reads its message queue), so that only the termination ends it, as "$DEAF(N)";
+    // one that notes the request ("quit N") at once but takes a minute to end, as "$SLOW(N)".
+    // "$TALKER(N)" is a stand-in that
     // first writes "out 1", "err 1", "out 2", "err 2" (a line each, "out" to its standard output, "err"
     // to its standard error, in this order); "$LINES(N)" one that first writes "line 0" to "line 1999"; "$QUICKTALKER(N)"
     // writes as "$TALKER(N)" does, then notes its start and ends with status 3.

@@ -33,6 +33,21 @@ std::string StandIn(const std::string& root, int slot, const std::string& first 
            events + "; exit 0' TERM; sleep 1000 & echo child " + n + " $! >> " + events + "; wait\"";
 }
 
+// A stand-in that ignores the quit request: only the end after its grace stops it.
+std::string DeafStandIn(const std::string& root, int slot)
+{
+    std::string n = std::to_string(slot), events = root + "/events";
+    return "sh -c \"trap '' TERM; echo start " + n + " $$ >> " + events + "; while :; do sleep 1; done\"";
+}
+
+// A stand-in that notes the quit request at once and takes a minute to end after it.
+std::string SlowStandIn(const std::string& root, int slot)
+{
+    std::string n = std::to_string(slot), events = root + "/events";
+    return "sh -c \"echo start " + n + " $$ >> " + events + "; trap 'echo quit " + n + " $$ >> " + events +
+           "; sleep 60; exit 0' TERM; sleep 1000 & wait\"";
+}
+
 constexpr const char* kTalk = "echo out 1; echo err 1 >&2; echo out 2; echo err 2 >&2; ";
 constexpr const char* kLines = "i=0; while [ $i -lt 2000 ]; do echo line $i; i=$((i+1)); done; ";
 
@@ -62,6 +77,8 @@ ServiceFixture::ServiceFixture(const std::string& ini)
         text = Replace(text, "$TALKER(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot, kTalk));
         text = Replace(text, "$QUICKTALKER(" + std::to_string(slot) + ")", QuickStandIn(m_root.path(), slot, kTalk));
         text = Replace(text, "$LINES(" + std::to_string(slot) + ")", StandIn(m_root.path(), slot, kLines));
+        text = Replace(text, "$DEAF(" + std::to_string(slot) + ")", DeafStandIn(m_root.path(), slot));
+        text = Replace(text, "$SLOW(" + std::to_string(slot) + ")", SlowStandIn(m_root.path(), slot));
     }
     WriteFile(m_root / "ORVNTService.ini", text);
 }

@@ -72,6 +72,7 @@ ServiceFixture::ServiceFixture(const std::string& ini) : m_services(ServiceNames
         text = Replace(text, "$STANDIN(" + std::to_string(slot) + ")", standIn + std::to_string(slot));
         text = Replace(text, "$QUICK(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " 3");
         text = Replace(text, "$DEAF(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " deaf");
+        text = Replace(text, "$SLOW(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " slow");
         text = Replace(text, "$TALKER(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " talk");
         text = Replace(text, "$QUICKTALKER(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " talk 3");
         text = Replace(text, "$LINES(" + std::to_string(slot) + ")", standIn + std::to_string(slot) + " lines");

@@ -1,7 +1,8 @@
 // A supervised process for the service host's tests on Windows: "standin_process EVENTS SLOT" writes
 // "start SLOT PID" to the file EVENTS, serves its message queue, and on the quit request writes
 // "quit SLOT PID" and ends with 0. "standin_process EVENTS SLOT STATUS" ends with STATUS at once;
-// "standin_process EVENTS SLOT deaf" never reads its queue and runs until it is terminated.
+// "standin_process EVENTS SLOT deaf" never reads its queue and runs until it is terminated;
+// "standin_process EVENTS SLOT slow" writes "quit SLOT PID" at the request and ends a minute later.
 // "standin_process EVENTS SLOT talk" first writes "out 1", "err 1", "out 2", "err 2", a line each, "out"
 // to its standard output and "err" to its standard error; "... lines" first writes "line 0" to
 // "line 1999" to its standard output; then both serve their queue as the plain stand-in does, or, given
@@ -62,12 +63,14 @@ int main(int argc, char** argv)
     Append(events, "start " + tail);
     if (mode == "deaf")
         Sleep(INFINITE);
-    if (!mode.empty() && mode != "talk" && mode != "lines")
+    if (!mode.empty() && mode != "talk" && mode != "lines" && mode != "slow")
         return std::atoi(argv[3]);
     if (argc > 4)
         return std::atoi(argv[4]);
     while (GetMessageA(&msg, nullptr, 0, 0) > 0)
         DispatchMessageA(&msg);
     Append(events, "quit " + tail);
+    if (mode == "slow")
+        Sleep(60000);
     return 0;
 }

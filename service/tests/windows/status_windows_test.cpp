@@ -39,9 +39,10 @@ TEST(StatusCommand, WhatAnEarlierRunPublishedIsNotShownAsThisRuns)
 
 TEST(StatusCommand, ATerminatedProcessShowsTheCodeItWasTerminatedWith)
 {
-    // The stop ends slot 1 first; slot 0's long PauseEnd keeps the stop pending meanwhile.
+    // The stop ends slot 1 first; slot 0's program, slow to end, and its long PauseEnd keep the stop
+    // pending meanwhile.
     ServiceFixture svc("[Settings]\nServiceName=Status\nProcCount=2\nCheckProcess=0\n"
-                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=8000\n"
+                       "[Process0]\nCommandLine=$SLOW(0)\nPauseStart=0\nPauseEnd=8000\n"
                        "[Process1]\nCommandLine=$DEAF(1)\nPauseStart=0\nPauseEnd=50\n");
     svc.Run({"-i"});
     svc.Run({"-r", "Status"});
