@@ -1,5 +1,6 @@
 // Starting processes: LaunchProcess against a bare posix_spawn loop; the whole service's start of 100
-// and 1,000 slots, from its start command to all of them running, against s6-svscan starting the same
+// and 1,000 slots, from its start command to all of them running (and from its stop command to all of
+// them gone), against s6-svscan starting (and stopping) the same
 // programs from a scan folder; and the memory each supervisor holds. Prints figures and ratios from one
 // run. s6 is Debian's package of that name: without it its lines are skipped.
 #include <signal.h>
@@ -72,7 +73,7 @@ void WriteIni(const std::string& path, int count, const std::string& commandLine
         ini << "ServiceName=" << name << "\n";
     ini << "ProcCount=" << count << "\nCheckProcess=60\n";
     for (int n = 0; n < count; ++n)
-        ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nPauseEnd=0\nRestart=Y\n";
+        ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nRestart=Y\n";  // PauseEnd 100
 }
 
 // One batch of starts, as the service's start and a bounce of all make them: the status is published
@@ -114,6 +115,7 @@ double UntilRunning(const char* mark, int count, std::chrono::steady_clock::time
 struct StartFigures {
     double seconds = -1;
     long pssKiB = -1;
+    double stopSeconds = -1;  // from the stop command to every process gone
 };
 
 // The real program as a service: from its start command to count processes running.
@@ -128,7 +130,9 @@ StartFigures ServiceStart(const std::string& folder, int count)
     RunCommand(exe, "-r StartBench");
     figures.seconds = UntilRunning(kServiceMark, count, start);
     figures.pssKiB = PssKiB(PidOf(exe));
-    RunCommand(exe, "-k StartBench");
+    const auto stop = std::chrono::steady_clock::now();
+    RunCommand(exe, "-k StartBench");  // returns once the service has stopped
+    figures.stopSeconds = Seconds(std::chrono::steady_clock::now() - stop);
     RunCommand(exe, "-u");
     KillSleeping(kServiceMark);
     return figures;
@@ -162,8 +166,12 @@ StartFigures S6Start(const std::string& folder, int count)
     figures.pssKiB = PssKiB(std::to_string(svscan));
     for (pid_t pid : supervisors)
         figures.pssKiB += PssKiB(std::to_string(pid));
+    const auto stop = std::chrono::steady_clock::now();
     std::system(("s6-svscanctl -t " + scan + " >/dev/null 2>&1").c_str());
     waitpid(svscan, nullptr, 0);
+    while (CountSleeping(kS6Mark) > 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    figures.stopSeconds = Seconds(std::chrono::steady_clock::now() - stop);
     for (pid_t pid : supervisors)
         kill(pid, SIGKILL);
     KillSleeping(kS6Mark);
@@ -250,13 +258,20 @@ int main()
     // Ours creates the processes in slot order; s6-svscan starts its services at once.
     for (int count : {100, 1000}) {
         const StartFigures ours = ServiceStart(folder, count);
+        StartFigures theirs;
         std::printf("start %d slots: ORVNTService -r %.3f s, PSS %ld KiB", count, ours.seconds, ours.pssKiB);
         if (s6) {
-            const StartFigures theirs = S6Start(folder, count);
+            theirs = S6Start(folder, count);
             std::printf("; s6-svscan %.3f s, PSS %ld KiB (s6-svscan and every s6-supervise); ours / s6 %.2fx "
                         "(target at most 1.0x)",
                         theirs.seconds, theirs.pssKiB, ours.seconds / theirs.seconds);
         }
+        // Programs that end at the quit request, PauseEnd 100: the grace ends with each program.
+        std::printf("\nstop %d slots: ORVNTService -k %.3f s%s", count, ours.stopSeconds,
+                    count == 1000 ? " (target at most 0.15 s)" : "");
+        if (s6)
+            std::printf("; s6-svscanctl -t %.3f s; ours / s6 %.2fx (target at most 5x)", theirs.stopSeconds,
+                        ours.stopSeconds / theirs.stopSeconds);
         std::printf("\n");
     }
     MeasureIdleService(folder);
