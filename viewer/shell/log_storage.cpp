@@ -1,6 +1,8 @@
 // Where the Server Log's text is kept (on disk, else in memory), and the lines that say when that
 // changes or when text could not be kept.
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include "net/network_texts.h"
 #include "pane/log_text.h"
@@ -22,9 +24,23 @@ void ViewerCore::KeepLogOnDisk(const std::string& setting)
 
 void ViewerCore::ShowStoreNotices()
 {
+    // A notice waits for the line the log ends in to end, so that it never splits a line of the
+    // server's in two; a line that does not end within kNoticeWait is broken for it.
+    constexpr auto kNoticeWait = std::chrono::seconds(5);
+    for (StoreNotice& notice : m_window.LogView().TakeStoreNotices()) {
+        if (m_notices.empty())
+            m_noticeSince = std::chrono::steady_clock::now();
+        m_notices.push_back(notice);
+    }
+    if (m_notices.empty())
+        return;
+    if (m_window.LogView().EndsInsideLine() && std::chrono::steady_clock::now() - m_noticeSince < kNoticeWait)
+        return;
     // A notice's own line can raise another (its bytes lost too, or taken by the disk): a few rounds at most.
     for (int round = 0; round < 4; ++round) {
-        const std::vector<StoreNotice> notices = m_window.LogView().TakeStoreNotices();
+        std::vector<StoreNotice> notices = std::exchange(m_notices, {});
+        for (StoreNotice& notice : m_window.LogView().TakeStoreNotices())
+            notices.push_back(notice);
         if (notices.empty())
             return;
         std::string lines = m_window.LogView().EndsInsideLine() ? "\r\n" : "";

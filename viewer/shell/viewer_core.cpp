@@ -25,10 +25,9 @@ void ViewerCore::AppendReceived(std::string_view before, std::string_view bytes,
 void ViewerCore::FlushLog()
 {
     m_pendingLog.Take(m_flushBuffer);
-    if (!m_flushBuffer.empty()) {
+    if (!m_flushBuffer.empty())
         m_window.ShowLogText(m_flushBuffer);
-        ShowStoreNotices();
-    }
+    ShowStoreNotices();  // a notice waiting for its line's end is shown on a tick without new text too
 }
 
 void ViewerCore::WaitForLogRoom()

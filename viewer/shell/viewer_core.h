@@ -119,7 +119,8 @@ public:
     // Once the pane exists: its text kept on disk in the folder of the user's setting (empty: the default
     // of ServerLogFolder), or a line saying why it stays in memory.
     void KeepLogOnDisk(const std::string& setting);
-    // Lines for what the store noted: blocks kept in memory for want of disk, on disk again, bytes lost.
+    // Lines for what the store noted: blocks kept in memory for want of disk, on disk again, bytes lost;
+    // each waits until the log's last line has ended (5 s at most), so it never splits one.
     void ShowStoreNotices();
     // The window's part of the refresh timer (103): the worker's queued calls, the "to:" list, the log.
     void OnRefreshTick();
@@ -174,6 +175,8 @@ private:
     LogFollower m_follower;
     std::string m_openedLog;  // the file last opened, empty before
     std::string m_logFolder;  // where the Server Log is kept on disk
+    std::vector<StoreNotice> m_notices;  // UI thread: waiting for the log's last line to end
+    std::chrono::steady_clock::time_point m_noticeSince;  // since the first of them
     std::string m_source;     // UI thread: what the pane shows, for the title; empty before any
     std::string m_baseTitle;  // UI thread: the title without it
     std::weak_ptr<const FileMapping> m_mappedLog;  // what the pane shows of it in place, while it does

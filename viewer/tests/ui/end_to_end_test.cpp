@@ -286,7 +286,7 @@ TEST(ViewerEndToEnd, AFullDiskUnderTheServerLogIsOneLineAndLosesNothing)
     ASSERT_NE(notice, std::string::npos);
     const std::size_t noticeEnd = pane.find("\r\n", notice) + 2;
     std::string without = pane.substr(0, notice) + pane.substr(noticeEnd);
-    EXPECT_TRUE(Has(without, all)) << "every line of the server's, in order, around the notice";
+    EXPECT_TRUE(Has(without, all)) << "every line of the server's, in order and whole, around the notice";
     t->Core().OnClear();
 }
 
