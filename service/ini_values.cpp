@@ -1,15 +1,30 @@
 #include "ini_values.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "log.h"
 
 #include "winapi/registry/profile.h"
 #include "text_format.h"
 
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key, const char* defaultValue)
 {
-    char buffer[kIniBufferSize];
-    DWORD n = GetPrivateProfileStringA(section, key, defaultValue, buffer, sizeof buffer, iniPath.c_str());
-    return std::string(buffer, n);
+    // The call cuts a value at the buffer, giving its size less one: a larger buffer until it fits.
+    std::vector<char> buffer(512);
+    for (;;) {
+        const DWORD n = GetPrivateProfileStringA(section, key, defaultValue, buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()), iniPath.c_str());
+        if (n + 1 < buffer.size())
+            return std::string(buffer.data(), n);
+        if (buffer.size() > kIniValueLimit) {
+            Log(Format("The value of %s in section %s of '%s' is longer than %u characters; its first %u are used\n",
+                       key, section, iniPath.c_str(), static_cast<unsigned>(kIniValueLimit),
+                       static_cast<unsigned>(kIniValueLimit)));
+            return std::string(buffer.data(), kIniValueLimit);
+        }
+        buffer.resize(buffer.size() * 4);
+    }
 }
 
 std::int32_t IniNumber(const std::string& text)

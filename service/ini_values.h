@@ -1,11 +1,14 @@
 #pragma once
 // Values of the service host's INI file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
-constexpr unsigned kIniBufferSize = 500;
+// The longest value read: far past any command line a system takes (Linux: 128 KiB a word, Windows:
+// 32,767 characters). A longer one is read to this length, with an entry saying so.
+constexpr std::size_t kIniValueLimit = 1u << 20;
 
-// One key's value (at most 499 characters), or the default.
+// One key's value, whole (see kIniValueLimit), or the default.
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key, const char* defaultValue);
 
 // A decimal integer: optional leading blanks, an optional sign, digits up to the first other

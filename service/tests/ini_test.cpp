@@ -102,12 +102,13 @@ TEST(ProfileFile, RewritesWithinOneClockTickAreEachSeen)
     }
 }
 
-TEST(ProfileFile, CutsLongValuesAndDefaultsToTheBufferLessOne)
+TEST(ProfileFile, CutsLongValuesAndDefaultsToTheBufferLessOneButTheServiceReadsThemWhole)
 {
     TempDir dir;
     std::string ini = dir / "t.ini";
-    WriteFile(ini, "[S]\nlong=" + std::string(600, 'v') + "\n");
-    EXPECT_EQ(ReadIniString(ini, "S", "long", "").size(), 499u);
+    const std::string value = std::string(4000, 'v') + "end";
+    WriteFile(ini, "[S]\nlong=" + value + "\n");
+    EXPECT_EQ(ReadIniString(ini, "S", "long", ""), value) << "a value of any length, whole";
     EXPECT_EQ(Read(ini, "S", "long", "", 10), std::string(9, 'v'));
     EXPECT_EQ(Read(ini, "S", "none", "abcdef", 4), "abc");
 }

@@ -546,3 +546,18 @@ TEST(ServiceFaults, ABounceOfAllDuringStartUpLeavesOneCopyPerSlot)
     svc.Run({"-u"});
     EXPECT_TRUE(svc.NothingLeftRunning());
 }
+
+// A command line of 4,000 bytes (a long shell line) runs whole, not cut where a fixed buffer ended.
+TEST(ServiceFaults, ALongCommandLineRunsWhole)
+{
+    const std::string text = std::string(3900, 'x') + "-end";
+    ServiceFixture svc("[Settings]\nServiceName=Long\nProcCount=1\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=sh -c \"echo " + text + " > $ROOT/long.out; echo start 0 $$ >> $ROOT/events; "
+                       "exec sleep 1000\"\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Long"});
+    ASSERT_TRUE(svc.WaitForStarts(1)) << ReadFile(svc / "ORVNTService.log");
+    EXPECT_EQ(ReadFile(svc / "long.out"), text + "\n");
+    svc.Run({"-k", "Long"});
+    svc.Run({"-u"});
+}
