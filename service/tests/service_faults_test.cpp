@@ -22,6 +22,8 @@
 #include "support/processes.h"
 #include "support/run_program.h"
 #include "support/service_fixture.h"
+#include "winapi/errors/errors.h"
+#include "winapi/services/service_manager.h"
 #include "support/status_output.h"
 #include "winapi/services/service_types.h"
 #include "support/wait_until.h"
@@ -58,6 +60,25 @@ TEST(ServiceFaults, ADamagedServiceRecordIsReportedNotACrash)
         const int rc = std::string(option) == "-u" ? svc.Run({option}) : svc.Run({option, "Demo"});
         EXPECT_EQ(rc, 0) << "ended by a signal or an uncaught exception";
     }
+}
+
+TEST(ServiceFaults, DamagedRecoveryActionsInTheRecordAreACodeNotACrash)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=0\n");
+    svc.Run({"-i"});
+    const std::string record = svc / "services/demo/record";
+    std::string text = ReadFile(record);
+    text.replace(text.find("FailureActions="), std::string("FailureActions=").size(), "FailureActions=x/y,");
+    WriteFile(record, text);
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = OpenServiceA(manager, "Demo", SERVICE_QUERY_CONFIG);
+    ASSERT_NE(service, nullptr);
+    DWORD needed = 0;
+    EXPECT_FALSE(QueryServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_CORRUPT));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+    svc.Run({"-u"});
 }
 
 TEST(ServiceFaults, ARelativeSystemRootIsTakenFromTheCommandsFolder)

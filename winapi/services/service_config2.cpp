@@ -23,18 +23,19 @@ std::string ActionsText(const SERVICE_FAILURE_ACTIONSA& f)
     return text;
 }
 
-std::vector<SC_ACTION> ActionsOf(const std::string& text)
+// False for a damaged record's actions.
+bool ActionsOf(const std::string& text, std::vector<SC_ACTION>& actions)
 {
-    std::vector<SC_ACTION> actions;
     std::istringstream in(text);
     for (std::string item; std::getline(in, item, ',');) {
         const std::size_t slash = item.find('/');
-        if (slash == std::string::npos)
-            continue;
-        actions.push_back({static_cast<SC_ACTION_TYPE>(std::stoul(item.substr(0, slash))),
-                           static_cast<DWORD>(std::stoul(item.substr(slash + 1)))});
+        DWORD type = 0, delay = 0;
+        if (slash == std::string::npos || !ParseRecordNumber(item.substr(0, slash), type) ||
+            !ParseRecordNumber(item.substr(slash + 1), delay) || type > SC_ACTION_RUN_COMMAND)
+            return false;
+        actions.push_back({static_cast<SC_ACTION_TYPE>(type), delay});
     }
-    return actions;
+    return true;
 }
 
 // Copies what a query gives into the caller's buffer, as Windows lays it out: the structure first, what
@@ -117,7 +118,9 @@ BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, BYTE* buffer, DWOR
         return Give(&head, sizeof head, {}, {}, buffer, size, needed);
     }
     case SERVICE_CONFIG_FAILURE_ACTIONS: {
-        const std::vector<SC_ACTION> actions = ActionsOf(record.failureActions);
+        std::vector<SC_ACTION> actions;
+        if (!ActionsOf(record.failureActions, actions))
+            return Fail(ERROR_FILE_CORRUPT);
         SERVICE_FAILURE_ACTIONSA head{record.failureResetSeconds, nullptr, nullptr, static_cast<DWORD>(actions.size()), nullptr};
         if (actions.empty())
             return Give(&head, sizeof head, {}, {}, buffer, size, needed);

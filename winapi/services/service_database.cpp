@@ -20,9 +20,7 @@
 #include "winapi/services/instance_group.h"
 #include "winapi/base/unique_fd.h"
 
-namespace {
-// A record's number: decimal digits within 32 bits; false for anything else (a damaged record).
-bool ParseNumber(const std::string& text, DWORD& number)
+bool ParseRecordNumber(const std::string& text, DWORD& number)
 {
     if (text.empty())
         return true;  // an empty value reads as 0
@@ -37,6 +35,8 @@ bool ParseNumber(const std::string& text, DWORD& number)
     number = static_cast<DWORD>(value);
     return true;
 }
+
+namespace {
 
 std::string Lower(std::string s)
 {
@@ -147,7 +147,7 @@ DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& r)
         else if (key == "Type" || key == "StartType" || key == "ErrorControl" || key == "DelayedAutoStart" ||
                  key == "FailureResetSeconds") {
             DWORD number = 0;
-            if (!ParseNumber(value, number))
+            if (!ParseRecordNumber(value, number))
                 return ERROR_FILE_CORRUPT;  // a damaged record
             if (key == "DelayedAutoStart")
                 r.delayedAutoStart = number != 0;

@@ -49,6 +49,9 @@ bool ValidServiceName(const std::string& name);
 std::string ServiceFolder(const std::string& name);
 
 DWORD WriteServiceRecord(const std::string& folder, const ServiceRecord& record);
+// A record's number: decimal digits within 32 bits (empty reads as 0); false for anything else, a damaged
+// record.
+bool ParseRecordNumber(const std::string& text, DWORD& number);
 DWORD ReadServiceRecord(const std::string& folder, ServiceRecord& record);
 
 bool MarkedForDeletion(const std::string& folder);
