@@ -73,6 +73,25 @@ protected:
     }
 
     void Press(int id) { SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    // Runs act with Ctrl and Shift held as asked (the thread's key state, which the window reads).
+    template <typename Act>
+    auto WithKeysHeld(bool control, bool shift, Act act)
+    {
+        BYTE state[256] = {};
+        GetKeyboardState(state);
+        state[VK_CONTROL] = control ? 0x80 : 0;
+        state[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(state);
+        const auto result = act();
+        state[VK_CONTROL] = state[VK_SHIFT] = 0;
+        SetKeyboardState(state);
+        return result;
+    }
+    // A key pressed in the pane, with Shift held or not.
+    void PaneKey(WPARAM vk, bool shift)
+    {
+        WithKeysHeld(false, shift, [&] { return SendMessageW(window.Control(IDC_LOG), WM_KEYDOWN, vk, 0); });
+    }
     void Type(int id, const std::string& text) { SetDlgItemTextA(window.Handle(), id, text.c_str()); }
     void ConnectTo(std::uint16_t port)
     {
@@ -359,16 +378,8 @@ TEST_F(Win32Viewer, EnterInTheSearchBoxFindsCtrlFGoesThereAndF3AndShiftF3StepThr
     window.Core().FlushLog();
     Type(IDC_SEARCH_TEXT, "x");
     auto key = [&](int id, WPARAM k, bool control, bool shift) {
-        BYTE state[256] = {};
-        GetKeyboardState(state);
-        state[VK_CONTROL] = control ? 0x80 : 0;
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-        MSG msg{window.Control(id), WM_KEYDOWN, k, 0, 0, {}};
-        const bool taken = window.FilterKey(msg);
-        state[VK_CONTROL] = state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-        return taken;
+        const MSG msg{window.Control(id), WM_KEYDOWN, k, 0, 0, {}};
+        return WithKeysHeld(control, shift, [&] { return window.FilterKey(msg); });
     };
     const auto first = static_cast<std::int64_t>(Pane().find("one x") + 4);
     const auto second = static_cast<std::int64_t>(Pane().find("two x") + 4);
@@ -505,15 +516,7 @@ TEST_F(Win32Viewer, ShiftWithTheCaretKeysSelectsAndASmallerWindowKeepsFollowingT
         << "the original items first, in their order, and Quit last: the same menu as the other window";
     EXPECT_STREQ(menu, L"&File") << "Alt+F opens it";
 
-    const auto key = [&](WPARAM vk, bool shift) {
-        BYTE state[256] = {};
-        GetKeyboardState(state);
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-        SendMessageW(paneWindow, WM_KEYDOWN, vk, 0);
-        state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-    };
+    const auto key = [&](WPARAM vk, bool shift) { PaneKey(vk, shift); };
     key(VK_UP, false);  // the caret was at the end: to the start of the empty last line's one above
     key(VK_HOME, false);
     key(VK_RIGHT, true);
@@ -539,15 +542,7 @@ TEST_F(Win32Viewer, ALongLineWorksWithTheKeysFindAndPainting)
     window.Core().ClearLogPane();
     ASSERT_TRUE(pane->AppendSystemText(line + "\r\nafter\r\n"));
     ASSERT_TRUE(pane->Text().LaidOutInCells(0));
-    const auto key = [&](WPARAM vk, bool shift) {
-        BYTE state[256] = {};
-        GetKeyboardState(state);
-        state[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(state);
-        SendMessageW(paneWindow, WM_KEYDOWN, vk, 0);
-        state[VK_SHIFT] = 0;
-        SetKeyboardState(state);
-    };
+    const auto key = [&](WPARAM vk, bool shift) { PaneKey(vk, shift); };
     pane->SelectSystemRange(0, 0);
     key(VK_END, false);
     EXPECT_EQ(pane->Caret(), line.size());
