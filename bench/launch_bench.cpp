@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -24,10 +25,7 @@
 
 #include "host.h"
 #include "log.h"
-#include "start_batch.h"
 #include "stop_signal.h"
-#include "supervisor.h"
-#include "winapi/kernel/thread.h"
 #include "winapi/process/process.h"
 
 extern char** environ;
@@ -65,6 +63,29 @@ double SpawnLoop(const std::string& program)
     return elapsed;
 }
 
+// The floor for ends made one after another: count bare processes, each asked to quit (SIGTERM to its
+// group) and waited for before the next, highest first, with nothing else done.
+double SequentialEndFloor(const std::string& program, int count)
+{
+    std::vector<pid_t> pids;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    for (int i = 0; i < count; ++i) {
+        pid_t pid = 0;
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>(kLaunchMark), nullptr};
+        if (posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv, environ) == 0)
+            pids.push_back(pid);
+    }
+    posix_spawnattr_destroy(&attributes);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto it = pids.rbegin(); it != pids.rend(); ++it) {
+        kill(-*it, SIGTERM);
+        waitpid(*it, nullptr, 0);
+    }
+    return Seconds(std::chrono::steady_clock::now() - start);
+}
+
 void WriteIni(const std::string& path, int count, const std::string& commandLine, const char* name = nullptr)
 {
     std::ofstream ini(path, std::ios::trunc);
@@ -76,21 +97,29 @@ void WriteIni(const std::string& path, int count, const std::string& commandLine
         ini << "[Process" << n << "]\nCommandLine=" << commandLine << "\nPauseStart=0\nRestart=Y\n";  // PauseEnd 100
 }
 
-// One batch of starts, as the service's start and a bounce of all make them: the status is published
-// once for the lot.
-double LaunchLoop(Host& host)
+// A host supervising the bench's INI file, as the service's start sets it up.
+std::unique_ptr<Host> BenchHost(const char* folder)
 {
+    auto host = std::make_unique<Host>();
+    host->paths = {std::string(folder) + "/ORVNTService", std::string(folder) + "/ORVNTService.ini",
+                   std::string(folder) + "/ORVNTService.log"};
+    SetLogPath(host->paths.logPath);
+    host->settings = ReadSettings(host->paths.iniPath);
+    host->supervision.Start(host->settings.procCount);
+    return host;
+}
+
+// Every slot started as the service's start starts them (one run: no slot pauses); the processes are
+// killed afterwards, outside the figure.
+double LaunchLoop(const char* folder)
+{
+    std::unique_ptr<Host> host = BenchHost(folder);
     const auto start = std::chrono::steady_clock::now();
-    {
-        StartBatch batch(host);
-        for (int n = 0; n < kProcesses; ++n)
-            LaunchProcess(host, n);
-    }
+    host->supervision.StartAll(false);
     const double elapsed = Seconds(std::chrono::steady_clock::now() - start);
-    for (int n = kProcesses - 1; n >= 0; --n) {
-        TerminateProcess(host.table.Slot(n).hProcess, 0);
-        WaitForSingleObject(host.table.Slot(n).hProcess, 10000);
-    }
+    for (int n = kProcesses - 1; n >= 0; --n)
+        kill(static_cast<pid_t>(host->supervision.View(n).pid), SIGKILL);
+    host->supervision.Stop();
     return elapsed;
 }
 
@@ -223,33 +252,23 @@ int main()
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    Host host;
-    host.paths = {std::string(folder) + "/ORVNTService", std::string(folder) + "/ORVNTService.ini",
-                  std::string(folder) + "/ORVNTService.log"};
-    WriteIni(host.paths.iniPath, kProcesses, std::string("sleep ") + kLaunchMark);
-    SetLogPath(host.paths.logPath);
-    host.settings = ReadSettings(host.paths.iniPath);
-    host.table.Create(host.settings.procCount);
+    WriteIni(std::string(folder) + "/ORVNTService.ini", kProcesses, std::string("sleep ") + kLaunchMark);
 
     const std::string sleepPath = "/usr/bin/sleep";
     SpawnLoop(sleepPath);  // warm the page cache for both
-    LaunchLoop(host);
+    LaunchLoop(folder);
     const double spawn = SpawnLoop(sleepPath);
-    const double launch = LaunchLoop(host);
-    std::printf("start %d processes: LaunchProcess (one batch) %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx (target at most 1.3x)\n",
+    const double launch = LaunchLoop(folder);
+    std::printf("start %d processes: the service's start of them %.1f ms, posix_spawn loop %.1f ms, ratio %.2fx (target at most 1.3x)\n",
                 kProcesses, launch * 1000, spawn * 1000, launch / spawn);
 
     {
-        Thread checker;
-        checker.Start(&ProcessCheckThread, &host);
-        for (int n = 0; n < kProcesses; ++n)
-            LaunchProcess(host, n);
+        std::unique_ptr<Host> host = BenchHost(folder);
+        host->supervision.StartAll(false);
         std::printf("supervising %d processes in the bench: PSS %ld KiB (target under 3072 KiB)\n", kProcesses, PssKiB());
-        RequestStop();
         for (int n = kProcesses - 1; n >= 0; --n)
-            TerminateProcess(host.table.Slot(n).hProcess, 0);
+            kill(static_cast<pid_t>(host->supervision.View(n).pid), SIGKILL);
     }
-    host.table.Release();
     TerminateOrphans();
 
     const bool s6 = Installed("s6-svscan");
@@ -267,8 +286,11 @@ int main()
                         theirs.seconds, theirs.pssKiB, ours.seconds / theirs.seconds);
         }
         // Programs that end at the quit request, PauseEnd 100: the grace ends with each program.
-        std::printf("\nstop %d slots: ORVNTService -k %.3f s%s", count, ours.stopSeconds,
-                    count == 1000 ? " (target at most 0.15 s)" : "");
+        const double floor = SequentialEndFloor("/usr/bin/sleep", count);
+        std::printf("\nstop %d slots: ORVNTService -k %.3f s%s; bare kill and wait one after another %.3f s, ours / that "
+                    "%.2fx",
+                    count, ours.stopSeconds, count == 1000 ? " (target at most 0.15 s)" : "", floor,
+                    ours.stopSeconds / floor);
         if (s6)
             std::printf("; s6-svscanctl -t %.3f s; ours / s6 %.2fx (target at most 5x)", theirs.stopSeconds,
                         ours.stopSeconds / theirs.stopSeconds);

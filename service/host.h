@@ -5,17 +5,14 @@
 
 #include "host_paths.h"
 #include "output/output_capture.h"
-#include "process_table.h"
-#include "restart_watch.h"
 #include "settings.h"
-#include "slot_status.h"
+#include "supervision/supervision.h"
 #include "winapi/base/win_types.h"
 
 struct Host {
     HostPaths paths;
     Settings settings;
-    ProcessTable table;
-    SlotStatusBoard status;
     OutputCapture output;
-    RestartWatch restarts;
+    // Last: it ends the processes, whose output the capture is still reading, before anything else goes.
+    Supervision supervision{*this};
 };

@@ -1,24 +1,3 @@
-#include <csignal>
+#include "host_main.h"
 
-#include "command_runner.h"
-#include "host.h"
-#include "log.h"
-
-int main(int argc, char** argv)
-{
-#if !defined(_WIN32)
-    // A write to a reader that has gone (the -r that started the service, for one) must fail, not end
-    // the host and leave its processes unsupervised. Started processes get the default back.
-    signal(SIGPIPE, SIG_IGN);
-    // Past a file size limit a write fails instead of ending the program.
-    signal(SIGXFSZ, SIG_IGN);
-#endif
-    Host host;
-    host.paths = DeriveHostPaths(argc > 0 ? argv[0] : "");
-    SetLogPath(host.paths.logPath);
-    host.settings = ReadSettings(host.paths.iniPath);
-    if (host.settings.systemLog)
-        SetSystemLogSource(host.settings.serviceName);
-    WarnOfUnreadableIni(host.paths.iniPath);
-    return RunCommand(host, ParseCommandLine(argc, argv));
-}
+int main(int argc, char** argv) { return ServiceHostMain(argc, argv); }

@@ -10,7 +10,7 @@
 #include "log.h"
 #include "services_console.h"
 #include "settings.h"
-#include "supervisor.h"
+#include "supervision/slot_end.h"
 #include "winapi/eventlog/event_source.h"
 #include "winapi/services/service_manager.h"
 #include "text_format.h"

@@ -1,11 +1,11 @@
 #include "service_main.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "bounce_queue.h"
 #include "host.h"
 #include "log.h"
 #include "winapi/errors/errors.h"
@@ -13,10 +13,7 @@
 #include "winapi/process/process.h"
 #include "winapi/services/service_dispatcher.h"
 #include "settings.h"
-#include "slot_starts.h"
-#include "start_batch.h"
 #include "stop_signal.h"
-#include "supervisor.h"
 #include "text_format.h"
 
 namespace {
@@ -27,14 +24,13 @@ constexpr DWORD kFirstStopHintMs = 5000;
 // The service that ServiceMain and the handler serve. Windows hands neither of them a context, so the
 // start path names the host once before the dispatcher runs (ServeHost) and takes it back afterwards.
 struct ServedService {
-    explicit ServedService(Host& h) : host(h), bounces(h) {}
+    explicit ServedService(Host& h) : host(h) {}
     Host& host;
     // Guards the status record and orders its reports: the handler and the stopping thread both report,
     // and a later check point must never be overtaken by an earlier one.
     std::mutex statusLock;
     SERVICE_STATUS status{};
     SERVICE_STATUS_HANDLE statusHandle = nullptr;
-    BounceQueue bounces;
 };
 std::unique_ptr<ServedService> g_service;
 
@@ -82,22 +78,25 @@ bool BeginStop()
     return true;
 }
 
-std::int32_t ProcCount() { return g_service->host.table.Count(); }
-
 // On the service's own thread, once a stop was requested: every slot from the top, each with its
-// PauseEnd wait, reported step by step so that whoever waits for the stop sees it advance.
+// PauseEnd grace, reported step by step so that whoever waits for the stop sees it advance.
 void StopEverything()
 {
     Host& host = g_service->host;
-    g_service->bounces.Finish();
-    host.restarts.Wake();
-    for (std::int32_t n = ProcCount() - 1; n >= 0; --n) {
-        if (!SlotHasProcess(host, n))
-            continue;
-        ReportStopProgress(EndDurationBoundMs(host, n));
-        EndProcess(host, n);
-    }
-    g_service->bounces.Join();
+    // A check point a second at most, or sooner when the next end may take longer than the last hint
+    // leaves: whoever waits sees the stop advance within every hint, and a thousand quick ends do not
+    // cost a thousand status reports.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point reported{};
+    Clock::time_point hintEnds{};
+    host.supervision.Stop([&](std::int64_t boundMs) {
+        const Clock::time_point now = Clock::now();
+        if (now - reported < std::chrono::seconds(1) && now + std::chrono::milliseconds(boundMs) <= hintEnds)
+            return;
+        ReportStopProgress(boundMs);
+        reported = now;
+        hintEnds = now + std::chrono::milliseconds(boundMs);
+    });
     TerminateOrphans();
     host.output.Stop();  // what the ended processes wrote last is in the files before the stop is reported
     ReportState(SERVICE_STOPPED);
@@ -114,13 +113,6 @@ void ServiceMain(DWORD, char**)
     if (DWORD rc = ini.Open(host.paths.iniPath))
         Log(Format("The service starts no process: the INI file '%s' cannot be read, error code = %d, %s\n",
                    host.paths.iniPath.c_str(), static_cast<int>(rc), SystemMessageText(rc).c_str()));
-    // The status board is set up before any control can start a process.
-    std::vector<std::string> commandLines;
-    for (std::int32_t n = 0; n < ProcCount(); ++n)
-        commandLines.push_back(ProcessKey(host.paths.iniPath, n, "CommandLine", ""));
-    host.status.Reset(commandLines);
-    if (DWORD rc = g_service->bounces.Start())
-        LogCallFailure("_beginthread", rc);
     if (DWORD rc = host.output.Start())
         LogCallFailure("_beginthread", rc);
     {
@@ -131,8 +123,7 @@ void ServiceMain(DWORD, char**)
     }
     if (g_service->statusHandle == nullptr) {
         LogCallFailure("RegisterServiceCtrlHandler", GetLastError());
-        g_service->bounces.Finish();
-        g_service->bounces.Join();
+        host.supervision.Stop();
         host.output.Stop();
         return;
     }
@@ -144,13 +135,10 @@ void ServiceMain(DWORD, char**)
             ReportStatusLocked();
         }
     }
-    // A bounce that came before this loop reached a slot has started it already; starting it again
-    // would leave that process running unsupervised.
-    {
-        StartBatch batch(host);
-        StartSlotsInOrder(host, ProcCount(),
-                          [&host](std::int32_t first, std::int32_t last) { LaunchSlots(host, first, last, true); });
-    }
+    // A bounce that came before the start-up reached a slot has started it already; starting it again
+    // would leave that process running unsupervised. The start-up is carried out in its turn; a stop
+    // ends it at its next step.
+    host.supervision.StartAll(true, false);
     // Stopping takes as long as the slots' PauseEnd waits: on this thread, so that the handler answers
     // the stop control at once.
     WaitUntilStopRequested();
@@ -176,7 +164,7 @@ void ServiceCtrlHandler(DWORD control)
         break;
     default:
         if (control >= 128 && control <= 255)
-            g_service->bounces.Add(static_cast<std::int32_t>(control) - 128);
+            g_service->host.supervision.Bounce(static_cast<std::int32_t>(control) - 128);
         else
             Log(Format("Unrecognized opcode %d\n", static_cast<int>(control)));
         break;

@@ -5,15 +5,12 @@
 #include "log.h"
 #include "winapi/process/orphan_reaper.h"
 #include "winapi/process/process.h"
-#include "prompt_restart.h"
 #include "service_main.h"
 #include "winapi/services/service_dispatcher.h"
 #include "settings.h"
-#include "slot_job.h"
 #include "stop_signal.h"
-#include "supervisor.h"
+#include "supervision/slot_job.h"
 #include "text_format.h"
-#include "winapi/kernel/thread.h"
 
 namespace {
 // Far beyond any real INI file; a count above it is a typing error (one million took the service past the
@@ -58,17 +55,8 @@ void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
         Log(Format("ProcCount %d is more than the %d processes the service host supervises; no process is started\n",
                    host.settings.procCount, kMostProcesses));
         host.settings.procCount = 0;
-    } else if (!host.table.Create(host.settings.procCount)) {
-        Log(Format("Not enough memory for %d processes; no process is started\n", host.settings.procCount));
-        host.settings.procCount = 0;
     }
-    Thread checker;
-    if (DWORD rc = checker.Start(&ProcessCheckThread, &host); rc != ERROR_SUCCESS)
-        LogCallFailure("_beginthread", rc);
-    Thread watcher;
-    if (!host.restarts.Start(host.table.Count()))
-        LogCallFailure("CreateEvent", GetLastError());
-    else if (DWORD rc = watcher.Start(&PromptRestartThread, &host); rc != ERROR_SUCCESS)
+    if (DWORD rc = host.supervision.Start(host.settings.procCount); rc != ERROR_SUCCESS)
         LogCallFailure("_beginthread", rc);
 
     // Windows takes the name as a mutable string and never changes it.
@@ -88,11 +76,8 @@ void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
                        "-b [N], -l, -n, -s [NAME]\n",
                        Quoted(words).c_str()));
     }
-    // Supervision and prompt restart must end before the process table they read is released.
+    // Nothing is started after the dispatcher has returned; a service that was served has stopped its
+    // supervision already.
     RequestStop();
-    host.restarts.Wake();
-    checker.Join();
-    watcher.Join();
-    host.restarts.End();
-    host.table.Release();
+    host.supervision.Stop();
 }

@@ -8,7 +8,7 @@
 #include "log.h"
 #include "winapi/errors/errors.h"
 #include "winapi/services/service_manager.h"
-#include "slot_status.h"
+#include "supervision/slot_status.h"
 #include "status_lines.h"
 
 namespace {

@@ -25,8 +25,8 @@ bool Stamp(const std::string& s, const char* shape)
 
 bool State(const std::string& s)
 {
-    return s == "running" || s == "never-started" || s == "start-failed" ||
-           (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
+    return s == "running" || s == "running/healthy" || (s.rfind("running/unhealthy:", 0) == 0 && Digits(s.substr(18))) ||
+           s == "never-started" || s == "start-failed" || (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
 }
 
 // The length of the valid UTF-8 sequence at text[i], and its code point; 0 when none starts there.

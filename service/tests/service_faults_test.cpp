@@ -560,7 +560,8 @@ TEST(ServiceFaults, ABounceOfAllDuringStartUpLeavesOneCopyPerSlot)
         return n;
     };
     ASSERT_TRUE(WaitUntil([&] { return alive(0) >= 1 && alive(1) >= 1 && alive(2) >= 1; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // room for the start-up to finish
+    // The start-up, then the bounce of all: six starts in all.
+    ASSERT_TRUE(WaitUntil([&] { return svc.Starts(0).size() + svc.Starts(1).size() + svc.Starts(2).size() == 6; }));
     for (int slot = 0; slot < 3; ++slot)
         EXPECT_EQ(alive(slot), 1) << "slot " << slot;
     svc.Run({"-k", "Demo"});

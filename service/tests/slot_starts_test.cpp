@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "host.h"
-#include "slot_starts.h"
-#include "supervisor.h"
+#include "supervision/slot_starts.h"
 #include "winapi/process/process.h"
 #include "support/host_fixture.h"
 
@@ -33,18 +32,17 @@ TEST(SlotStarts, RealStartsEachFillTheirOwnSlotInOrder)
         ini += "[Process" + std::to_string(n) + "]\nCommandLine=" + (n == kFailing ? "/nonexistent/program" : "sleep 300") +
                "\nPauseStart=" + (n == 35 ? "1" : "0") + "\nPauseEnd=0\n";
     HostFixture host(ini);
-    StartSlotsInOrder(host.state, kSlots,
-                      [&](std::int32_t first, std::int32_t last) { LaunchSlots(host.state, first, last, true); });
+    host.state.supervision.StartAll(true);
     std::vector<DWORD> pids;
     for (int n = 0; n < kSlots; ++n) {
-        const PROCESS_INFORMATION& slot = host.state.table.Slot(n);
+        const SlotView slot = host.state.supervision.View(n);
         if (n == kFailing) {
-            EXPECT_EQ(slot.hProcess, nullptr);
+            EXPECT_FALSE(slot.hasProcess);
             continue;
         }
-        ASSERT_NE(slot.hProcess, nullptr) << n;
-        EXPECT_EQ(WaitForSingleObject(slot.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << n << " runs";
-        pids.push_back(slot.dwProcessId);
+        ASSERT_TRUE(slot.hasProcess) << n;
+        EXPECT_FALSE(slot.ended) << n << " runs";
+        pids.push_back(slot.pid);
     }
     for (std::size_t i = 1; i < pids.size(); ++i)
         EXPECT_TRUE(pids[i] > pids[i - 1] || pids[i] < 1000) << "created in slot order: " << i;

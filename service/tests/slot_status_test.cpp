@@ -1,9 +1,8 @@
-// The slot status board, its coalesced publication and prompt restart's back-off, without a service.
+// The slot status board and prompt restart's back-off, without a service.
 #include <gtest/gtest.h>
 
-#include "coalesced_change.h"
-#include "prompt_restart.h"
-#include "slot_status.h"
+#include "supervision/prompt_restart.h"
+#include "supervision/slot_status.h"
 
 TEST(SlotStatusBoard, AnEndArrivingAfterTheSlotsNextStartLeavesThatStartShown)
 {
@@ -34,28 +33,4 @@ TEST(PromptRestart, TheBackOffDoublesUpToFiveMinutesOrRestartDelayWhenThatIsLong
     };
     for (const auto& c : cases)
         EXPECT_EQ(BackedOffDelay(c.last, c.base), c.next) << c.last << " " << c.base;
-}
-
-TEST(CoalescedChange, HeldChangesAreOwedOnceAndTakenAtTheLastReleaseOrWhenTheIntervalHasPassed)
-{
-    CoalescedChange hour(std::chrono::hours(1));
-    EXPECT_TRUE(hour.Changed()) << "nobody holds it: at once";
-    hour.Hold();
-    hour.Hold();  // a second batch on another thread
-    EXPECT_FALSE(hour.Changed());
-    EXPECT_FALSE(hour.Changed());
-    EXPECT_FALSE(hour.Release()) << "the other batch still holds it";
-    EXPECT_TRUE(hour.Release()) << "owed, once, for both changes";
-    hour.Hold();
-    EXPECT_FALSE(hour.Release()) << "nothing changed";
-    hour.Hold();
-    EXPECT_FALSE(hour.Changed());
-    EXPECT_TRUE(hour.TakeOwed()) << "before a pause";
-    EXPECT_FALSE(hour.TakeOwed());
-    EXPECT_FALSE(hour.Release());
-
-    CoalescedChange none(std::chrono::milliseconds(0));
-    none.Hold();
-    EXPECT_TRUE(none.Changed()) << "the interval has passed";
-    EXPECT_FALSE(none.Release());
 }

@@ -1,4 +1,5 @@
-// Supervision in real time: one whole check interval of one minute.
+// Supervision over whole CheckProcess minutes, on clocks that a test moves or speeds up: no test
+// waits a real minute.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -7,44 +8,45 @@
 
 #include "host.h"
 #include "log.h"
+#include "supervision/supervision_clock.h"
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"
-#include "winapi/services/service_types.h"
-#include "stop_signal.h"
-#include "supervisor.h"
-#include "winapi/kernel/thread.h"
 #include "support/wait_until.h"
+#include "winapi/services/service_types.h"
 
-TEST(SupervisionInRealTime, AnEndedProcessIsRestartedAtTheNextCheckAndTheThreadStopsOnRequest)
+TEST(SupervisionOverMinutes, AnEndedProcessIsRestartedAtTheNextCheckAndTheLoopStopsOnRequest)
 {
+    ManualClock clock;
     HostFixture host("[Settings]\nProcCount=2\nCheckProcess=1\n"
                      "[Process0]\nCommandLine=true\nPauseStart=0\nRestart=Y\n"
-                     "[Process1]\nCommandLine=sleep 1000\nPauseStart=0\nRestart=Y\n");
-    ASSERT_TRUE(LaunchProcess(host.state, 0));
-    ASSERT_TRUE(LaunchProcess(host.state, 1));
-    HANDLE first = host.state.table.Slot(0).hProcess;
-    {
-        Thread checker;
-        ASSERT_EQ(checker.Start(&ProcessCheckThread, &host.state), 0u);
-        EXPECT_FALSE(WaitUntil([&] { return !host.Log().empty(); }, std::chrono::seconds(50)))
-            << "no check before the interval has passed";
-        EXPECT_TRUE(WaitUntil([&] { return !host.Log().empty(); }, std::chrono::seconds(60)));
-        RequestStop();
-    }  // joins: the wait for the next interval ends at the stop request
+                     "[Process1]\nCommandLine=sleep 1000\nPauseStart=0\nRestart=Y\n",
+                     &clock);
+    Supervision& supervision = host.state.supervision;
+    ASSERT_TRUE(supervision.StartSlot(0));
+    ASSERT_TRUE(supervision.StartSlot(1));
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(0).ended; }));
+    clock.Advance(59999);
+    supervision.View(0);  // the loop has seen the clock move
+    EXPECT_EQ(host.Log(), "") << "no check before the interval has passed";
+    clock.Advance(1);
+    EXPECT_TRUE(WaitUntil([&] { return !host.Log().empty(); }));
+    supervision.Stop();
     EXPECT_EQ(host.Log().substr(19), " - Restarted process 0\r\n");
-    EXPECT_NE(host.state.table.Slot(0).hProcess, first);
+    EXPECT_EQ(supervision.View(0).starts, 0) << "a stopped loop answers nothing";
 }
 
-TEST(SupervisionInRealTime, APausedServiceStillRestartsEndedProcesses)
+// The real program on a clock 60 times as fast: its one-minute check comes after a second.
+TEST(SupervisionOverMinutes, APausedServiceStillRestartsEndedProcesses)
 {
     ServiceFixture svc("[Settings]\nServiceName=Paused\nProcCount=1\nCheckProcess=1\n"
-                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nRestart=Y\n");
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nRestart=Y\n",
+                       ORVNT_SCALED_CLOCK_SERVICE_BINARY);
     svc.Run({"-i"});
     svc.Run({"-r", "Paused"});
     ASSERT_TRUE(svc.WaitForStarts(1));
     ASSERT_EQ(svc.Control("Paused", SERVICE_CONTROL_PAUSE), 0u);
     kill(svc.Starts(0)[0], SIGKILL);
-    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(0).size() == 2; }, std::chrono::seconds(150)));
+    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(0).size() == 2; }, std::chrono::seconds(30)));
     EXPECT_EQ(svc.State("Paused"), SERVICE_PAUSED);
     svc.Run({"-k", "Paused"});
     EXPECT_TRUE(svc.NothingLeftRunning());

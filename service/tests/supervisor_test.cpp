@@ -11,22 +11,19 @@
 #include "network_logging_flag.h"
 #include "winapi/process/process.h"
 #include "support/processes.h"
-#include "supervisor.h"
+#include "supervision/slot_end.h"
 #include "support/wait_until.h"
 
 namespace {
 DWORD ExitCodeOf(Host& host, int n)
 {
-    DWORD code = 0;
-    EXPECT_TRUE(GetExitCodeProcess(host.table.Slot(n).hProcess, &code));
-    return code;
+    const SlotView slot = host.supervision.View(n);
+    EXPECT_TRUE(slot.ended);
+    return slot.exitCode;
 }
 
-bool Ended(Host& host, int n)
-{
-    DWORD code = 0;
-    return GetExitCodeProcess(host.table.Slot(n).hProcess, &code) && code != STILL_ACTIVE;
-}
+bool Ended(Host& host, int n) { return host.supervision.View(n).ended; }
+bool LaunchProcess(Host& host, int n) { return host.supervision.StartSlot(n); }
 
 int Count(const std::string& text, const std::string& what)
 {
@@ -53,7 +50,7 @@ TEST(Supervisor, MissingProgramLogsItsCodeAndLeavesTheSlotEmpty)
                      "[Process1]\nCommandLine=registry\nWorkingDir=/tmp\n");
     EXPECT_FALSE(LaunchProcess(host.state, 0));
     EXPECT_FALSE(LaunchProcess(host.state, 1));
-    EXPECT_EQ(host.state.table.Slot(0).hProcess, nullptr);
+    EXPECT_FALSE(host.state.supervision.View(0).hasProcess);
     // One entry per line, byte for byte: the system's text is embedded without its own line break.
     const std::string log = host.Log();
     const std::vector<std::string> lines = SplitLines(log);
@@ -108,22 +105,22 @@ TEST(Supervisor, EndProcessKillsAProcessThatIgnoresTheQuitRequestWithItsDescenda
                      "CommandLine=sh -c \"trap '' TERM; sleep 1000 & echo $! > child;"
                      " setsid sh -c 'echo $$ > escaped; exec sleep 1000' & sleep 1000\"\n");
     ASSERT_TRUE(LaunchProcess(host.state, 0));
-    pid_t leader = static_cast<pid_t>(host.state.table.Slot(0).dwProcessId);
+    pid_t leader = static_cast<pid_t>(host.state.supervision.View(0).pid);
     pid_t child = WaitForPidFile(host.sys / "child");
     pid_t escaped = WaitForPidFile(host.sys / "escaped");
-    EndProcess(host.state, 0);
+    host.state.supervision.EndSlot(0);
     EXPECT_EQ(ExitCodeOf(host.state, 0), 0u);
     EXPECT_TRUE(WaitUntil([&] { return !ProcessAlive(leader) && !ProcessAlive(child) && !ProcessAlive(escaped); }));
-    EXPECT_NE(host.state.table.Slot(0).hProcess, nullptr) << "the slot keeps describing its last process";
+    EXPECT_TRUE(host.state.supervision.View(0).hasProcess) << "the slot keeps describing its last process";
     EXPECT_EQ(host.Log(), "");
 }
 
 TEST(Supervisor, EndProcessIgnoresEmptySlotsAndNumbersOutsideTheTable)
 {
     HostFixture host("[Settings]\nProcCount=1\n");
-    EndProcess(host.state, -1);
-    EndProcess(host.state, 0);
-    EndProcess(host.state, 1);
+    host.state.supervision.EndSlot(-1);
+    host.state.supervision.EndSlot(0);
+    host.state.supervision.EndSlot(1);
     EXPECT_EQ(host.Log(), "");
 }
 
@@ -138,34 +135,38 @@ TEST(Supervisor, CheckRestartsEndedProcessesWhoseRestartSaysYes)
     HostFixture host(ini);
     for (int n = 0; n < 9; ++n)
         ASSERT_TRUE(LaunchProcess(host.state, n)) << n;
-    HANDLE running = host.state.table.Slot(8).hProcess;
+    const DWORD running = host.state.supervision.View(8).pid;
     ASSERT_TRUE(WaitUntil([&] {
         for (int n = 0; n < 8; ++n)
             if (!Ended(host.state, n))
                 return false;
         return true;
     }));
-    HANDLE before[8];
+    std::int64_t before[8];
     for (int n = 0; n < 8; ++n)
-        before[n] = host.state.table.Slot(n).hProcess;
+        before[n] = host.state.supervision.View(n).starts;
 
-    CheckProcessesOnce(host.state);
+    host.state.supervision.CheckNow();
 
     EXPECT_EQ(LogMessages(host.Log()), (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
                                                   "Restarted process 3",
                                                   "GetExitCodeProcess failed, error code = 6, Bad file descriptor"}));
     for (int n = 0; n < 8; ++n)
-        EXPECT_EQ(host.state.table.Slot(n).hProcess != before[n], n < 4) << n;
-    EXPECT_EQ(host.state.table.Slot(8).hProcess, running);
-    EXPECT_EQ(host.state.table.Slot(9).hProcess, nullptr) << "an empty slot is never started by supervision";
+        EXPECT_EQ(host.state.supervision.View(n).starts != before[n], n < 4) << n;
+    EXPECT_EQ(host.state.supervision.View(8).pid, running);
+    EXPECT_EQ(host.state.supervision.View(8).starts, 1);
+    EXPECT_FALSE(host.state.supervision.View(9).hasProcess) << "an empty slot is never started by supervision";
 }
 
 TEST(Supervisor, CheckIntervalOfZeroOrLessNeverChecks)
 {
     for (const char* interval : {"0", "-1", "none"}) {
+        ManualClock clock;
         HostFixture host(std::string("[Settings]\nProcCount=1\nCheckProcess=") + interval +
-                         "\n[Process0]\nCommandLine=true\nRestart=Y\n");
-        ProcessCheckThread(&host.state);  // returns at once instead of waiting a whole interval
+                             "\n[Process0]\nCommandLine=true\nRestart=Y\n",
+                         &clock);
+        clock.Advance(366LL * 24 * 3600 * 1000);  // a year without a check
+        host.state.supervision.View(0);           // the loop has seen the clock move
         EXPECT_EQ(host.Log(), "") << interval;
     }
 }

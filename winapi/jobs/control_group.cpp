@@ -163,6 +163,9 @@ std::vector<pid_t> ControlGroupProcesses(const std::string& path)
 
 int KillControlGroup(const std::string& path, int timeoutMs)
 {
+    // An empty group (the usual case once its leader has ended) has nothing to kill: one read, not six.
+    if (!Populated(path))
+        return 0;
     const int count = static_cast<int>(ControlGroupProcesses(path).size());
     if (WriteSmall(path + "/cgroup.kill", "1") != ERROR_SUCCESS)
         return -1;

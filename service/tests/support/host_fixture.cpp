@@ -5,23 +5,19 @@
 #include "log.h"
 #include "winapi/process/process.h"
 
-HostFixture::HostFixture(const std::string& ini)
+HostFixture::HostFixture(const std::string& ini, SupervisionClock* clock)
 {
     SetIni(ini);
     Host& host = state;
     host.paths = {sys / "ORVNTService", IniPath(), sys.LogPath()};
     SetLogPath(sys.LogPath());
     host.settings = ReadSettings(IniPath());
-    host.table.Create(host.settings.procCount);
+    host.supervision.Start(host.settings.procCount, clock);
 }
 
 HostFixture::~HostFixture()
 {
-    Host& host = state;
-    for (int n = 0; n < host.table.Count(); ++n)
-        if (host.table.Slot(n).hProcess)
-            TerminateProcess(host.table.Slot(n).hProcess, 0);
-    host.table.Release();
+    state.supervision.Stop();
     TerminateOrphans();
 }
 

@@ -43,7 +43,9 @@ public:
     // first writes "out 1", "err 1", "out 2", "err 2" (a line each, "out" to its standard output, "err"
     // to its standard error, in this order); "$LINES(N)" one that first writes "line 0" to "line 1999"; "$QUICKTALKER(N)"
     // writes as "$TALKER(N)" does, then notes its start and ends with status 3.
-    explicit ServiceFixture(const std::string& ini);
+    // program: the service host's program to run (null: the one built; a test build of it on a faster
+    // clock, for one).
+    explicit ServiceFixture(const std::string& ini, const char* program = nullptr);
     ~ServiceFixture();
     ServiceFixture(const ServiceFixture&) = delete;
     ServiceFixture& operator=(const ServiceFixture&) = delete;

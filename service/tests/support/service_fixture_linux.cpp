@@ -60,14 +60,14 @@ std::string QuickStandIn(const std::string& root, int slot, const std::string& f
 void OpenUp(const std::string& path) { chmod(path.c_str(), 0755); }
 }  // namespace
 
-ServiceFixture::ServiceFixture(const std::string& ini)
+ServiceFixture::ServiceFixture(const std::string& ini, const char* program)
 {
     // The service's process is started detached; as a child subreaper this test gets it back to reap.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     setenv("ORVNT_ROOT", m_root.path().c_str(), 1);
     OpenUp(m_root.path());
     m_exe = m_root / "ORVNTService";
-    CopyExecutable(ORVNT_SERVICE_BINARY, m_exe);
+    CopyExecutable(program ? program : ORVNT_SERVICE_BINARY, m_exe);
     OpenUp(m_exe);
     std::string text = Replace(ini, "$ROOT", m_root.path());
     for (int slot = 0; slot < 128; ++slot)

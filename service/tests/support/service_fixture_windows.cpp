@@ -62,10 +62,10 @@ struct ServiceManager {
 };
 }  // namespace
 
-ServiceFixture::ServiceFixture(const std::string& ini) : m_services(ServiceNames(ini))
+ServiceFixture::ServiceFixture(const std::string& ini, const char* program) : m_services(ServiceNames(ini))
 {
     m_exe = m_root / "ORVNTService.exe";
-    CopyExecutable(Sibling("ORVNTService.exe"), m_exe);
+    CopyExecutable(program ? std::string(program) : Sibling("ORVNTService.exe"), m_exe);
     std::string text = Replace(ini, "$ROOT", m_root.path());
     const std::string standIn = "\"" + Sibling("standin_process.exe") + "\" \"" + (m_root / "events") + "\" ";
     for (int slot = 0; slot < 128; ++slot) {

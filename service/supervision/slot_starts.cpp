@@ -10,13 +10,19 @@ std::int32_t PauseStartMs(const Host& host, std::int32_t n)
     return IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
 }
 
+std::int32_t LastOfRun(const Host& host, std::int32_t first, std::int32_t count)
+{
+    std::int32_t last = first;
+    while (last + 1 < count && PauseStartMs(host, last) <= 0)
+        ++last;
+    return last;
+}
+
 void StartSlotsInOrder(Host& host, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun)
 {
     for (std::int32_t first = 0; first < count && !StopRequested();) {
-        std::int32_t last = first;
-        while (last + 1 < count && PauseStartMs(host, last) <= 0)
-            ++last;
+        const std::int32_t last = LastOfRun(host, first, count);
         startRun(first, last);
         first = last + 1;
     }

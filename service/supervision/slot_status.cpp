@@ -1,8 +1,6 @@
 #include "slot_status.h"
 
 #include "log.h"
-#include "winapi/errors/errors.h"
-#include "winapi/services/service_dispatcher.h"
 #include "text_format.h"
 
 std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
@@ -11,7 +9,7 @@ std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
     std::string state;
     switch (s.state) {
     case SlotState::NeverStarted: state = "never-started"; break;
-    case SlotState::Running: state = "running"; break;
+    case SlotState::Running: state = s.health.empty() ? "running" : "running/" + s.health; break;
     case SlotState::Ended: state = Format("ended:%u", static_cast<unsigned>(s.exitCode)); break;
     case SlotState::StartFailed: state = "start-failed"; break;
     }
@@ -28,53 +26,19 @@ std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
 
 void SlotStatusBoard::Reset(const std::vector<std::string>& commandLines)
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_slots.assign(commandLines.size(), SlotStatus{});
-        for (size_t n = 0; n < commandLines.size(); ++n)
-            m_slots[n].commandLine = commandLines[n];
-    }
-    Update(-1, [](SlotStatus&) {});
+    m_slots.assign(commandLines.size(), SlotStatus{});
+    for (size_t n = 0; n < commandLines.size(); ++n)
+        m_slots[n].commandLine = commandLines[n];
+    m_changed = true;
 }
 
 template <typename Change>
 void SlotStatusBoard::Update(std::int32_t n, Change change)
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (n >= 0 && static_cast<size_t>(n) < m_slots.size())
-            change(m_slots[n]);
+    if (n >= 0 && static_cast<size_t>(n) < m_slots.size()) {
+        change(m_slots[n]);
+        m_changed = true;
     }
-    if (m_publication.Changed())
-        Publish();
-}
-
-void SlotStatusBoard::Publish()
-{
-    std::lock_guard<std::mutex> publishing(m_publishLock);
-    // Written afresh and renamed into place: a reader never sees half of it. Outside a service (a
-    // console run) there is nowhere to publish, which is no failure. A failure is told once, until a
-    // publication succeeds again: -s then shows an older status, or none.
-    const DWORD rc = PublishServiceFile(kSlotStatusFile, Text());
-    if (rc == ERROR_SUCCESS || rc == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
-        m_publishFailing = false;
-    } else if (!m_publishFailing) {
-        m_publishFailing = true;
-        Log(Format("The status of the processes cannot be published for -s, error code = %d, %s", static_cast<int>(rc),
-                   SystemMessageText(rc).c_str()));
-    }
-}
-
-void SlotStatusBoard::ReleasePublication()
-{
-    if (m_publication.Release())
-        Publish();
-}
-
-void SlotStatusBoard::PublishOwed()
-{
-    if (m_publication.TakeOwed())
-        Publish();
 }
 
 void SlotStatusBoard::Started(std::int32_t n, DWORD pid, const std::string& commandLine)
@@ -85,6 +49,7 @@ void SlotStatusBoard::Started(std::int32_t n, DWORD pid, const std::string& comm
         GetLocalTime(&s.started);
         ++s.starts;
         s.pendingDelayMs = -1;
+        s.health.clear();
         s.commandLine = commandLine;
     });
 }
@@ -113,9 +78,13 @@ void SlotStatusBoard::RestartPending(std::int32_t n, std::int64_t delayMs)
     Update(n, [&](SlotStatus& s) { s.pendingDelayMs = delayMs; });
 }
 
+void SlotStatusBoard::Health(std::int32_t n, const std::string& health)
+{
+    Update(n, [&](SlotStatus& s) { s.health = health; });
+}
+
 std::string SlotStatusBoard::Text() const
 {
-    std::lock_guard<std::mutex> hold(m_lock);
     std::string text;
     for (size_t n = 0; n < m_slots.size(); ++n)
         text += FormatSlotLine(static_cast<std::int32_t>(n), m_slots[n]);

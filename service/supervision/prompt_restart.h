@@ -3,14 +3,17 @@
 // started again RestartDelay after it ends, as the end happens. A process that ends within 10 s of its
 // start doubles the delay each time, up to 5 minutes (or RestartDelay, when that is longer); one that ran
 // longer goes back to RestartDelay. The keys are read again when the restart is due: one switched off
-// meanwhile cancels it. A start that fails counts as a quick end. The watcher thread that does this also
-// keeps the slot status board up to date with every end; it waits on the processes themselves, and on
-// the watch's wake-up when a process is started or forgotten.
+// meanwhile cancels it. A start that fails counts as a quick end. All of it runs on the supervision
+// loop's thread, which notices the ends as they happen.
 #include <cstdint>
 
-// The watcher thread's body, for the host given as its argument (the host's RestartWatch set up before
-// it starts); returns once a stop is requested and the watch is woken.
-void PromptRestartThread(void* host);
+class Supervision;
+
+// Slot n's process ended without being asked to: the end shown, and its restart scheduled if wanted.
+void OnProcessEnded(Supervision& sup, std::int32_t n);
+
+// Slot n's scheduled restart, once it is due.
+void RestartIfDue(Supervision& sup, std::int32_t n);
 
 // The delay before the next restart after a quick end: base at first, then doubled each time up to 5
 // minutes, or up to base itself when that is longer.

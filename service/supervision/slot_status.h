@@ -1,12 +1,10 @@
 #pragma once
-// What each slot has run since the service started, published in the service's instance folder
-// whenever it changes, for the status command (-s) to read.
+// What each slot has run since the service started, as -s shows it. The supervision loop keeps it and
+// publishes it in the service's instance folder when it changes, for the status command to read.
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "coalesced_change.h"
 #include "winapi/kernel/local_time.h"
 #include "winapi/base/win_types.h"
 
@@ -22,13 +20,16 @@ struct SlotStatus {
     SYSTEMTIME started{};
     std::int32_t starts = 0;
     std::int64_t pendingDelayMs = -1;  // -1: no prompt restart pending
+    std::string health;                // the last check's: "healthy", "unhealthy:N" (N in a row); empty: none yet
     std::string commandLine;
 };
 
 // "slot state pid date time restarts delay command-line": the state is running, ended:<exit code>,
-// never-started or start-failed; absent values are "-".
+// never-started or start-failed, a running slot with a health check answered followed by "/" and that
+// check's health; absent values are "-".
 std::string FormatSlotLine(std::int32_t n, const SlotStatus& slot);
 
+// Changed by the supervision loop's thread only.
 class SlotStatusBoard {
 public:
     // count slots, none started yet; their command lines as the INI file gives them.
@@ -40,22 +41,18 @@ public:
     void Ended(std::int32_t n, DWORD pid, DWORD exitCode, std::int64_t pendingDelayMs = -1);
     // delayMs < 0: none pending.
     void RestartPending(std::int32_t n, std::int64_t delayMs);
+    void Health(std::int32_t n, const std::string& health);
     std::string Text() const;
+    const SlotStatus& Of(std::int32_t n) const { return m_slots[static_cast<size_t>(n)]; }
 
-    // While held (a batch of starts), changes are published together: see CoalescedChange.
-    void HoldPublication() { m_publication.Hold(); }
-    void ReleasePublication();
-    void PublishOwed();
+    // Whether anything changed since the last TakeChanged.
+    bool Changed() const { return m_changed; }
+    void TakeChanged() { m_changed = false; }
 
 private:
-    void Publish();
-
     template <typename Change>
     void Update(std::int32_t n, Change change);
 
-    mutable std::mutex m_lock;
     std::vector<SlotStatus> m_slots;
-    std::mutex m_publishLock;  // one publication at a time, each of the newest state
-    bool m_publishFailing = false;  // under m_publishLock: the last publication failed, and was told
-    CoalescedChange m_publication{std::chrono::milliseconds(250)};
+    bool m_changed = false;
 };

@@ -72,9 +72,8 @@ void ApplyLimits(Host& host, std::int32_t n, HANDLE job)
 }
 }  // namespace
 
-HANDLE PrepareSlotJob(Host& host, std::int32_t n)
+HANDLE PrepareSlotJob(Host& host, std::int32_t n, HANDLE& job)
 {
-    HANDLE& job = host.table.Job(n);
     if (job == nullptr) {
         job = CreateJobObjectA(nullptr, nullptr);
         if (job == nullptr) {
@@ -86,15 +85,14 @@ HANDLE PrepareSlotJob(Host& host, std::int32_t n)
     return job;
 }
 
-void EndSlotJob(Host& host, std::int32_t n)
+void EndSlotJob(HANDLE job)
 {
-    if (HANDLE job = host.table.Job(n))
+    if (job != nullptr)
         TerminateJobObject(job, 0);
 }
 
-int SlotJobProcessCount(Host& host, std::int32_t n)
+int SlotJobProcessCount(HANDLE job)
 {
-    HANDLE job = host.table.Job(n);
     if (job == nullptr)
         return -1;
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
