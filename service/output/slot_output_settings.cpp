@@ -1,5 +1,7 @@
 #include "output/slot_output_settings.h"
 
+#include "ini_snapshot.h"
+
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -45,9 +47,8 @@ bool IsTheServiceLog(const Host& host, const std::string& path)
 }
 }  // namespace
 
-OutputSettings ReadOutputSettings(const Host& host, std::int32_t n, const std::string& workingDir)
+OutputSettings ReadOutputSettings(const Host& host, const IniSnapshot& ini, std::int32_t n, const std::string& workingDir)
 {
-    const std::string& ini = host.paths.iniPath;
     const std::string maxBytes = ProcessKey(ini, n, "OutputMaxBytes", ""), keep = ProcessKey(ini, n, "OutputKeep", "");
     OutputSettings s = MakeOutputSettings(ProcessKey(ini, n, "OutputFile", ""), ProcessKey(ini, n, "ErrorFile", ""), maxBytes,
                                           keep, workingDir.empty() ? IniFolder(host) : workingDir);

@@ -10,7 +10,7 @@
 
 void HealthProbes::Watch(std::int32_t n)
 {
-    const std::string& ini = m_sup.host().paths.iniPath;
+    const IniSnapshot& ini = m_sup.ini();
     HealthWatch& health = m_sup.slot(n).health;
     health.settings = ParseHealthSettings(n, ProcessKey(ini, n, "HealthCheck", ""), ProcessKey(ini, n, "HealthInterval", ""),
                                           ProcessKey(ini, n, "HealthTimeout", ""), ProcessKey(ini, n, "HealthRetries", ""));
@@ -27,7 +27,7 @@ void HealthProbes::Probe(std::int32_t n)
     task->slot = n;
     task->generation = slot.health.generation;
     task->check = slot.health.settings.check;
-    task->workingDir = ProcessKey(m_sup.host().paths.iniPath, n, "WorkingDir", "");
+    task->workingDir = ProcessKey(m_sup.ini(), n, "WorkingDir", "");
     task->timeoutMs = slot.health.settings.timeoutMs;
     slot.health.probing = true;
     if (DWORD rc = task->thread.Start(&HealthProbes::RunTask, task.get())) {

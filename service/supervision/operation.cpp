@@ -17,7 +17,7 @@ namespace {
 // Slot n's PauseStart, from now, once it has been started.
 void PauseAfter(Supervision& sup, Operation& op, std::int32_t n)
 {
-    const std::int32_t pause = PauseStartMs(sup.host(), n);
+    const std::int32_t pause = PauseStartMs(sup.ini(), n);
     if (pause > 0)
         op.pauseUntilMs = sup.clock().NowMs() + pause;
 }
@@ -33,7 +33,7 @@ bool StartNextRun(Supervision& sup, Operation& op, bool onlyIntoEmpty)
 {
     if (op.cursor >= sup.Count() || StopRequested())
         return true;
-    const std::int32_t last = LastOfRun(sup.host(), op.cursor, sup.Count());
+    const std::int32_t last = LastOfRun(sup.ini(), op.cursor, sup.Count());
     if (LaunchRun(sup, op.cursor, last, onlyIntoEmpty))
         PauseAfter(sup, op, last);
     op.cursor = last + 1;
@@ -46,7 +46,7 @@ void CheckSlot(Supervision& sup, Operation& op)
 {
     const std::int32_t n = op.cursor++;
     Slot& slot = sup.slot(n);
-    if (!IniYes(ProcessKey(sup.host().paths.iniPath, n, "Restart", "No")) || slot.phase == SlotPhase::RestartDue)
+    if (!IniYes(ProcessKey(sup.ini(), n, "Restart", "No")) || slot.phase == SlotPhase::RestartDue)
         return;
     // The call is made for its failure alone (an empty slot's handle fails with 6, which is logged):
     // whether the process has ended is asked of the process itself below, since an exit code of 259
@@ -143,7 +143,7 @@ bool StepOperation(Supervision& sup, Operation& op)
             if (sup.slot(s).process == nullptr)
                 return false;
             if (op.progress)
-                op.progress(EndDurationBoundMs(sup.host(), s));
+                op.progress(EndDurationBoundMs(sup.ini(), s));
             EndOf(sup, op, s);
         }
         return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host.h"
+#include "ini_snapshot.h"
 #include "ini_values.h"
 #include "log.h"
 #include "settings.h"
@@ -22,17 +23,16 @@ constexpr std::int64_t kUnreadableRetryMs = 1000;
 
 // Whether slot n's section can be read: the INI file opens and names the slot's command line. An empty
 // or half-written file does not, and says nothing about whether prompt restart is still wanted.
-bool SlotSettingsReadable(const Host& host, std::int32_t n)
+bool SlotSettingsReadable(const IniSnapshot& ini, std::int32_t n)
 {
-    OpenedFile ini;
-    return ini.Open(host.paths.iniPath) == ERROR_SUCCESS && !ProcessKey(host.paths.iniPath, n, "CommandLine", "").empty();
+    return ini.reading() == IniSnapshot::Reading::Whole && !ProcessKey(ini, n, "CommandLine", "").empty();
 }
 
-std::int64_t RestartDelayOf(const Host& host, std::int32_t n)
+std::int64_t RestartDelayOf(const IniSnapshot& ini, std::int32_t n)
 {
-    if (!IniYes(ProcessKey(host.paths.iniPath, n, "Restart", "No")))
+    if (!IniYes(ProcessKey(ini, n, "Restart", "No")))
         return 0;
-    return std::max<std::int64_t>(0, IniNumber(ProcessKey(host.paths.iniPath, n, "RestartDelay", "0")));
+    return std::max<std::int64_t>(0, IniNumber(ProcessKey(ini, n, "RestartDelay", "0")));
 }
 
 // Slot n's restart scheduled delay from now; the delay.
@@ -60,7 +60,8 @@ void OnProcessEnded(Supervision& sup, std::int32_t n)
     if (!GetExitCodeProcess(slot.process, &exitCode))
         return;
     std::int64_t delay = -1;
-    const std::int64_t base = RestartDelayOf(sup.host(), n);
+    sup.ReadIni();
+    const std::int64_t base = RestartDelayOf(sup.ini(), n);
     if (base > 0 && !StopRequested() && !sup.Stopping()) {
         const bool ranLong = sup.clock().NowMs() - slot.startedAtMs >= kQuickEndMs;
         delay = Schedule(sup, n, ranLong ? base : BackedOffDelay(slot.lastDelayMs, base));
@@ -76,9 +77,10 @@ void RestartIfDue(Supervision& sup, std::int32_t n)
         return;
     if (StopRequested() || sup.Stopping())
         return;
+    sup.ReadIni();
     // An INI file being rewritten (empty, or half written) does not switch prompt restart off: the
     // restart is put off by its last delay and tried again, with one log entry.
-    if (!SlotSettingsReadable(host, n)) {
+    if (!SlotSettingsReadable(sup.ini(), n)) {
         const bool tell = !slot.toldUnreadable;
         slot.toldUnreadable = true;
         const std::int64_t delay = Schedule(sup, n, std::max<std::int64_t>(slot.lastDelayMs, kUnreadableRetryMs));
@@ -91,7 +93,7 @@ void RestartIfDue(Supervision& sup, std::int32_t n)
     }
     slot.toldUnreadable = false;
     // The keys are read afresh at every use: prompt restart switched off since the end cancels it.
-    if (RestartDelayOf(host, n) <= 0) {
+    if (RestartDelayOf(sup.ini(), n) <= 0) {
         slot.phase = NextPhase(slot.phase, SlotEvent::Cancelled);
         sup.board().RestartPending(n, -1);
         return;
@@ -101,7 +103,7 @@ void RestartIfDue(Supervision& sup, std::int32_t n)
         return;
     }
     // A failed start counts as a quick end, unless prompt restart has been switched off meanwhile.
-    const std::int64_t base = RestartDelayOf(host, n);
+    const std::int64_t base = RestartDelayOf(sup.ini(), n);
     std::int64_t delay = -1;
     if (base > 0 && slot.phase == SlotPhase::StartFailed)
         delay = Schedule(sup, n, BackedOffDelay(slot.lastDelayMs, base));

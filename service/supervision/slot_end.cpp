@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host.h"
+#include "ini_snapshot.h"
 #include "ini_values.h"
 #include "settings.h"
 #include "slot_job.h"
@@ -20,10 +20,10 @@ std::int64_t EndWaitMilliseconds(const std::string& pauseEnd)
     return ms <= 0 ? 50 : ms;
 }
 
-std::int64_t EndDurationBoundMs(const Host& host, std::int32_t n)
+std::int64_t EndDurationBoundMs(const IniSnapshot& ini, std::int32_t n)
 {
     constexpr std::int64_t kBusyMachineMarginMs = 5000;
-    return EndWaitMilliseconds(ProcessKey(host.paths.iniPath, n, "PauseEnd", "100")) + kTerminationWaitMs +
+    return EndWaitMilliseconds(ProcessKey(ini, n, "PauseEnd", "100")) + kTerminationWaitMs +
            kBusyMachineMarginMs;
 }
 
@@ -40,7 +40,7 @@ bool BeginEnd(Supervision& sup, std::int32_t n)
     slot.lastDelayMs = 0;
     slot.toldUnreadable = false;
     slot.health.Stopped();
-    const std::int64_t grace = EndWaitMilliseconds(ProcessKey(sup.host().paths.iniPath, n, "PauseEnd", "100"));
+    const std::int64_t grace = EndWaitMilliseconds(ProcessKey(sup.ini(), n, "PauseEnd", "100"));
     slot.phase = SlotPhase::Running;  // whatever it was: the handle is waited on again until it is gone
     slot.phase = NextPhase(slot.phase, SlotEvent::EndRequested);
     slot.endDeadlineMs = sup.clock().NowMs() + grace;

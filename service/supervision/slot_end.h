@@ -6,12 +6,12 @@
 #include <string>
 
 class Supervision;
-struct Host;
+class IniSnapshot;
 
 // The grace a PauseEnd value gives: the value in milliseconds, or 50 when it is 0 or less.
 std::int64_t EndWaitMilliseconds(const std::string& pauseEnd);
 // How long an end of slot n may take at most, on a machine that is not starved.
-std::int64_t EndDurationBoundMs(const Host& host, std::int32_t n);
+std::int64_t EndDurationBoundMs(const IniSnapshot& ini, std::int32_t n);
 
 // Asks slot n's process to quit, its grace from now on; false when the slot holds no process (there
 // is nothing to end). A restart it had scheduled is cancelled: an end on purpose is not a crash.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "ini_snapshot.h"
 #include "ini_values.h"
 #include "log.h"
 #include "settings.h"
@@ -13,9 +13,9 @@
 
 namespace {
 // A limit key's value: absent (0), a number above 0, or malformed (-1, logged).
-std::int64_t LimitKey(Host& host, std::int32_t n, const char* key)
+std::int64_t LimitKey(const IniSnapshot& ini, std::int32_t n, const char* key)
 {
-    const std::string text = ProcessKey(host.paths.iniPath, n, key, "");
+    const std::string text = ProcessKey(ini, n, key, "");
     if (text.empty())
         return 0;
     const std::int32_t value = IniNumber(text);
@@ -33,14 +33,14 @@ void LogUnavailable(const char* key, std::int32_t n, DWORD code)
                static_cast<int>(code), SystemMessageText(code).c_str()));
 }
 
-void ApplyLimits(Host& host, std::int32_t n, HANDLE job)
+void ApplyLimits(const IniSnapshot& ini, std::int32_t n, HANDLE job)
 {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
         LogCallFailure("SetInformationJobObject", GetLastError());
     // Each limit on its own, so that one the system cannot give does not take the others with it.
-    const std::int64_t memoryMb = LimitKey(host, n, "MemoryLimitMB");
+    const std::int64_t memoryMb = LimitKey(ini, n, "MemoryLimitMB");
     if (memoryMb > 0) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION memory = limits;
         memory.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_JOB_MEMORY;
@@ -50,7 +50,7 @@ void ApplyLimits(Host& host, std::int32_t n, HANDLE job)
         else
             LogUnavailable("MemoryLimitMB", n, GetLastError());
     }
-    const std::int64_t processes = LimitKey(host, n, "MaxProcesses");
+    const std::int64_t processes = LimitKey(ini, n, "MaxProcesses");
     if (processes > 0) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION count = limits;
         count.BasicLimitInformation.LimitFlags |= JOB_OBJECT_LIMIT_ACTIVE_PROCESS;
@@ -58,7 +58,7 @@ void ApplyLimits(Host& host, std::int32_t n, HANDLE job)
         if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &count, sizeof count))
             LogUnavailable("MaxProcesses", n, GetLastError());
     }
-    const std::int64_t percent = LimitKey(host, n, "CpuPercent");
+    const std::int64_t percent = LimitKey(ini, n, "CpuPercent");
     if (percent > 100) {
         Log(Format("The CpuPercent of process %d, %d, is more than 100; the process runs without it\n", n,
                    static_cast<int>(percent)));
@@ -72,7 +72,7 @@ void ApplyLimits(Host& host, std::int32_t n, HANDLE job)
 }
 }  // namespace
 
-HANDLE PrepareSlotJob(Host& host, std::int32_t n, HANDLE& job)
+HANDLE PrepareSlotJob(const IniSnapshot& ini, std::int32_t n, HANDLE& job)
 {
     if (job == nullptr) {
         job = CreateJobObjectA(nullptr, nullptr);
@@ -81,7 +81,7 @@ HANDLE PrepareSlotJob(Host& host, std::int32_t n, HANDLE& job)
             return nullptr;
         }
     }
-    ApplyLimits(host, n, job);
+    ApplyLimits(ini, n, job);
     return job;
 }
 

@@ -5,12 +5,12 @@
 
 #include "winapi/base/win_types.h"
 
-struct Host;
+class IniSnapshot;
 
 // Slot n's job, kept in job: made at its first start (logged and null when it cannot be made: the
 // process then starts without one), with the slot's limits as its keys give them now. A limit the
 // system cannot give is logged, and the process runs without it.
-HANDLE PrepareSlotJob(Host& host, std::int32_t n, HANDLE& job);
+HANDLE PrepareSlotJob(const IniSnapshot& ini, std::int32_t n, HANDLE& job);
 
 // Ends every process left in a slot's job (none: nothing to do).
 void EndSlotJob(HANDLE job);

@@ -82,8 +82,9 @@ void Failed(Supervision& sup, std::int32_t n, const std::string& commandLine)
 bool PrepareLaunch(Supervision& sup, std::int32_t n, SlotLaunch& launch)
 {
     Host& host = sup.host();
-    const std::string& ini = host.paths.iniPath;
-    if (StopRequested() || sup.Stopping())
+    const IniSnapshot& ini = sup.ini();
+    // A file being written is never started from (the snapshot's reading said so once).
+    if (StopRequested() || sup.Stopping() || !ini.Usable())
         return false;
     launch.n = n;
     std::string& commandLine = launch.commandLine;
@@ -138,9 +139,9 @@ bool PrepareLaunch(Supervision& sup, std::int32_t n, SlotLaunch& launch)
         return false;
     }
     launch.line.assign(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
-    launch.output.emplace(host.output.Prepare(n, ReadOutputSettings(host, n, launch.workingDir)));
+    launch.output.emplace(host.output.Prepare(n, ReadOutputSettings(host, ini, n, launch.workingDir)));
     launch.output->SetUp(startup);
-    launch.job = PrepareSlotJob(host, n, slot.job);
+    launch.job = PrepareSlotJob(ini, n, slot.job);
     StartInJob(launch);
     return true;
 }

@@ -1,19 +1,20 @@
 #include "slot_starts.h"
 
 #include "host.h"
+#include "ini_snapshot.h"
 #include "ini_values.h"
 #include "settings.h"
 #include "stop_signal.h"
 
-std::int32_t PauseStartMs(const Host& host, std::int32_t n)
+std::int32_t PauseStartMs(const IniSnapshot& ini, std::int32_t n)
 {
-    return IniNumber(ProcessKey(host.paths.iniPath, n, "PauseStart", "100"));
+    return IniNumber(ProcessKey(ini, n, "PauseStart", "100"));
 }
 
-std::int32_t LastOfRun(const Host& host, std::int32_t first, std::int32_t count)
+std::int32_t LastOfRun(const IniSnapshot& ini, std::int32_t first, std::int32_t count)
 {
     std::int32_t last = first;
-    while (last + 1 < count && PauseStartMs(host, last) <= 0)
+    while (last + 1 < count && PauseStartMs(ini, last) <= 0)
         ++last;
     return last;
 }
@@ -21,8 +22,9 @@ std::int32_t LastOfRun(const Host& host, std::int32_t first, std::int32_t count)
 void StartSlotsInOrder(Host& host, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun)
 {
+    const IniSnapshot ini = IniSnapshot::Take(host.paths.iniPath);
     for (std::int32_t first = 0; first < count && !StopRequested();) {
-        const std::int32_t last = LastOfRun(host, first, count);
+        const std::int32_t last = LastOfRun(ini, first, count);
         startRun(first, last);
         first = last + 1;
     }

@@ -6,13 +6,14 @@
 #include <functional>
 
 struct Host;
+class IniSnapshot;
 
 // Slot n's wait after its start (0 or less: none).
-std::int32_t PauseStartMs(const Host& host, std::int32_t n);
+std::int32_t PauseStartMs(const IniSnapshot& ini, std::int32_t n);
 
 // The last slot of the run that begins at first: the first one from there that pauses after its
 // start, or the last slot below count.
-std::int32_t LastOfRun(const Host& host, std::int32_t first, std::int32_t count);
+std::int32_t LastOfRun(const IniSnapshot& ini, std::int32_t first, std::int32_t count);
 
 // Calls startRun(first, last) for runs of slots that cover every slot below count, in order, on the
 // caller's thread; only last may pause after its start, and startRun waits that pause itself. Stops

@@ -63,16 +63,17 @@ DWORD Supervision::Start(std::int32_t count, SupervisionClock* clock)
     m_clock = clock ? clock : &ServiceClock();
     m_count = std::max(0, count);
     m_slots.assign(static_cast<size_t>(m_count), Slot{});
+    ReadIni();
     std::vector<std::string> commandLines;
     for (std::int32_t n = 0; n < m_count; ++n)
-        commandLines.push_back(ProcessKey(m_host.paths.iniPath, n, "CommandLine", ""));
+        commandLines.push_back(ProcessKey(m_ini, n, "CommandLine", ""));
     m_board.Reset(commandLines);
     m_probes = std::make_unique<HealthProbes>(*this);
     m_wake = CreateEventA(nullptr, 0, 0, nullptr);
     if (m_wake == nullptr)
         return GetLastError();
     m_clock->OnMoved([this] { Wake(); });
-    m_checkIntervalMs = CheckIntervalMs(ReadIniString(m_host.paths.iniPath, "Settings", "CheckProcess", "60"));
+    m_checkIntervalMs = CheckIntervalMs(m_ini.Key("Settings", "CheckProcess", "60"));
     if (m_checkIntervalMs > 0 && m_count > 0)
         m_checkDueMs = m_clock->NowMs() + m_checkIntervalMs;
     {
@@ -88,6 +89,18 @@ DWORD Supervision::Start(std::int32_t count, SupervisionClock* clock)
 }
 
 void Supervision::WatchHealth(std::int32_t n) { m_probes->Watch(n); }
+
+void Supervision::ReadIni()
+{
+    m_ini = IniSnapshot::Take(m_host.paths.iniPath);
+    const std::string unusable = UnusableReading(m_ini);
+    if (unusable.empty()) {
+        m_toldUnusable = false;
+    } else if (!m_toldUnusable) {
+        m_toldUnusable = true;
+        Log(Format("No process is started while %s; the next start, bounce or restart reads it again\n", unusable.c_str()));
+    }
+}
 
 void Supervision::Wake()
 {
@@ -249,6 +262,7 @@ void Supervision::Begin()
     m_current = m_requests.front();
     m_requests.pop_front();
     const Request& r = *m_current;
+    ReadIni();
     m_operation = std::make_unique<Operation>(MakeOperation(*this, r.operation, r.slot));
     m_operation->onlyIntoEmpty = r.onlyIntoEmpty;
     m_operation->progress = r.progress;

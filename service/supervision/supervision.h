@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ini_snapshot.h"
 #include "slot.h"
 #include "slot_status.h"
 #include "supervision_clock.h"
@@ -83,6 +84,10 @@ public:
     SupervisionClock& clock() { return *m_clock; }
     Slot& slot(std::int32_t n) { return m_slots[static_cast<size_t>(n)]; }
     SlotStatusBoard& board() { return m_board; }
+    // The INI file as the step under way reads it: taken afresh at the start of each request, each
+    // prompt restart and each end that prompt restart may follow.
+    const IniSnapshot& ini() const { return m_ini; }
+    void ReadIni();
     bool Stopping() const { return m_stopping; }
     // Slot n's process has just started: its health checks are scheduled.
     void WatchHealth(std::int32_t n);
@@ -112,6 +117,8 @@ private:
     std::int32_t m_count = 0;
     std::vector<Slot> m_slots;
     SlotStatusBoard m_board;
+    IniSnapshot m_ini;
+    bool m_toldUnusable = false;  // the log said the INI file could not be used; until it can again
     HANDLE m_wake = nullptr;
     Thread m_thread;
 

@@ -14,84 +14,15 @@
 #include <string_view>
 
 #include "winapi/errors/errors.h"
+#include "winapi/registry/profile_text.h"
 #include "winapi/registry/system_root.h"
 
 namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-std::string_view Unquote(std::string_view v)
-{
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
 std::string ResolvePath(const char* fileName)
 {
     if (std::strchr(fileName, '/') == nullptr)
         return WindowsDirectory() + "/" + fileName;
     return fileName;
-}
-
-// Every value of a file, walked line by line: only the first section of each name counts, and the first
-// key of each name in it wins; names in lower case.
-using ProfileIndex = std::map<std::string, std::map<std::string, std::string>>;
-
-std::string Lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-ProfileIndex IndexValues(const std::string& content)
-{
-    ProfileIndex index;
-    std::map<std::string, std::string>* section = nullptr;  // null outside a section or in a repeated one
-    // A UTF-8 byte order mark (Notepad writes one) is no part of the first line.
-    size_t pos = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (pos < content.size()) {
-        size_t end = content.find_first_of("\r\n", pos);
-        if (end == std::string::npos)
-            end = content.size();
-        std::string_view line = Trim(std::string_view(content).substr(pos, end - pos));
-        pos = end + 1;
-        if (line.empty() || line.front() == ';')
-            continue;
-        if (line.front() == '[') {
-            size_t close = line.find(']');
-            const std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
-            section = index.count(name) ? nullptr : &index[name];
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (section == nullptr || eq == std::string_view::npos)
-            continue;
-        section->emplace(Lower(Trim(line.substr(0, eq))), std::string(Unquote(Trim(line.substr(eq + 1)))));
-    }
-    return index;
-}
-
-std::optional<std::string> Lookup(const ProfileIndex& index, std::string_view section, std::string_view key)
-{
-    const auto inSection = index.find(Lower(section));
-    if (inSection == index.end())
-        return std::nullopt;
-    const auto value = inSection->second.find(Lower(key));
-    if (value == inSection->second.end())
-        return std::nullopt;
-    return value->second;
 }
 
 // The last file read, indexed, for as long as it is unchanged: a service with many slots reads every
@@ -118,14 +49,14 @@ public:
             }
             std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             if (!m_valid || path != m_path || content != m_content) {
-                m_index = IndexValues(content);
+                m_index = ProfileText(content);
                 m_content = std::move(content);
                 m_path = path;
             }
             m_stat = st;
             m_valid = true;
         }
-        return Lookup(m_index, section, key);
+        return m_index.Value(section, key);
     }
 
 private:
@@ -148,7 +79,7 @@ private:
     struct stat m_stat {};
     timespec m_readAt {};
     std::string m_content;
-    ProfileIndex m_index;
+    ProfileText m_index;
 };
 
 ParsedFile& LastFile()
