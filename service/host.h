@@ -14,5 +14,5 @@ struct Host {
     Settings settings;
     OutputCapture output;
     // Last: it ends the processes, whose output the capture is still reading, before anything else goes.
-    Supervision supervision{*this};
+    Supervision supervision{paths, output};
 };

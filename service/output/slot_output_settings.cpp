@@ -6,7 +6,7 @@
 #include <mutex>
 #include <set>
 
-#include "host.h"
+#include "host_paths.h"
 #include "log.h"
 #include "settings.h"
 #include "text_format.h"
@@ -14,9 +14,9 @@
 namespace {
 // The folder of the INI file (the program's own): where a relative output file goes when the slot
 // names no working folder, rather than "/", where the service runs.
-std::string IniFolder(const Host& host)
+std::string IniFolder(const HostPaths& paths)
 {
-    const std::string& ini = host.paths.iniPath;
+    const std::string& ini = paths.iniPath;
     const size_t slash = ini.find_last_of("/\\");
     return slash == std::string::npos ? "" : ini.substr(0, slash + 1);
 }
@@ -38,26 +38,26 @@ void NoteIgnoredNumber(std::int32_t n, const char* key, const std::string& value
 
 // The service's own log must not take a program's output: its rotation would take the log away, and the
 // program could write entries that look like the service's.
-bool IsTheServiceLog(const Host& host, const std::string& path)
+bool IsTheServiceLog(const HostPaths& paths, const std::string& path)
 {
     if (path.empty())
         return false;
     std::error_code ec;
-    return path == host.paths.logPath || std::filesystem::equivalent(path, host.paths.logPath, ec);
+    return path == paths.logPath || std::filesystem::equivalent(path, paths.logPath, ec);
 }
 }  // namespace
 
-OutputSettings ReadOutputSettings(const Host& host, const IniSnapshot& ini, std::int32_t n, const std::string& workingDir)
+OutputSettings ReadOutputSettings(const HostPaths& paths, const IniSnapshot& ini, std::int32_t n, const std::string& workingDir)
 {
     const std::string maxBytes = ProcessKey(ini, n, "OutputMaxBytes", ""), keep = ProcessKey(ini, n, "OutputKeep", "");
     OutputSettings s = MakeOutputSettings(ProcessKey(ini, n, "OutputFile", ""), ProcessKey(ini, n, "ErrorFile", ""), maxBytes,
-                                          keep, workingDir.empty() ? IniFolder(host) : workingDir);
+                                          keep, workingDir.empty() ? IniFolder(paths) : workingDir);
     if (!s.Captures())
         return s;
     NoteIgnoredNumber(n, "OutputMaxBytes", maxBytes, "the file is never rotated");
     NoteIgnoredNumber(n, "OutputKeep", keep, "5 rotated files are kept");
     for (std::string* file : {&s.outputFile, &s.errorFile}) {
-        if (IsTheServiceLog(host, *file)) {
+        if (IsTheServiceLog(paths, *file)) {
             Log(Format("Output file '%s' of process %d is the service's own log: refused, that output is not kept\n",
                        file->c_str(), n));
             file->clear();

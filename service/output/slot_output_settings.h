@@ -7,9 +7,9 @@
 
 class IniSnapshot;
 
-struct Host;
+struct HostPaths;
 
 // Slot n's settings, read afresh from the host's INI file. A relative file with no working folder goes
 // beside the INI file; the host's own log is refused as a file; a size or count that is not a plain
 // number is logged with what was taken instead.
-OutputSettings ReadOutputSettings(const Host& host, const IniSnapshot& ini, std::int32_t n, const std::string& workingDir);
+OutputSettings ReadOutputSettings(const HostPaths& paths, const IniSnapshot& ini, std::int32_t n, const std::string& workingDir);

@@ -1,10 +1,9 @@
 #include "health_probes.h"
 
 #include "health_check.h"
-#include "host.h"
 #include "log.h"
 #include "settings.h"
-#include "supervision.h"
+#include "slot_context.h"
 #include "text_format.h"
 #include "winapi/errors/errors.h"
 

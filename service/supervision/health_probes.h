@@ -9,11 +9,11 @@
 
 #include "winapi/kernel/thread.h"
 
-class Supervision;
+class SlotContext;
 
 class HealthProbes {
 public:
-    explicit HealthProbes(Supervision& sup) : m_sup(sup) {}
+    explicit HealthProbes(SlotContext& sup) : m_sup(sup) {}
     ~HealthProbes() { JoinAll(); }
 
     // Slot n's process has just started: its check keys are read, and its first probe is due one
@@ -39,6 +39,6 @@ private:
     static void RunTask(void* task);
     void JoinFinished();
 
-    Supervision& m_sup;
+    SlotContext& m_sup;
     std::list<std::unique_ptr<Task>> m_tasks;
 };

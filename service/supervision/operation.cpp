@@ -1,6 +1,5 @@
 #include "operation.h"
 
-#include "host.h"
 #include "ini_values.h"
 #include "log.h"
 #include "settings.h"
@@ -8,28 +7,28 @@
 #include "slot_launch.h"
 #include "slot_starts.h"
 #include "stop_signal.h"
-#include "supervision.h"
+#include "slot_context.h"
 #include "text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
 
 namespace {
 // Slot n's PauseStart, from now, once it has been started.
-void PauseAfter(Supervision& sup, Operation& op, std::int32_t n)
+void PauseAfter(SlotContext& sup, Operation& op, std::int32_t n)
 {
     const std::int32_t pause = PauseStartMs(sup.ini(), n);
     if (pause > 0)
         op.pauseUntilMs = sup.clock().NowMs() + pause;
 }
 
-void EndOf(Supervision& sup, Operation& op, std::int32_t n)
+void EndOf(SlotContext& sup, Operation& op, std::int32_t n)
 {
     if (BeginEnd(sup, n))
         op.ending = n;
 }
 
 // One run of starts from op.cursor; true once every slot has had its turn.
-bool StartNextRun(Supervision& sup, Operation& op, bool onlyIntoEmpty)
+bool StartNextRun(SlotContext& sup, Operation& op, bool onlyIntoEmpty)
 {
     if (op.cursor >= sup.Count() || StopRequested())
         return true;
@@ -42,7 +41,7 @@ bool StartNextRun(Supervision& sup, Operation& op, bool onlyIntoEmpty)
 
 // The CheckProcess pass at slot op.cursor: its process started again if it has ended and its section
 // wants that; a slot with a prompt restart scheduled is left to it.
-void CheckSlot(Supervision& sup, Operation& op)
+void CheckSlot(SlotContext& sup, Operation& op)
 {
     const std::int32_t n = op.cursor++;
     Slot& slot = sup.slot(n);
@@ -75,7 +74,7 @@ std::int64_t CheckIntervalMs(const std::string& checkProcess)
     return minutes <= 0 ? 0 : minutes * 60000;
 }
 
-Operation MakeOperation(Supervision& sup, OperationKind kind, std::int32_t slot)
+Operation MakeOperation(SlotContext& sup, OperationKind kind, std::int32_t slot)
 {
     Operation op;
     op.kind = kind;
@@ -85,7 +84,7 @@ Operation MakeOperation(Supervision& sup, OperationKind kind, std::int32_t slot)
     return op;
 }
 
-bool StepOperation(Supervision& sup, Operation& op)
+bool StepOperation(SlotContext& sup, Operation& op)
 {
     const std::int32_t n = op.slot;
     switch (op.kind) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-class Supervision;
+class SlotContext;
 
 enum class OperationKind { StartOne, StartAll, End, Bounce, BounceAll, Check, Stop };
 
@@ -24,11 +24,11 @@ struct Operation {
 };
 
 // An operation for a request: kind, and the slot it names.
-Operation MakeOperation(Supervision& sup, OperationKind kind, std::int32_t slot);
+Operation MakeOperation(SlotContext& sup, OperationKind kind, std::int32_t slot);
 
 // Takes the operation's next step, on the loop's thread. True when it is done; otherwise it has begun
 // an end (ending) or a pause (pauseUntilMs), or has more steps to take at once.
-bool StepOperation(Supervision& sup, Operation& op);
+bool StepOperation(SlotContext& sup, Operation& op);
 
 // The CheckProcess pass's interval in milliseconds from its key; 0: no pass.
 std::int64_t CheckIntervalMs(const std::string& checkProcess);

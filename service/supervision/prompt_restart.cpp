@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "host.h"
+#include "host_paths.h"
 #include "ini_snapshot.h"
 #include "ini_values.h"
 #include "log.h"
 #include "settings.h"
 #include "slot_launch.h"
 #include "stop_signal.h"
-#include "supervision.h"
+#include "slot_context.h"
 #include "text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
@@ -36,7 +36,7 @@ std::int64_t RestartDelayOf(const IniSnapshot& ini, std::int32_t n)
 }
 
 // Slot n's restart scheduled delay from now; the delay.
-std::int64_t Schedule(Supervision& sup, std::int32_t n, std::int64_t delay)
+std::int64_t Schedule(SlotContext& sup, std::int32_t n, std::int64_t delay)
 {
     Slot& slot = sup.slot(n);
     slot.lastDelayMs = delay;
@@ -51,7 +51,7 @@ std::int64_t BackedOffDelay(std::int64_t lastDelayMs, std::int64_t baseMs)
     return lastDelayMs <= 0 ? baseMs : std::min(lastDelayMs * 2, std::max(kLongestDelayMs, baseMs));
 }
 
-void OnProcessEnded(Supervision& sup, std::int32_t n)
+void OnProcessEnded(SlotContext& sup, std::int32_t n)
 {
     Slot& slot = sup.slot(n);
     slot.phase = NextPhase(slot.phase, SlotEvent::Ended);
@@ -69,9 +69,8 @@ void OnProcessEnded(Supervision& sup, std::int32_t n)
     sup.board().Ended(n, slot.pid, exitCode, delay);
 }
 
-void RestartIfDue(Supervision& sup, std::int32_t n)
+void RestartIfDue(SlotContext& sup, std::int32_t n)
 {
-    Host& host = sup.host();
     Slot& slot = sup.slot(n);
     if (slot.phase != SlotPhase::RestartDue || slot.restartDueMs > sup.clock().NowMs())
         return;
@@ -87,7 +86,7 @@ void RestartIfDue(Supervision& sup, std::int32_t n)
         if (tell)
             Log(Format("Restart of process %d put off: the INI file '%s' has no section Process%d now; tried again "
                        "every %lld ms\n",
-                       n, host.paths.iniPath.c_str(), n, static_cast<long long>(delay)));
+                       n, sup.paths().iniPath.c_str(), n, static_cast<long long>(delay)));
         sup.board().RestartPending(n, delay);
         return;
     }

@@ -7,13 +7,13 @@
 // loop's thread, which notices the ends as they happen.
 #include <cstdint>
 
-class Supervision;
+class SlotContext;
 
 // Slot n's process ended without being asked to: the end shown, and its restart scheduled if wanted.
-void OnProcessEnded(Supervision& sup, std::int32_t n);
+void OnProcessEnded(SlotContext& sup, std::int32_t n);
 
 // Slot n's scheduled restart, once it is due.
-void RestartIfDue(Supervision& sup, std::int32_t n);
+void RestartIfDue(SlotContext& sup, std::int32_t n);
 
 // The delay before the next restart after a quick end: base at first, then doubled each time up to 5
 // minutes, or up to base itself when that is longer.

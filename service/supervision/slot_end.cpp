@@ -6,7 +6,7 @@
 #include "ini_values.h"
 #include "settings.h"
 #include "slot_job.h"
-#include "supervision.h"
+#include "slot_context.h"
 #include "winapi/process/process.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::int64_t EndDurationBoundMs(const IniSnapshot& ini, std::int32_t n)
            kBusyMachineMarginMs;
 }
 
-bool BeginEnd(Supervision& sup, std::int32_t n)
+bool BeginEnd(SlotContext& sup, std::int32_t n)
 {
     if (!sup.Has(n))
         return false;
@@ -48,7 +48,7 @@ bool BeginEnd(Supervision& sup, std::int32_t n)
     return true;
 }
 
-bool AdvanceEnd(Supervision& sup, std::int32_t n, bool processEnded)
+bool AdvanceEnd(SlotContext& sup, std::int32_t n, bool processEnded)
 {
     Slot& slot = sup.slot(n);
     const std::int64_t now = sup.clock().NowMs();

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class Supervision;
+class SlotContext;
 class IniSnapshot;
 
 // The grace a PauseEnd value gives: the value in milliseconds, or 50 when it is 0 or less.
@@ -15,8 +15,8 @@ std::int64_t EndDurationBoundMs(const IniSnapshot& ini, std::int32_t n);
 
 // Asks slot n's process to quit, its grace from now on; false when the slot holds no process (there
 // is nothing to end). A restart it had scheduled is cancelled: an end on purpose is not a crash.
-bool BeginEnd(Supervision& sup, std::int32_t n);
+bool BeginEnd(SlotContext& sup, std::int32_t n);
 // The loop's step for a slot that is ending: when its process has ended or its grace has run out, the
 // termination; when the terminated process is gone, or the wait for that has run out, the end. True
 // once the slot's end is complete.
-bool AdvanceEnd(Supervision& sup, std::int32_t n, bool processEnded);
+bool AdvanceEnd(SlotContext& sup, std::int32_t n, bool processEnded);

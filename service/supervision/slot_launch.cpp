@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "engine_path.h"
-#include "host.h"
+#include "host_paths.h"
+#include "output/output_capture.h"
 #include "ini_values.h"
 #include "log.h"
 #include "network_logging_flag.h"
@@ -16,7 +17,7 @@
 #include "slot_environment.h"
 #include "slot_job.h"
 #include "stop_signal.h"
-#include "supervision.h"
+#include "slot_context.h"
 #include "text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/jobs/job_object.h"
@@ -70,7 +71,7 @@ void StartInJob(SlotLaunch& launch)
 }
 #endif
 
-void Failed(Supervision& sup, std::int32_t n, const std::string& commandLine)
+void Failed(SlotContext& sup, std::int32_t n, const std::string& commandLine)
 {
     Slot& slot = sup.slot(n);
     slot.phase = NextPhase(slot.phase, SlotEvent::StartFailed);
@@ -79,9 +80,8 @@ void Failed(Supervision& sup, std::int32_t n, const std::string& commandLine)
 
 // Everything before the process is created. False when it is not to be (a stop has begun, or the
 // slot's old process has not ended: logged).
-bool PrepareLaunch(Supervision& sup, std::int32_t n, SlotLaunch& launch)
+bool PrepareLaunch(SlotContext& sup, std::int32_t n, SlotLaunch& launch)
 {
-    Host& host = sup.host();
     const IniSnapshot& ini = sup.ini();
     // A file being written is never started from (the snapshot's reading said so once).
     if (StopRequested() || sup.Stopping() || !ini.Usable())
@@ -139,7 +139,7 @@ bool PrepareLaunch(Supervision& sup, std::int32_t n, SlotLaunch& launch)
         return false;
     }
     launch.line.assign(commandLine.c_str(), commandLine.c_str() + commandLine.size() + 1);
-    launch.output.emplace(host.output.Prepare(n, ReadOutputSettings(host, ini, n, launch.workingDir)));
+    launch.output.emplace(sup.output().Prepare(n, ReadOutputSettings(sup.paths(), ini, n, launch.workingDir)));
     launch.output->SetUp(startup);
     launch.job = PrepareSlotJob(ini, n, slot.job);
     StartInJob(launch);
@@ -157,7 +157,7 @@ void* EnvironmentOf(SlotLaunch& launch)
 }
 
 // Once CreateProcess has answered: the failure logged, or the process put into its slot.
-bool RecordLaunch(Supervision& sup, SlotLaunch& launch, BOOL created, PROCESS_INFORMATION started)
+bool RecordLaunch(SlotContext& sup, SlotLaunch& launch, BOOL created, PROCESS_INFORMATION started)
 {
     const std::int32_t n = launch.n;
     if (!created) {
@@ -196,7 +196,7 @@ bool RecordLaunch(Supervision& sup, SlotLaunch& launch, BOOL created, PROCESS_IN
 }
 }  // namespace
 
-bool LaunchSlot(Supervision& sup, std::int32_t n)
+bool LaunchSlot(SlotContext& sup, std::int32_t n)
 {
     SlotLaunch launch;
     if (!sup.Has(n) || !PrepareLaunch(sup, n, launch))
@@ -213,7 +213,7 @@ namespace {
 constexpr std::size_t kMostLoadingTogether = 32;
 }  // namespace
 
-bool LaunchRun(Supervision& sup, std::int32_t first, std::int32_t last, bool onlyIntoEmpty)
+bool LaunchRun(SlotContext& sup, std::int32_t first, std::int32_t last, bool onlyIntoEmpty)
 {
     const auto wanted = [&](std::int32_t n) { return sup.Has(n) && !(onlyIntoEmpty && sup.slot(n).process != nullptr); };
     if (first == last)

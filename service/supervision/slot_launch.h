@@ -3,13 +3,13 @@
 // file at every start.
 #include <cstdint>
 
-class Supervision;
+class SlotContext;
 
 // Slot n's start, without its PauseStart: false when it was not made (logged), the slot's process has
 // not ended, or a stop has begun.
-bool LaunchSlot(Supervision& sup, std::int32_t n);
+bool LaunchSlot(SlotContext& sup, std::int32_t n);
 
 // Slots first to last, each process created once those below it are while their programs load
 // together (a start is mostly the wait for its program). onlyIntoEmpty skips a slot that holds a
 // process. Whether last was started.
-bool LaunchRun(Supervision& sup, std::int32_t first, std::int32_t last, bool onlyIntoEmpty);
+bool LaunchRun(SlotContext& sup, std::int32_t first, std::int32_t last, bool onlyIntoEmpty);

@@ -1,6 +1,6 @@
 #include "slot_starts.h"
 
-#include "host.h"
+#include "host_paths.h"
 #include "ini_snapshot.h"
 #include "ini_values.h"
 #include "settings.h"
@@ -19,10 +19,10 @@ std::int32_t LastOfRun(const IniSnapshot& ini, std::int32_t first, std::int32_t 
     return last;
 }
 
-void StartSlotsInOrder(Host& host, std::int32_t count,
+void StartSlotsInOrder(const HostPaths& paths, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun)
 {
-    const IniSnapshot ini = IniSnapshot::Take(host.paths.iniPath);
+    const IniSnapshot ini = IniSnapshot::Take(paths.iniPath);
     for (std::int32_t first = 0; first < count && !StopRequested();) {
         const std::int32_t last = LastOfRun(ini, first, count);
         startRun(first, last);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-struct Host;
+struct HostPaths;
 class IniSnapshot;
 
 // Slot n's wait after its start (0 or less: none).
@@ -18,5 +18,5 @@ std::int32_t LastOfRun(const IniSnapshot& ini, std::int32_t first, std::int32_t 
 // Calls startRun(first, last) for runs of slots that cover every slot below count, in order, on the
 // caller's thread; only last may pause after its start, and startRun waits that pause itself. Stops
 // starting once a stop is requested.
-void StartSlotsInOrder(Host& host, std::int32_t count,
+void StartSlotsInOrder(const HostPaths& paths, std::int32_t count,
                        const std::function<void(std::int32_t first, std::int32_t last)>& startRun);

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "health_probes.h"
-#include "host.h"
+#include "host_paths.h"
 #include "ini_values.h"
 #include "log.h"
 #include "operation.h"
@@ -41,7 +41,7 @@ struct Supervision::Request {
     SlotView view;
 };
 
-Supervision::Supervision(Host& host) : m_host(host) {}
+Supervision::Supervision(const HostPaths& paths, OutputCapture& output) : m_paths(paths), m_output(output) {}
 
 Supervision::~Supervision()
 {
@@ -92,7 +92,7 @@ void Supervision::WatchHealth(std::int32_t n) { m_probes->Watch(n); }
 
 void Supervision::ReadIni()
 {
-    m_ini = IniSnapshot::Take(m_host.paths.iniPath);
+    m_ini = IniSnapshot::Take(m_paths.iniPath);
     const std::string unusable = UnusableReading(m_ini);
     if (unusable.empty()) {
         m_toldUnusable = false;

@@ -22,14 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "ini_snapshot.h"
-#include "slot.h"
-#include "slot_status.h"
-#include "supervision_clock.h"
+#include "slot_context.h"
 #include "winapi/base/win_types.h"
 #include "winapi/kernel/thread.h"
 
-struct Host;
+class OutputCapture;
+struct HostPaths;
 struct Operation;
 class HealthProbes;
 
@@ -44,9 +42,10 @@ struct SlotView {
     SlotStatus shown;
 };
 
-class Supervision {
+class Supervision final : public SlotContext {
 public:
-    explicit Supervision(Host& host);
+    // paths: the host program's files; output: the capture its processes' output goes to.
+    Supervision(const HostPaths& paths, OutputCapture& output);
     ~Supervision();
     Supervision(const Supervision&) = delete;
     Supervision& operator=(const Supervision&) = delete;
@@ -57,8 +56,7 @@ public:
     // count empty slots (their command lines as the INI file gives them, for -s), and the loop's thread
     // on clock (the service's clock when null). The error code of the thread's creation, or 0.
     DWORD Start(std::int32_t count, SupervisionClock* clock = nullptr);
-    std::int32_t Count() const { return m_count; }
-    bool Has(std::int32_t n) const { return n >= 0 && n < m_count; }
+    std::int32_t Count() const override { return m_count; }
 
     // Each waits until the loop has carried it out.
     // Slot n's start and its PauseStart: false when not started (logged).
@@ -79,20 +77,18 @@ public:
     // Answered at once: the bounce is carried out in its turn. Slot n, or every slot for kAll.
     void Bounce(std::int32_t n);
 
-    // The loop's side, for the files that carry its steps out.
-    Host& host() { return m_host; }
-    SupervisionClock& clock() { return *m_clock; }
-    Slot& slot(std::int32_t n) { return m_slots[static_cast<size_t>(n)]; }
-    SlotStatusBoard& board() { return m_board; }
-    // The INI file as the step under way reads it: taken afresh at the start of each request, each
-    // prompt restart and each end that prompt restart may follow.
-    const IniSnapshot& ini() const { return m_ini; }
-    void ReadIni();
-    bool Stopping() const { return m_stopping; }
-    // Slot n's process has just started: its health checks are scheduled.
-    void WatchHealth(std::int32_t n);
-    // From a probe's thread.
-    void PostHealthAnswer(std::int32_t n, std::uint64_t generation, bool healthy, const std::string& answer);
+    // The slots' side, for the steps the loop carries out.
+    const HostPaths& paths() const override { return m_paths; }
+    OutputCapture& output() override { return m_output; }
+    SupervisionClock& clock() override { return *m_clock; }
+    Slot& slot(std::int32_t n) override { return m_slots[static_cast<size_t>(n)]; }
+    SlotStatusBoard& board() override { return m_board; }
+    const IniSnapshot& ini() const override { return m_ini; }
+    void ReadIni() override;
+    bool Stopping() const override { return m_stopping; }
+    void WatchHealth(std::int32_t n) override;
+    void QueueBounce(std::int32_t n) override;
+    void PostHealthAnswer(std::int32_t n, std::uint64_t generation, bool healthy, const std::string& answer) override;
 
 private:
     struct Request;
@@ -102,7 +98,6 @@ private:
     static void Run(void* self);
     void Loop();
     void TakeRequests();
-    void QueueBounce(std::int32_t n);
     void Begin();
     void Finish();
     void Progress();
@@ -112,7 +107,8 @@ private:
     bool OperationOwnsEverySlot() const;
     void PublishIfOwed(bool now);
 
-    Host& m_host;
+    const HostPaths& m_paths;
+    OutputCapture& m_output;
     SupervisionClock* m_clock = nullptr;
     std::int32_t m_count = 0;
     std::vector<Slot> m_slots;
@@ -140,6 +136,4 @@ private:
     std::int64_t m_checkDueMs = -1;  // the next CheckProcess pass; -1: none
     std::int64_t m_checkIntervalMs = 0;
     std::unique_ptr<HealthProbes> m_probes;
-    friend struct Operation;
-    friend class HealthProbes;
 };

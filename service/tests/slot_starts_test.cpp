@@ -17,7 +17,7 @@ TEST(SlotStarts, RunsEndAtEachSlotThatPausesAndFollowOneAnother)
         ini += "[Process" + std::to_string(n) + "]\n" + (n == 2 ? "PauseStart=10\n" : n == 5 ? "" : "PauseStart=0\n");
     HostFixture host(ini);  // slot 5 has the default pause
     std::vector<std::pair<int, int>> runs;
-    StartSlotsInOrder(host.state, 8, [&](std::int32_t first, std::int32_t last) { runs.emplace_back(first, last); });
+    StartSlotsInOrder(host.state.paths, 8, [&](std::int32_t first, std::int32_t last) { runs.emplace_back(first, last); });
     EXPECT_EQ(runs, (std::vector<std::pair<int, int>>{{0, 2}, {3, 5}, {6, 7}})) << "on the caller's thread, in order";
 }
 
