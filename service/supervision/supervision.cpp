@@ -427,7 +427,14 @@ void Supervision::Loop()
         if (m_finished)
             break;
         PublishIfOwed(false);
-        WaitAndNotice(m_clock->WaitFor(NearestDeadline()));
+        DWORD timeout = m_clock->WaitFor(NearestDeadline());
+        // What was held back for the pace of publication is published once its time has come, even
+        // while the request under way waits (a long grace, a pause).
+        if (m_board.Changed()) {
+            const std::int64_t left = m_lastPublicationMs + kPublicationIntervalMs - m_realClock.NowMs();
+            timeout = std::min<DWORD>(timeout, static_cast<DWORD>(std::max<std::int64_t>(left, 0)));
+        }
+        WaitAndNotice(timeout);
         TakeRequests();
         DueWork();
     }

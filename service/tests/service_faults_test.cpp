@@ -266,7 +266,11 @@ TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNever
     svc.Run({"-i"});
     svc.Run({"-r", "Demo"});
     ASSERT_TRUE(svc.WaitForStarts(1));
-    ASSERT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 1; }));
+    // The start published: nothing the service publishes later overwrites what the test plants.
+    ASSERT_TRUE(WaitUntil([&] {
+        const Status s = RunStatus(svc);
+        return s.slots.size() == 1 && s.slots[0].state == "running";
+    }));
     std::string instance = ReadFile(svc / "services/demo/current");
     instance.erase(instance.find_last_not_of("\r\n") + 1);
     const std::string path = svc / ("services/demo/" + instance + "/processes");
