@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,9 +30,11 @@ std::string Ini(const std::string& prefix)
     return ini;
 }
 
+// A process may end while it is read: its command line is then empty.
 std::string CommandLineOf(pid_t pid)
 {
-    std::string words = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (char& c : words)
         if (c == '\0')
             c = ' ';
