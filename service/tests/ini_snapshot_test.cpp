@@ -6,9 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,8 +31,13 @@ std::string Ini(const std::string& prefix)
 // A process may end while it is read: its command line is then empty.
 std::string CommandLineOf(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string words((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string words;
+    const int fd = open(("/proc/" + std::to_string(pid) + "/cmdline").c_str(), O_RDONLY);
+    char buffer[4096];
+    for (ssize_t got; fd >= 0 && (got = read(fd, buffer, sizeof buffer)) > 0;)
+        words.append(buffer, static_cast<size_t>(got));
+    if (fd >= 0)
+        close(fd);
     for (char& c : words)
         if (c == '\0')
             c = ' ';
