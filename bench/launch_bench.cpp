@@ -23,9 +23,9 @@
 
 #include "service_bench_support.h"
 
-#include "host.h"
-#include "log.h"
-#include "stop_signal.h"
+#include "service_run/host.h"
+#include "log/log.h"
+#include "supervision/stop_signal.h"
 #include "winapi/process/process.h"
 
 extern char** environ;

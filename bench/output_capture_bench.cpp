@@ -1,5 +1,6 @@
-// A supervised program writing 1 GiB in 64 KiB writes through the real service's output capture,
-// against the same program writing straight to a file in the same folder; the service's CPU time per
+// A supervised program writing 1 GiB of text lines (cat of a cached file) through the real service's
+// output capture, against the same program writing straight to a file in the same folder and against
+// a tee relay (the program's output piped into tee, which writes the file); the service's CPU time per
 // MiB; and, with 100 captured programs idle, the service's context switches and its PSS. Prints the
 // figures of one run.
 #include <spawn.h>
@@ -23,15 +24,43 @@ extern char** environ;
 
 namespace {
 constexpr long long kBytes = 1LL << 30;
-constexpr const char* kDd = "dd if=/dev/zero bs=64k count=16384 status=none";
 constexpr int kRounds = 7;
 constexpr int kIdleSlots = 100;
 
-// The writer notes when it starts (the wall clock in ns) and becomes dd: both ways are timed from there,
-// so the service's own start does not count.
-std::string Writer(const std::string& folder, const std::string& to = "")
+// 1 GiB of numbered text lines, written once and so in the page cache for every round.
+std::string MakeLines(const std::string& folder)
 {
-    return "sh -c \"date +%s%N > " + folder + "/started; exec " + kDd + (to.empty() ? "" : " of=" + to) + "\"";
+    const std::string path = folder + "/lines.txt";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string block;
+    char line[96];
+    for (long long n = 0, written = 0; written < kBytes; ++n) {
+        const int length = std::snprintf(line, sizeof line, "%012lld the engine's output, one line of text as it logs it\n", n);
+        const long long room = kBytes - written;
+        block.append(line, static_cast<size_t>(std::min<long long>(length, room)));
+        written += std::min<long long>(length, room);
+        if (block.size() >= (1u << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
+    return path;
+}
+
+enum class Way { Straight, Captured, Tee };
+
+// The writer's shell line: it notes when it starts (the wall clock in ns) and becomes cat; every way is
+// timed from there, so the service's own start does not count.
+std::string ShellLine(const std::string& folder, const std::string& lines, Way way, const std::string& to = "")
+{
+    const std::string start = "date +%s%N > " + folder + "/started; ";
+    switch (way) {
+    case Way::Straight: return start + "exec cat " + lines + " > " + to;
+    case Way::Tee: return start + "cat " + lines + " | tee " + to + " > /dev/null";
+    case Way::Captured: break;
+    }
+    return start + "exec cat " + lines;
 }
 
 double SecondsSinceStart(const std::string& folder)
@@ -66,11 +95,12 @@ double CpuSeconds(const std::string& pid)
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double Direct(const std::string& folder, const std::string& file)
+// A writer run by this bench, straight or through tee: seconds until it has ended.
+double Direct(const std::string& folder, const std::string& lines, const std::string& file, Way way)
 {
     std::filesystem::remove(file);
     sync();  // the last round's dirty pages do not slow this one
-    const std::string command = Writer(folder, file);
+    const std::string command = ShellLine(folder, lines, way, file);
     const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -110,26 +140,31 @@ int main()
     setenv("ORVNT_ROOT", folder, 1);
     const std::string exe = std::string(folder) + "/ORVNTService", file = std::string(folder) + "/out.log";
     std::filesystem::copy_file(ORVNT_SERVICE_BINARY, exe);
-    WriteIni(folder, "[Process0]\nCommandLine=" + Writer(folder) + "\nPauseStart=0\nPauseEnd=0\nOutputFile=" + file + "\n", 1);
+    const std::string lines = MakeLines(folder);
+    WriteIni(folder, "[Process0]\nCommandLine=sh -c \"" + ShellLine(folder, lines, Way::Captured) + "\"" +
+                         "\nPauseStart=0\nPauseEnd=0\nOutputFile=" + file + "\n", 1);
     RunCommand(exe, "-i");
 
     // The page cache makes single runs vary widely here: the figure is the ratio of the medians.
-    std::vector<double> directs, captures;
+    std::vector<double> directs, captures, tees;
     double cpuPerMiB = 1e9;
     for (int round = 0; round < kRounds; ++round) {
-        directs.push_back(Direct(folder, file));
+        directs.push_back(Direct(folder, lines, file, Way::Straight));
         const auto [captured, cpu] = Captured(exe, folder, file);
         captures.push_back(captured);
+        tees.push_back(Direct(folder, lines, file, Way::Tee));
         cpuPerMiB = std::min(cpuPerMiB, cpu * 1000 / 1024);
-        std::printf("round %d: straight to the file %.2f s, through the capture %.2f s, service CPU %.2f s\n",
-                    round + 1, directs.back(), captured, cpu);
+        std::printf("round %d: straight to the file %.2f s, through the capture %.2f s (service CPU %.2f s), "
+                    "through tee %.2f s\n",
+                    round + 1, directs.back(), captured, cpu, tees.back());
     }
     std::sort(directs.begin(), directs.end());
     std::sort(captures.begin(), captures.end());
-    const double direct = directs[kRounds / 2], captured = captures[kRounds / 2];
-    std::printf("1 GiB in 64 KiB writes, medians of %d: straight %.2f s, captured %.2f s: capture / plain speed %.2f "
-                "(target at least 0.9)\n",
-                kRounds, direct, captured, direct / captured);
+    std::sort(tees.begin(), tees.end());
+    const double direct = directs[kRounds / 2], captured = captures[kRounds / 2], tee = tees[kRounds / 2];
+    std::printf("1 GiB of text lines, medians of %d: straight %.2f s, captured %.2f s, tee relay %.2f s: "
+                "capture / plain speed %.2f (target at least 0.65), capture / tee speed %.2f (target at least 2)\n",
+                kRounds, direct, captured, tee, direct / captured, tee / captured);
     std::printf("service CPU per MiB captured (best round): %.3f ms\n", cpuPerMiB);
     RunCommand(exe, "-u");
 

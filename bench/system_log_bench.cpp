@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "bench_support.h"
-#include "log.h"
+#include "log/log.h"
 
 namespace {
 constexpr int kEntries = 20000;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine_path.h"
+#include "settings/engine_path.h"
 #include "fuzz_target.h"
 #include "winapi/errors/errors.h"
 #include "winapi/registry/registry.h"

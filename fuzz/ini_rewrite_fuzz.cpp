@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "network_logging.h"
+#include "commands/network_logging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

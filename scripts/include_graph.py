@@ -3,7 +3,8 @@
 
 A module is a header with its source (foo.h and foo.cpp); module A depends on module B when a file of A
 includes B's header. Cycles are looked for among the modules of each folder given (service/ by default)
-and among the layer's areas (winapi/<area>/), which must depend one way only.
+among the service's layers (service/<folder>/) and among the layer's areas (winapi/<area>/), which must
+depend one way only.
 Exits 1 when there is a cycle. Usage: scripts/include_graph.py [FOLDER ...]
 """
 import os
@@ -91,13 +92,21 @@ def main():
         for component in cycles(graph(sources(folder), key)):
             bad = True
             print(f"{folder}: cycle among {', '.join(component)}")
+    # The service's layers are its folders (its top-level files, the program, above them all): they too
+    # depend one way only.
+    service = os.path.join(ROOT, "service")
+    layer = lambda p: (os.path.relpath(p, service).split(os.sep)[0] if os.sep in os.path.relpath(p, service) else "program") \
+        if p.startswith(service + os.sep) else None
+    for component in cycles(graph(sources("service"), layer)):
+        bad = True
+        print(f"service: cycle among the layers {', '.join(component)}")
     winapi = os.path.join(ROOT, "winapi")
     area = lambda p: os.path.relpath(p, winapi).split(os.sep)[0] if p.startswith(winapi + os.sep) else None
     for component in cycles(graph(sources("winapi"), area)):
         bad = True
         print(f"winapi: cycle among the areas {', '.join(component)}")
     if not bad:
-        print("no include cycle in " + ", ".join(folders) + " nor among winapi's areas")
+        print("no include cycle in " + ", ".join(folders) + " nor among the service's layers nor winapi's areas")
     return 1 if bad else 0
 
 

@@ -2,9 +2,9 @@
 
 #include <csignal>
 
-#include "command_runner.h"
-#include "host.h"
-#include "log.h"
+#include "commands/command_runner.h"
+#include "service_run/host.h"
+#include "log/log.h"
 
 int ServiceHostMain(int argc, char** argv)
 {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "log.h"
+#include "log/log.h"
 #include "winapi/errors/errors.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 struct OutputCapture::Stream {
     std::int32_t slot;

@@ -1,15 +1,15 @@
 #include "output/slot_output_settings.h"
 
-#include "ini_snapshot.h"
+#include "settings/ini_snapshot.h"
 
 #include <filesystem>
 #include <mutex>
 #include <set>
 
-#include "host_paths.h"
-#include "log.h"
-#include "settings.h"
-#include "text_format.h"
+#include "settings/host_paths.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "log/text_format.h"
 
 namespace {
 // The folder of the INI file (the program's own): where a relative output file goes when the slot

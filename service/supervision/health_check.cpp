@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "ini_values.h"
-#include "log.h"
-#include "text_format.h"
+#include "settings/ini_values.h"
+#include "log/log.h"
+#include "log/text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/process/process.h"
 #include "winapi/winsock/winsock.h"

@@ -1,10 +1,10 @@
 #include "health_probes.h"
 
 #include "health_check.h"
-#include "log.h"
-#include "settings.h"
+#include "log/log.h"
+#include "settings/settings.h"
 #include "slot_context.h"
-#include "text_format.h"
+#include "log/text_format.h"
 #include "winapi/errors/errors.h"
 
 void HealthProbes::Watch(std::int32_t n)

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "host_paths.h"
-#include "ini_snapshot.h"
-#include "ini_values.h"
-#include "log.h"
-#include "settings.h"
+#include "settings/host_paths.h"
+#include "settings/ini_snapshot.h"
+#include "settings/ini_values.h"
+#include "log/log.h"
+#include "settings/settings.h"
 #include "slot_launch.h"
-#include "stop_signal.h"
+#include "supervision/stop_signal.h"
 #include "slot_context.h"
-#include "text_format.h"
+#include "log/text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
 #include "winapi/process/process.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ini_snapshot.h"
+#include "settings/ini_snapshot.h"
 #include "slot.h"
 #include "slot_status.h"
 #include "supervision_clock.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "ini_snapshot.h"
-#include "ini_values.h"
-#include "settings.h"
+#include "settings/ini_snapshot.h"
+#include "settings/ini_values.h"
+#include "settings/settings.h"
 #include "slot_job.h"
 #include "slot_context.h"
 #include "winapi/process/process.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "ini_snapshot.h"
-#include "ini_values.h"
-#include "log.h"
-#include "settings.h"
-#include "text_format.h"
+#include "settings/ini_snapshot.h"
+#include "settings/ini_values.h"
+#include "log/log.h"
+#include "settings/settings.h"
+#include "log/text_format.h"
 #include "winapi/errors/errors.h"
 #include "winapi/jobs/job_object.h"
 

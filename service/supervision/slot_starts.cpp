@@ -1,10 +1,10 @@
 #include "slot_starts.h"
 
-#include "host_paths.h"
-#include "ini_snapshot.h"
-#include "ini_values.h"
-#include "settings.h"
-#include "stop_signal.h"
+#include "settings/host_paths.h"
+#include "settings/ini_snapshot.h"
+#include "settings/ini_values.h"
+#include "settings/settings.h"
+#include "supervision/stop_signal.h"
 
 std::int32_t PauseStartMs(const IniSnapshot& ini, std::int32_t n)
 {

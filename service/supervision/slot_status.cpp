@@ -1,7 +1,7 @@
 #include "slot_status.h"
 
-#include "log.h"
-#include "text_format.h"
+#include "log/log.h"
+#include "log/text_format.h"
 
 std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "command_line.h"
+#include "commands/command_line.h"
 
 namespace {
 using A = CommandAction;

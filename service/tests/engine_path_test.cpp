@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "engine_path.h"
+#include "settings/engine_path.h"
 #include "support/files.h"
-#include "host.h"
-#include "log.h"
-#include "network_logging_flag.h"
+#include "service_run/host.h"
+#include "log/log.h"
+#include "settings/network_logging_flag.h"
 #include "support/system_root_fixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "winapi/errors/errors.h"
 #include "winapi/errors/format_message.h"
-#include "log.h"
+#include "log/log.h"
 
 TEST(SystemText, GivesTheLibraryTextForMappedCodesAndOwnTextsElseAFallback)
 {

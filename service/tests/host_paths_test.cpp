@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host_paths.h"
+#include "settings/host_paths.h"
 
 TEST(HostPaths, DerivedFromTheProgramsOwnPath)
 {

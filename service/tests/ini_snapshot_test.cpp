@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "ini_snapshot.h"
+#include "service_run/host.h"
+#include "settings/ini_snapshot.h"
 #include "support/files.h"
 #include "support/host_fixture.h"
 #include "support/wait_until.h"

@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "support/files.h"
-#include "ini_values.h"
+#include "settings/ini_values.h"
 #include "winapi/registry/profile.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "support/temp_dir.h"
 
 namespace {

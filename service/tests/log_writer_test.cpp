@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "support/files.h"
-#include "log.h"
+#include "log/log.h"
 #include "support/temp_dir.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 namespace {
 SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second)

@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "support/files.h"
-#include "host.h"
-#include "log.h"
-#include "network_logging.h"
+#include "service_run/host.h"
+#include "log/log.h"
+#include "commands/network_logging.h"
 #include "support/system_root_fixture.h"
 
 namespace {

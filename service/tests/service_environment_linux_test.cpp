@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "slot_environment.h"
+#include "settings/slot_environment.h"
 #include "support/files.h"
 #include "support/scoped_user.h"
 #include "support/service_fixture.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "service_run/host.h"
 #include "supervision/slot_starts.h"
 #include "winapi/process/process.h"
 #include "support/host_fixture.h"

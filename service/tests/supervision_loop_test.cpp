@@ -9,7 +9,7 @@
 #include <future>
 #include <string>
 
-#include "host.h"
+#include "service_run/host.h"
 #include "support/files.h"
 #include "support/host_fixture.h"
 #include "support/processes.h"

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 #include "supervision/supervision_clock.h"
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"

@@ -5,10 +5,10 @@
 
 #include "winapi/errors/errors.h"
 #include "support/files.h"
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 #include "support/host_fixture.h"
-#include "network_logging_flag.h"
+#include "settings/network_logging_flag.h"
 #include "winapi/process/process.h"
 #include "support/processes.h"
 #include "supervision/slot_end.h"

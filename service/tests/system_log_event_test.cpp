@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "system_log_event.h"
+#include "log/system_log_event.h"
 
 TEST(SystemLogEvent, EntriesAreGroupedByKindWithTheirSeverity)
 {

@@ -1,8 +1,8 @@
 #include "support/host_fixture.h"
 
 #include "support/files.h"
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 #include "winapi/process/process.h"
 
 HostFixture::HostFixture(const std::string& ini, SupervisionClock* clock)

@@ -4,7 +4,7 @@
 // "$ROOT".
 #include <string>
 
-#include "host.h"
+#include "service_run/host.h"
 #include "support/system_root_fixture.h"
 #include "supervision/supervision_clock.h"
 

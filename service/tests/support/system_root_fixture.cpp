@@ -1,5 +1,5 @@
 #include "support/system_root_fixture.h"
-#include "log.h"
+#include "log/log.h"
 
 #include <filesystem>
 

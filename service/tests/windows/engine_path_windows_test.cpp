@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine_path.h"
+#include "settings/engine_path.h"
 #include "support/temp_dir.h"
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 
 namespace {
 void RemoveBothViews();

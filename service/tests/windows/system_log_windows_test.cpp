@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/service_fixture.h"
-#include "system_log_event.h"
+#include "log/system_log_event.h"
 
 namespace {
 const char* kSourceKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\EventDemo";

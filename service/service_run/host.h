@@ -3,9 +3,9 @@
 // until the program ends. Nothing reaches for it; the log alone knows its path by itself (SetLogPath).
 #include <string>
 
-#include "host_paths.h"
+#include "settings/host_paths.h"
 #include "output/output_capture.h"
-#include "settings.h"
+#include "settings/settings.h"
 #include "supervision/supervision.h"
 #include "winapi/base/win_types.h"
 

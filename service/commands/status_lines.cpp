@@ -1,4 +1,4 @@
-#include "status_lines.h"
+#include "commands/status_lines.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "stop_signal.h"
+#include "supervision/stop_signal.h"
 
 #include <algorithm>
 #include <chrono>

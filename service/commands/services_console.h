@@ -1,7 +1,7 @@
 #pragma once
 // What the Services console shows of an installed service beyond its registration: its description,
 // delayed automatic start and recovery actions, from the Settings section.
-#include "settings.h"
+#include "settings/settings.h"
 #include "winapi/services/service_manager.h"
 
 // Each failure is logged ("ChangeServiceConfig2 (the description) failed, error code = ..."); the

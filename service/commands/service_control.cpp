@@ -1,4 +1,4 @@
-#include "service_control.h"
+#include "commands/service_control.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,14 +6,14 @@
 #include <thread>
 
 #include "winapi/errors/errors.h"
-#include "host.h"
-#include "log.h"
-#include "services_console.h"
-#include "settings.h"
+#include "service_run/host.h"
+#include "log/log.h"
+#include "commands/services_console.h"
+#include "settings/settings.h"
 #include "supervision/slot_end.h"
 #include "winapi/eventlog/event_source.h"
 #include "winapi/services/service_manager.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 namespace {
 // Opens the manager and the service, runs op on the service, and closes both. False when either

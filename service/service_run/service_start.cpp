@@ -1,16 +1,16 @@
-#include "service_start.h"
+#include "service_run/service_start.h"
 
 #include "winapi/errors/errors.h"
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 #include "winapi/process/orphan_reaper.h"
 #include "winapi/process/process.h"
-#include "service_main.h"
+#include "service_run/service_main.h"
 #include "winapi/services/service_dispatcher.h"
-#include "settings.h"
-#include "stop_signal.h"
+#include "settings/settings.h"
+#include "supervision/stop_signal.h"
 #include "supervision/slot_job.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 namespace {
 // Far beyond any real INI file; a count above it is a typing error (one million took the service past the

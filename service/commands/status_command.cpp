@@ -1,15 +1,15 @@
-#include "status_command.h"
+#include "commands/status_command.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "log.h"
+#include "log/log.h"
 #include "winapi/errors/errors.h"
 #include "winapi/services/service_manager.h"
 #include "supervision/slot_status.h"
-#include "status_lines.h"
+#include "commands/status_lines.h"
 
 namespace {
 constexpr int kRunning = 0;

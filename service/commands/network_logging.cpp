@@ -1,11 +1,11 @@
-#include "network_logging.h"
+#include "commands/network_logging.h"
 
-#include "ini_encoding.h"
-#include "log.h"
+#include "settings/ini_encoding.h"
+#include "log/log.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
 #include "winapi/files/temp_path.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 namespace {
 constexpr const char* kNetworkLine = "CommandLine = REGISTRYLOG";

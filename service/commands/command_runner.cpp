@@ -1,12 +1,12 @@
-#include "command_runner.h"
+#include "commands/command_runner.h"
 
-#include "host.h"
-#include "log.h"
-#include "network_logging.h"
-#include "service_control.h"
-#include "service_start.h"
-#include "status_command.h"
-#include "text_format.h"
+#include "service_run/host.h"
+#include "log/log.h"
+#include "commands/network_logging.h"
+#include "commands/service_control.h"
+#include "service_run/service_start.h"
+#include "commands/status_command.h"
+#include "log/text_format.h"
 
 int RunCommand(Host& host, const Command& cmd)
 {

@@ -1,12 +1,12 @@
-#include "ini_values.h"
+#include "settings/ini_values.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "log.h"
+#include "log/log.h"
 
 #include "winapi/registry/profile.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 std::string ReadIniString(const std::string& iniPath, const char* section, const char* key, const char* defaultValue)
 {

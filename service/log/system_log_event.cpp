@@ -1,4 +1,4 @@
-#include "system_log_event.h"
+#include "log/system_log_event.h"
 
 namespace {
 enum class Match { kStart, kWithin };

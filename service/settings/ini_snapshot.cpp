@@ -1,4 +1,4 @@
-#include "ini_snapshot.h"
+#include "settings/ini_snapshot.h"
 
 #include <chrono>
 #include <filesystem>
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <thread>
 
-#include "ini_values.h"
-#include "text_format.h"
+#include "settings/ini_values.h"
+#include "log/text_format.h"
 #if defined(_WIN32)
 #include <windows.h>
 #endif

@@ -1,8 +1,8 @@
-#include "host_paths.h"
+#include "settings/host_paths.h"
 
 #include <cstring>
 
-#include "ini_values.h"
+#include "settings/ini_values.h"
 #include "winapi/process/module_path.h"
 
 HostPaths PathsFromModule(const char* modulePath, const char* firstWord)

@@ -1,10 +1,10 @@
-#include "services_console.h"
+#include "commands/services_console.h"
 
 #include <string>
 #include <vector>
 
-#include "log.h"
-#include "text_format.h"
+#include "log/log.h"
+#include "log/text_format.h"
 
 namespace {
 constexpr int kMostRestarts = 100;

@@ -1,4 +1,4 @@
-#include "service_main.h"
+#include "service_run/service_main.h"
 
 #include <chrono>
 #include <memory>
@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "log.h"
+#include "service_run/host.h"
+#include "log/log.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
 #include "winapi/process/process.h"
 #include "winapi/services/service_dispatcher.h"
-#include "settings.h"
-#include "stop_signal.h"
-#include "text_format.h"
+#include "settings/settings.h"
+#include "supervision/stop_signal.h"
+#include "log/text_format.h"
 
 namespace {
 constexpr DWORD kAcceptedControls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;

@@ -1,8 +1,8 @@
-#include "command_line.h"
+#include "commands/command_line.h"
 
 #include <strings.h>
 
-#include "ini_values.h"
+#include "settings/ini_values.h"
 
 namespace {
 bool Is(const char* arg, const char* option) { return strcasecmp(arg, option) == 0; }

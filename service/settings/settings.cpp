@@ -1,11 +1,11 @@
-#include "settings.h"
+#include "settings/settings.h"
 
-#include "ini_encoding.h"
-#include "ini_values.h"
-#include "log.h"
+#include "settings/ini_encoding.h"
+#include "settings/ini_values.h"
+#include "log/log.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 Settings ReadSettings(const std::string& iniPath)
 {

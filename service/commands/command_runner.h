@@ -1,5 +1,5 @@
 #pragma once
-#include "command_line.h"
+#include "commands/command_line.h"
 
 struct Host;
 

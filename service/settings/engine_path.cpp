@@ -1,14 +1,14 @@
-#include "engine_path.h"
+#include "settings/engine_path.h"
 
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "winapi/errors/errors.h"
-#include "log.h"
-#include "network_logging_flag.h"
+#include "log/log.h"
+#include "settings/network_logging_flag.h"
 #include "winapi/registry/registry.h"
-#include "text_format.h"
+#include "log/text_format.h"
 
 namespace {
 // The data of a string value, as many bytes as the registry gave: Windows stores a string without its

@@ -1,4 +1,4 @@
-#include "slot_environment.h"
+#include "settings/slot_environment.h"
 
 #include <cstring>
 

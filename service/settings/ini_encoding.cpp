@@ -1,4 +1,4 @@
-#include "ini_encoding.h"
+#include "settings/ini_encoding.h"
 
 #include <cstdint>
 

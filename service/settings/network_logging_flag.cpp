@@ -1,4 +1,4 @@
-#include "network_logging_flag.h"
+#include "settings/network_logging_flag.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "log.h"
+#include "log/log.h"
 
 #include <cstdio>
 #include <mutex>
@@ -6,8 +6,8 @@
 #include "winapi/kernel/critical_section.h"
 #include "winapi/files/file_io.h"
 #include "winapi/errors/format_message.h"
-#include "system_log_event.h"
-#include "text_format.h"
+#include "log/system_log_event.h"
+#include "log/text_format.h"
 
 namespace {
 std::string& HostLogPath()
