@@ -32,14 +32,7 @@
 namespace {
 // The soft limit of open descriptors this process was started with, once it has raised its own.
 std::atomic<bool> g_limitRaised{false};
-rlimit g_startLimit{};
-
-// A started program gets the limit the host was started with, not the host's raised one.
-void RestoreDescriptorLimit(pid_t pid)
-{
-    if (g_limitRaised.load())
-        prlimit(pid, RLIMIT_NOFILE, &g_startLimit, nullptr);
-}
+rlimit g_startLimit{};  // a started program gets this limit, not the host's raised one
 }  // namespace
 
 bool StartDescriptorLimit(rlimit& limit)
@@ -251,12 +244,11 @@ DWORD MakeStartRequest(const char* applicationName, const char* commandLine, DWO
 
 namespace {
 
-// The child's set-up, done by posix_spawn between its clone and exec: default signal handling, its
-// own process group (hidden: without a terminal, on /dev/null), the working directory, and no
-// descriptor beyond the standard streams.
+// The child's set-up as posix_spawn carries it out between its clone and exec. It has no step for a
+// job or a descriptor limit: SpawnWhole applies those at once after the spawn.
 class SpawnSetup {
 public:
-    explicit SpawnSetup(const StartRequest& request)
+    explicit SpawnSetup(const ChildSetUp& plan)
     {
         posix_spawnattr_init(&m_attr);
         posix_spawn_file_actions_init(&m_actions);
@@ -266,27 +258,17 @@ public:
         posix_spawnattr_setsigdefault(&m_attr, &all);
         posix_spawnattr_setsigmask(&m_attr, &none);
         short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-        if (request.ownSession)
-            flags |= POSIX_SPAWN_SETSID;
-        else
-            flags |= POSIX_SPAWN_SETPGROUP;
+        flags |= plan.ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
         posix_spawnattr_setpgroup(&m_attr, 0);
-        if (request.hidden) {
-            const int null = NullDevice();
-            for (int fd = 0; fd < 3; ++fd) {
-                if (null >= 0)
-                    posix_spawn_file_actions_adddup2(&m_actions, null, fd);
-                else
-                    posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
-            }
+        for (int fd = 0; fd < 3; ++fd) {
+            if (plan.nullByPath && (fd == 0 || plan.streams[fd] < 0))
+                posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", O_RDWR, 0);
+            else if (plan.streams[fd] >= 0)
+                posix_spawn_file_actions_adddup2(&m_actions, plan.streams[fd], fd);
         }
-        if (request.stdOutput >= 0)
-            posix_spawn_file_actions_adddup2(&m_actions, request.stdOutput, 1);
-        if (request.stdError >= 0)
-            posix_spawn_file_actions_adddup2(&m_actions, request.stdError, 2);
         posix_spawnattr_setflags(&m_attr, flags);
-        if (!request.dir.empty())
-            posix_spawn_file_actions_addchdir_np(&m_actions, request.dir.c_str());
+        if (plan.dir != nullptr)
+            posix_spawn_file_actions_addchdir_np(&m_actions, plan.dir);
         posix_spawn_file_actions_addclosefrom_np(&m_actions, 3);
     }
     ~SpawnSetup()
@@ -313,19 +295,41 @@ BOOL Fail(DWORD code)
     return 0;
 }
 
+ChildSetUp PlanChildSetUp(const StartRequest& request)
+{
+    ChildSetUp plan;
+    if (request.hidden) {
+        const int null = NullDevice();
+        plan.nullByPath = null < 0;
+        for (int& stream : plan.streams)
+            stream = null;
+    }
+    if (request.stdOutput >= 0)
+        plan.streams[1] = request.stdOutput;
+    if (request.stdError >= 0)
+        plan.streams[2] = request.stdError;
+    plan.ownSession = request.ownSession;
+    plan.dir = request.dir.empty() ? nullptr : request.dir.c_str();
+    plan.setLimit = StartDescriptorLimit(plan.limit);
+    plan.intoJob = request.container != nullptr;
+    return plan;
+}
+
 BOOL SpawnWhole(StartRequest& request, PROCESS_INFORMATION* info)
 {
     BecomeChildSubreaper();
-    SpawnSetup setup(request);
+    const ChildSetUp plan = PlanChildSetUp(request);
+    SpawnSetup setup(plan);
     std::shared_lock<std::shared_mutex> noReaping(ReaperLock());
     pid_t pid = 0;
     if (int err = posix_spawn(&pid, request.program.c_str(), setup.Actions(), setup.Attributes(), request.argv.data(),
                               request.envp.data()))
         return Fail(CodeForSpawnErrno(err));
-    RestoreDescriptorLimit(pid);
+    if (plan.setLimit)
+        prlimit(pid, RLIMIT_NOFILE, &plan.limit, nullptr);
     UniqueFd pidfd(PidfdOpen(pid));
     DWORD failure = pidfd.Valid() ? ERROR_SUCCESS : WinErrorFromErrno(errno);
-    if (failure == ERROR_SUCCESS && request.container != nullptr)
+    if (failure == ERROR_SUCCESS && plan.intoJob)
         failure = request.container->Entered(pid, false);
     if (failure != ERROR_SUCCESS) {
         kill(pid, SIGKILL);

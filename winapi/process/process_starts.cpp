@@ -42,8 +42,8 @@ struct KernelLimit {
     std::uint64_t most;
 };
 
-// All the child reads: laid out by the parent before the clone, left alone until the child has exec'd
-// or ended.
+// All the child reads: its ChildSetUp in the kernel's terms, with the report pipe, laid out by the parent
+// before the clone and left alone until the child has exec'd or ended.
 struct ChildPlan {
     const char* program;
     char* const* argv;
@@ -274,9 +274,9 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     if (!ChildrenCanLoadTogether())
         return whole();
     const StartRequest& request = start.request;
-    const int null = request.hidden ? NullDevice() : -1;
-    if (request.hidden && null < 0)
-        return whole();  // it opens /dev/null itself
+    const ChildSetUp setUp = PlanChildSetUp(request);
+    if (setUp.nullByPath)
+        return whole();  // posix_spawn opens /dev/null for it
 
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -297,19 +297,14 @@ std::size_t ProcessStarts::Start(const char* applicationName, char* commandLine,
     plan.program = request.program.c_str();
     plan.argv = request.argv.data();
     plan.envp = request.envp.data();
-    plan.dir = request.dir.empty() ? nullptr : request.dir.c_str();
+    plan.dir = setUp.dir;
     for (int fd = 0; fd < 3; ++fd)
-        plan.streams[fd] = null;
-    if (request.stdOutput >= 0)
-        plan.streams[1] = request.stdOutput;
-    if (request.stdError >= 0)
-        plan.streams[2] = request.stdError;
-    plan.ownSession = request.ownSession;
-    plan.enterGroup = request.container != nullptr ? request.container->EntryDescriptor() : -1;
+        plan.streams[fd] = setUp.streams[fd];
+    plan.ownSession = setUp.ownSession;
+    plan.enterGroup = setUp.intoJob ? request.container->EntryDescriptor() : -1;
     plan.report = reportWrite.Get();
-    rlimit limit{};
-    plan.setLimit = StartDescriptorLimit(limit);
-    plan.limit = KernelLimit{limit.rlim_cur, limit.rlim_max};
+    plan.setLimit = setUp.setLimit;
+    plan.limit = KernelLimit{setUp.limit.rlim_cur, setUp.limit.rlim_max};
     start.stack.reset(new char[kChildStackBytes]);
     void* stackTop = reinterpret_cast<void*>(
         (reinterpret_cast<std::uintptr_t>(start.stack.get()) + kChildStackBytes) & ~static_cast<std::uintptr_t>(15));

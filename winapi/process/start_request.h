@@ -26,6 +26,23 @@ struct StartRequest {
     std::shared_ptr<ProcessContainer> container;  // the job it starts in, or null
 };
 
+// What the child does before its program, whichever way it is created: worked out once, from the
+// request, and carried out by posix_spawn's set-up (SpawnWhole) or by the cloned child itself
+// (ProcessStarts). Besides what it names, the child always has every signal at its default and none
+// blocked, and no descriptor above the standard streams.
+struct ChildSetUp {
+    int streams[3] = {-1, -1, -1};  // what becomes descriptor 0, 1, 2; -1: kept
+    bool nullByPath = false;        // hidden, but /dev/null is not open: the child opens it for 0-2
+    bool ownSession = false;        // a session of its own, else a process group of its own
+    const char* dir = nullptr;      // null: the caller's working directory
+    bool setLimit = false;          // the descriptor limit the program gets, when not the caller's
+    rlimit limit{};
+    bool intoJob = false;  // into the request's job before its program (posix_spawn: at once after)
+};
+
+// The set-up for a request; it points into the request, which must outlive it.
+ChildSetUp PlanChildSetUp(const StartRequest& request);
+
 // ERROR_SUCCESS, or the Windows code of the reason CreateProcessA fails with.
 DWORD MakeStartRequest(const char* applicationName, const char* commandLine, DWORD creationFlags,
                        const void* environment, const char* currentDirectory, const STARTUPINFOA* startupInfo,
