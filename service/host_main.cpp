@@ -1,10 +1,26 @@
 #include "host_main.h"
 
 #include <csignal>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "commands/command_runner.h"
 #include "service_run/host.h"
 #include "log/log.h"
+
+namespace {
+bool StandardErrorIsTerminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(STDERR_FILENO) != 0;
+#endif
+}
+}  // namespace
 
 int ServiceHostMain(int argc, char** argv)
 {
@@ -21,6 +37,10 @@ int ServiceHostMain(int argc, char** argv)
     host.settings = ReadSettings(host.paths.iniPath);
     if (host.settings.systemLog)
         SetSystemLogSource(host.settings.serviceName);
+    const Command command = ParseCommandLine(argc, argv);
+    // A command typed at a terminal shows its entries there too; the service's own run never does.
+    if (command.action != CommandAction::ServiceStart && StandardErrorIsTerminal())
+        SetLogEcho(true);
     WarnOfUnreadableIni(host.paths.iniPath);
-    return RunCommand(host, ParseCommandLine(argc, argv));
+    return RunCommand(host, command);
 }

@@ -2,12 +2,27 @@
 
 #include <strings.h>
 
+#include "log/text_format.h"
 #include "settings/ini_values.h"
 
 namespace {
 bool Is(const char* arg, const char* option) { return strcasecmp(arg, option) == 0; }
 // The status option, the one that also takes the '/' form.
 bool IsStatus(const char* arg) { return Is(arg, "-s") || Is(arg, "/s"); }
+bool IsHelp(const char* arg) { return Is(arg, "--help") || Is(arg, "-h") || Is(arg, "/?"); }
+
+// A process number as -b takes it: a whole number, with a sign or not (one outside 0 to 127 is refused
+// when it is carried out, as it always was).
+bool ProcessNumber(const char* word, std::int32_t& n)
+{
+    std::string digits = word;
+    if (!digits.empty() && (digits[0] == '-' || digits[0] == '+'))
+        digits.erase(0, 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    n = IniNumber(word);
+    return true;
+}
 }  // namespace
 
 Command ParseCommandLine(int argc, const char* const* argv)
@@ -28,9 +43,18 @@ Command ParseCommandLine(int argc, const char* const* argv)
             cmd.action = CommandAction::RestartService;
         else if (IsStatus(a))
             cmd.action = CommandAction::Status;
+        else if (IsHelp(a))
+            cmd.action = CommandAction::Help;
+        else if (Is(a, "--version"))
+            cmd.action = CommandAction::Version;
     } else if (n == 2 && Is(argv[1], "-b")) {
-        cmd.action = CommandAction::Bounce;
-        cmd.number = IniNumber(argv[2]);
+        if (ProcessNumber(argv[2], cmd.number)) {
+            cmd.action = CommandAction::Bounce;
+        } else {
+            cmd.action = CommandAction::Usage;
+            cmd.problem = "-b takes a process number from 0 to 126, or 127 for every process, not " +
+                          QuotedAsTyped(argv[2]) + "; nothing is bounced";
+        }
     } else if (n == 2 && Is(argv[1], "-k")) {
         cmd.action = CommandAction::Kill;
         cmd.name = argv[2];

@@ -15,6 +15,9 @@ enum class CommandAction {
     Kill,             // -k name
     Run,              // -r name [arg ...]
     Status,           // -s [name]
+    Help,             // --help, -h, /?
+    Version,          // --version
+    Usage,            // a command with a bad argument (problem says which)
 };
 
 struct Command {
@@ -23,6 +26,7 @@ struct Command {
     std::string name;               // Kill, Run, Status (Status without a name: the INI file's service)
     bool nameGiven = false;         // Status: a name was given, even an empty one
     std::vector<std::string> args;  // Run: the arguments after the name; ServiceStart: every argument
+    std::string problem;            // Usage: what is wrong, for the log
 };
 
 // argv[0] is the program; options are matched whole and without regard to case.

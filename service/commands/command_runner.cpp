@@ -1,58 +1,87 @@
 #include "commands/command_runner.h"
 
-#include "service_run/host.h"
-#include "log/log.h"
+#include "commands/command_table.h"
 #include "commands/network_logging.h"
 #include "commands/service_control.h"
-#include "service_run/service_start.h"
 #include "commands/status_command.h"
+#include "log/log.h"
 #include "log/text_format.h"
+#include "service_run/exit_status.h"
+#include "service_run/host.h"
+#include "service_run/service_start.h"
+
+#include <cstdio>
+
+namespace {
+int Status(bool done) { return done ? kExitDone : kExitFailed; }
+
+int Bounce(Host& host, std::int32_t n)
+{
+    const std::string& service = host.settings.serviceName;
+    // 127 stands for every process; any other number names one slot of the INI file's.
+    const bool inRange = n >= 0 && n <= 127;
+    if (inRange && n != 127 && n >= host.settings.procCount) {
+        Log(Format("No process %d is configured (ProcCount is %d); nothing is bounced\n", n, host.settings.procCount));
+        return kExitUsage;
+    }
+    if (BounceProcess(service, n)) {
+        Log(Format("Bounced process %d.\n", n));
+        return kExitDone;
+    }
+    Log(Format("Failed to bounce process %d.\n", n));
+    return inRange ? kExitFailed : kExitUsage;
+}
+}  // namespace
 
 int RunCommand(Host& host, const Command& cmd)
 {
     const std::string& service = host.settings.serviceName;
     switch (cmd.action) {
     case CommandAction::ServiceStart:
-        RunServiceStartPath(host, cmd.args);
-        break;
+        return RunServiceStartPath(host, cmd.args);
     case CommandAction::NormalLogging:
-        SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Normal);
-        break;
+        return Status(SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Normal));
     case CommandAction::NetworkLogging:
-        SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Network);
-        break;
+        return Status(SwitchNetworkLogging(host.paths.iniPath, LoggingTarget::Network));
     case CommandAction::Remove:
-        RemoveService(service);
-        break;
+        return Status(RemoveService(service));
     case CommandAction::Install:
-        InstallService(host);
-        break;
+        return Status(InstallService(host));
     case CommandAction::RestartService:
         KillService(host, service);  // one that was not running is just started
-        if (!RunService(host, service, {}))
+        if (!RunService(host, service, {})) {
             Log(Format("Failed to run service %s.\n", service.c_str()));
-        break;
+            return kExitFailed;
+        }
+        return kExitDone;
     case CommandAction::Bounce:
-        if (BounceProcess(service, cmd.number))
-            Log(Format("Bounced process %d.\n", cmd.number));
-        else
-            Log(Format("Failed to bounce process %d.\n", cmd.number));
-        break;
+        return Bounce(host, cmd.number);
     case CommandAction::Kill:
-        if (KillService(host, cmd.name))
+        if (KillService(host, cmd.name)) {
             Log(Format("Killed service %s.\n", cmd.name.c_str()));
-        else
-            // "anyway!." is the log text as operators know it: kept.
-            Log(Format("Failed to kill service %s - might not be running anyway!.\n", cmd.name.c_str()));
-        break;
+            return kExitDone;
+        }
+        // "anyway!." is the log text as operators know it: kept.
+        Log(Format("Failed to kill service %s - might not be running anyway!.\n", cmd.name.c_str()));
+        return kExitFailed;
     case CommandAction::Run:
-        if (RunService(host, cmd.name, cmd.args))
+        if (RunService(host, cmd.name, cmd.args)) {
             Log(Format("Ran service %s.\n", cmd.name.c_str()));
-        else
-            Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
-        break;
+            return kExitDone;
+        }
+        Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
+        return kExitFailed;
     case CommandAction::Status:
         return ShowServiceStatus(cmd.nameGiven ? cmd.name : service);
+    case CommandAction::Help:
+        std::fputs(CommandHelpText(), stdout);
+        return kExitDone;
+    case CommandAction::Version:
+        std::printf("ORVNTService %s\n", ORVNT_VERSION);
+        return kExitDone;
+    case CommandAction::Usage:
+        Log(cmd.problem + "\n");
+        return kExitUsage;
     }
-    return 0;  // results are reported in the log only
+    return kExitUsage;
 }

@@ -69,7 +69,7 @@ bool DecodeForRewrite(const std::string& iniPath, const std::string& bytes, std:
 }
 }  // namespace
 
-void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
+bool SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
 {
     {
         OpenedFile peek;
@@ -77,9 +77,9 @@ void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
         IniEncoding encoding;
         if (peek.Open(iniPath) == ERROR_SUCCESS) {
             if (!DecodeForRewrite(iniPath, peek.Content(), text, encoding))
-                return;
+                return false;
             if (AlreadyAsksFor(text, target))
-                return;
+                return true;
         }
     }
     // These texts end in "\r\n", written as CR CR LF, and say "occured": the log's bytes as they have
@@ -91,13 +91,26 @@ void SwitchNetworkLogging(const std::string& iniPath, LoggingTarget target)
     if (DWORD rc = SnapshotToTemp(copy, ini, iniPath)) {
         Log(Format("An error occured trying to change service file '%s' to '%s' - code: %ld\r\n", iniPath.c_str(),
                    copy.Path().c_str(), static_cast<long>(rc)));
-        return;
+        return false;
     }
     std::string text;
     IniEncoding encoding;
     if (!DecodeForRewrite(iniPath, ini.Content(), text, encoding))
-        return;
-    if (DWORD rc = ini.Replace(EncodeIni(RewriteCommandLines(text, target), encoding)))
+        return false;
+    if (DWORD rc = ini.Replace(EncodeIni(RewriteCommandLines(text, target), encoding))) {
         Log(Format("An error occured trying to rewrite service file '%s', which is unchanged - code: %ld, %s\r\n",
                    iniPath.c_str(), static_cast<long>(rc), SystemMessageText(rc).c_str()));
+        return false;
+    }
+    // Only a line that reads the engine's command line as the switch writes it is switched: one the
+    // file spells otherwise ("CommandLine=REGISTRY") is not, and the update the entry above announced
+    // was then not made.
+    const char* from = target == LoggingTarget::Network ? kNormalLine : kNetworkLine;
+    if (text.find(from) == std::string::npos) {
+        Log(Format("No line of '%s' reads '%s': no command line was switched, and the engine's logging stays as "
+                   "it was\n",
+                   iniPath.c_str(), from));
+        return false;
+    }
+    return true;
 }

@@ -81,7 +81,7 @@ bool SendControl(SC_HANDLE service, DWORD control)
 }
 }  // namespace
 
-void InstallService(const Host& host)
+bool InstallService(const Host& host)
 {
     const std::string& imagePath = host.paths.exePath;
     const std::string& serviceName = host.settings.serviceName;
@@ -92,7 +92,7 @@ void InstallService(const Host& host)
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     if (manager == nullptr) {
         LogCallFailure("OpenSCManager", GetLastError());
-        return;
+        return false;
     }
     std::string command = "\"" + imagePath + "\"";
     // No account is no account (LocalSystem), not an empty name.
@@ -119,17 +119,20 @@ void InstallService(const Host& host)
                        accountName.c_str(), serviceName.c_str()));
     }
     CloseServiceHandle(manager);
+    return service != nullptr;
 }
 
-void RemoveService(const std::string& serviceName)
+bool RemoveService(const std::string& serviceName)
 {
     // A service that is not installed is a failure to delete too: the command did nothing.
     if (WithService(serviceName, [](SC_HANDLE service) { return DeleteService(service) != 0; })) {
         Log(Format("Service %s removed\n", serviceName.c_str()));
         if (DWORD rc = RemoveEventSource(serviceName))
             LogCallFailure("RegDeleteKey", rc);
-    } else
-        Log(Format("Failed to delete service %s\n", serviceName.c_str()));
+        return true;
+    }
+    Log(Format("Failed to delete service %s\n", serviceName.c_str()));
+    return false;
 }
 
 namespace {

@@ -116,10 +116,22 @@ void SetSystemLogSource(const std::string& source)
     handle = source.empty() ? nullptr : RegisterEventSourceA(nullptr, source.c_str());
 }
 
+namespace {
+bool g_echo = false;
+}  // namespace
+
+void SetLogEcho(bool echo) { g_echo = echo; }
+
 void Log(const std::string& message)
 {
     WriteLogLine(HostLogPath(), message);
     ReportToSystemLog(message);
+    if (g_echo) {
+        std::string line = message;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        std::fprintf(stderr, "%s\n", line.c_str());
+    }
 }
 
 void LogCallFailure(const char* call, DWORD code)

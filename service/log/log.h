@@ -26,8 +26,12 @@ const std::string& LogPath();
 // start like the path; empty (the default) reports nowhere.
 void SetSystemLogSource(const std::string& source);
 
-// Appends one entry to the host's log, then reports it to the system's log. The file comes first and
-// never waits for the system's log.
+// Whether Log also writes each message to standard error: a command run from a terminal shows its
+// own entries where the person who typed it looks. Set once at start.
+void SetLogEcho(bool echo);
+
+// Appends one entry to the host's log, then reports it to the system's log (and, with the echo, to
+// standard error). The file comes first and never waits for the system's log.
 void Log(const std::string& message);
 
 // "<call> failed, error code = <code>, <system text>\n"

@@ -20,3 +20,11 @@ std::string Format(const char* fmt, ...)
     va_end(args);
     return out;
 }
+
+std::string QuotedAsTyped(const std::string& words)
+{
+    std::string line;
+    for (char c : words)
+        line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    return "'" + line + "'";
+}

@@ -11,6 +11,7 @@
 #include "supervision/stop_signal.h"
 #include "supervision/slot_job.h"
 #include "log/text_format.h"
+#include "service_run/exit_status.h"
 
 namespace {
 // Far beyond any real INI file; a count above it is a typing error (one million took the service past the
@@ -19,22 +20,18 @@ constexpr std::int32_t kMostProcesses = 4096;
 }  // namespace
 
 namespace {
-// The words as typed, on one line of the log: a control character shows as '?'.
 std::string Quoted(const std::vector<std::string>& words)
 {
     std::string line;
-    for (const std::string& w : words) {
-        if (!line.empty())
-            line += ' ';
-        for (char c : w)
-            line += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
-    }
-    return "'" + line + "'";
+    for (const std::string& w : words)
+        line += (line.empty() ? "" : " ") + w;
+    return QuotedAsTyped(line);
 }
 }  // namespace
 
-void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
+int RunServiceStartPath(Host& host, const std::vector<std::string>& words)
 {
+    int status = kExitDone;
     // Before any thread exists, so that none of them takes these signals.
     BlockTerminationSignals();
     BlockChildSignals();
@@ -75,9 +72,13 @@ void RunServiceStartPath(Host& host, const std::vector<std::string>& words)
             Log(Format("%s is not a command; nothing is done. The commands: -i, -u, -r NAME [ARGS...], -k NAME, "
                        "-b [N], -l, -n, -s [NAME]\n",
                        Quoted(words).c_str()));
+        status = code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && !words.empty() ? kExitUsage
+                 : code == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT                  ? kExitDone
+                                                                                    : kExitFailed;
     }
     // Nothing is started after the dispatcher has returned; a service that was served has stopped its
     // supervision already.
     RequestStop();
     host.supervision.Stop();
+    return status;
 }

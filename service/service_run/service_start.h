@@ -6,6 +6,6 @@
 struct Host;
 
 // What the service manager's start of the program does: supervision, then the control dispatcher.
-// Returns once the service has stopped or the dispatcher has failed. words: the program's arguments,
-// which are no command; from a console, where nothing is served, they are logged as such.
-void RunServiceStartPath(Host& host, const std::vector<std::string>& words);
+// Returns once the service has stopped or the dispatcher has failed, with the exit status: 0 served
+// (or run from a console with no words), 2 words that are no command (logged as such), 1 a failure.
+int RunServiceStartPath(Host& host, const std::vector<std::string>& words);

@@ -19,7 +19,7 @@ TEST(ServiceBinaryFromConsole, EndsAtOnceAndLogsWordsThatAreNoCommand)
     };
     size_t entries = 0;
     for (const auto& args : runs) {
-        EXPECT_EQ(RunProgram(exe, args, root.path()), 0);
+        EXPECT_EQ(RunProgram(exe, args, root.path()), args.empty() ? 0 : 2) << "not a command";
         entries += !args.empty();
         const std::string log = FileExists(root / "ORVNTService.log") ? ReadFile(root / "ORVNTService.log") : "";
         EXPECT_EQ(SplitLines(log).size(), entries) << log;

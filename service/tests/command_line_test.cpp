@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "commands/command_line.h"
 
 namespace {
@@ -53,17 +56,32 @@ TEST(CommandLine, EveryRowDecidesByArgumentCountAndWholeOption)
     }
 }
 
-TEST(CommandLine, BounceNumberIsReadLikeANumericIniValue)
+TEST(CommandLine, BounceTakesOnlyAWholeNumber)
 {
-    struct Case {
-        const char* arg;
-        std::int32_t number;
-    } cases[] = {{"2", 2}, {"x", 0}, {"2abc", 2}, {"-1", -1}, {"128", 128}, {" 7", 7}, {"+3", 3}};
-    for (const Case& c : cases) {
-        Command cmd = Parse({"-b", c.arg});
-        EXPECT_EQ(cmd.action, A::Bounce);
-        EXPECT_EQ(cmd.number, c.number) << c.arg;
+    // Numbers outside 0 to 127 are refused when carried out, with the entries they always had.
+    for (const auto& [arg, number] :
+         std::vector<std::pair<const char*, int>>{{"2", 2}, {"0", 0}, {"127", 127}, {"007", 7}, {"-1", -1}, {"128", 128}, {"+3", 3}}) {
+        Command cmd = Parse({"-b", arg});
+        EXPECT_EQ(cmd.action, A::Bounce) << arg;
+        EXPECT_EQ(cmd.number, number) << arg;
     }
+    for (const char* arg : {"x", "2abc", " 7", "", "1e2", "9999999999", "-", "3\x1b"}) {
+        Command cmd = Parse({"-b", arg});
+        EXPECT_EQ(cmd.action, A::Usage) << arg;
+        std::string shown = arg;
+        for (char& c : shown)
+            c = static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        EXPECT_EQ(cmd.problem, "-b takes a process number from 0 to 126, or 127 for every process, not '" + shown +
+                                   "'; nothing is bounced");
+    }
+}
+
+TEST(CommandLine, HelpAndVersionInEveryForm)
+{
+    for (const char* arg : {"--help", "-h", "/?", "--HELP", "-H"})
+        EXPECT_EQ(Parse({arg}).action, A::Help) << arg;
+    EXPECT_EQ(Parse({"--version"}).action, A::Version);
+    EXPECT_EQ(Parse({"--help", "x"}).action, A::ServiceStart) << "with more words it is no command";
 }
 
 TEST(CommandLine, KillAndRunTakeTheNamedServiceAndRunPassesTheRest)

@@ -99,9 +99,19 @@ TEST_F(SwitchTest, RewritesCommandLineLinesAndEndsEveryLineWithCrLf)
     for (const Case& c : cases) {
         std::filesystem::remove(sys.LogPath());
         WriteFile(ini, c.content);
-        SwitchNetworkLogging(ini, c.target);
+        const bool switched = SwitchNetworkLogging(ini, c.target);
         EXPECT_EQ(ReadFile(ini), c.rewritten);
-        EXPECT_EQ(Log().substr(19), c.target == LoggingTarget::Network ? kNetworkEntry : kNormalEntry);
+        const std::vector<std::string> entries = SplitLines(Log());
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].substr(19) + "\r\n", c.target == LoggingTarget::Network ? kNetworkEntry : kNormalEntry);
+        // A file whose engine line is spelt otherwise is rewritten, but nothing in it switched: said so.
+        const char* from = c.target == LoggingTarget::Network ? "CommandLine = REGISTRY" : "CommandLine = REGISTRYLOG";
+        const bool matched = c.content.find(from) != std::string::npos;
+        EXPECT_EQ(switched, matched) << c.content;
+        EXPECT_EQ(entries.size(), matched ? 1u : 2u) << Log();
+        if (!matched && entries.size() == 2)
+            EXPECT_EQ(entries[1].substr(19), " - No line of '" + ini + "' reads '" + from +
+                                                 "': no command line was switched, and the engine's logging stays as it was");
     }
     EXPECT_TRUE(TempFolderEmpty()) << "the temporary copy is always removed";
 }

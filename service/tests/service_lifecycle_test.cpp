@@ -65,7 +65,8 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     svc.Run({"-b", "126"});
     EXPECT_EQ(svc.NewMessages(), (Messages{"Invalid argument to BounceProcess: 128", "Failed to bounce process 128.",
                                            "Invalid argument to BounceProcess: -1", "Failed to bounce process -1.",
-                                           "Bounced process 3.", "Bounced process 126."}));
+                                           "No process 3 is configured (ProcCount is 3); nothing is bounced",
+                                           "No process 126 is configured (ProcCount is 3); nothing is bounced"}));
     EXPECT_EQ(EventKinds(svc.Events(), mark), std::vector<std::string>{}) << "numbers beyond the processes change nothing\n" << ReadFile(svc / "events");
 
     EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PAUSE), 0u);

@@ -64,7 +64,7 @@ TEST(StatusCommand, ShowsRunningEndedAndNeverStartedSlotsWithoutALogEntry)
         EXPECT_EQ(again.out.substr(again.out.find('\n')), s.out.substr(s.out.find('\n')));
     }
     Status startPath = RunStatus(svc, {"-s", "Status", "more"});
-    EXPECT_EQ(startPath.exitCode, 0);
+    EXPECT_EQ(startPath.exitCode, 2) << "not a command";
     EXPECT_EQ(startPath.out, "");
     const std::vector<std::string> messages = svc.NewMessages();
     ASSERT_EQ(messages.size(), 1u) << "the status command writes no log entry";

@@ -1,0 +1,77 @@
+// Every command's exit status for its result, help and version, and the entries a command writes to
+// the terminal it was typed at.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/command_table.h"
+#include "support/files.h"
+#include "support/run_program.h"
+#include "support/service_fixture.h"
+
+namespace {
+struct Step {
+    std::vector<std::string> args;
+    int status;
+};
+}  // namespace
+
+TEST(CommandStatus, EachCommandExitsWithItsResult)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=100\n");
+    const Step steps[] = {
+        {{"-i"}, 0},           {{"-i"}, 1},             // installed, then already there
+        {{"-r", "Demo"}, 0},   {{"-r", "Nobody"}, 1},   //
+        {{"-b", "0"}, 0},      {{"-b", "127"}, 0},      //
+        {{"-b", "5"}, 2},      {{"-b", "x"}, 2},        // no such process; not a number
+        {{"-b", "128"}, 2},                             // beyond every number -b takes
+        {{"-s", "Demo"}, 0},   {{"-l"}, 1},             // -l: no engine line in this INI file
+        {{"-k", "Demo"}, 0},   {{"-k", "Demo"}, 1},     // stopped, then not running
+        {{"-s", "Demo"}, 3},   {{"-x"}, 2},             //
+        {{"--help"}, 0},       {{"--version"}, 0},      //
+        {{"-u"}, 0},           {{"-u"}, 1},             //
+    };
+    for (const Step& step : steps) {
+        std::string typed;
+        for (const std::string& a : step.args)
+            typed += a + " ";
+        EXPECT_EQ(svc.Run(step.args), step.status) << typed << "\n" << ReadFile(svc / "ORVNTService.log");
+    }
+    EXPECT_TRUE(svc.NothingLeftRunning());
+}
+
+TEST(CommandStatus, HelpListsEveryCommandAndVersionIsThePackagesOnStandardOutput)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\n");
+    for (const char* form : {"--help", "-h", "/?"}) {
+        ProgramOutput out;
+        EXPECT_EQ(svc.RunCapturing({form}, out), 0) << form;
+        EXPECT_EQ(out.out, CommandHelpText()) << form;
+        EXPECT_EQ(out.err, "");
+    }
+    for (const CommandHelp& c : kCommandTable)
+        EXPECT_NE(std::string(CommandHelpText()).find(c.syntax), std::string::npos) << c.syntax;
+    ProgramOutput version;
+    EXPECT_EQ(svc.RunCapturing({"--version"}, version), 0);
+    EXPECT_EQ(version.out, std::string("ORVNTService ") + ORVNT_VERSION + "\n");
+    EXPECT_FALSE(FileExists(svc / "ORVNTService.log")) << "help and version write no entry";
+}
+
+TEST(CommandStatus, FromATerminalACommandsEntriesAlsoGoToStandardError)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=1\n");
+    // script gives the command a terminal; what it prints there comes back on script's output.
+    ProgramOutput typed;
+    EXPECT_EQ(RunProgramCapturing(-1, "/usr/bin/script", {"-qec", svc / "ORVNTService -b x", "/dev/null"}, svc / "", typed), 2);
+    EXPECT_NE(typed.out.find("-b takes a process number from 0 to 126, or 127 for every process, not 'x'; nothing is "
+                             "bounced"),
+              std::string::npos)
+        << typed.out;
+    // Not from a terminal: standard error stays empty, the log has the entry as always.
+    ProgramOutput piped;
+    EXPECT_EQ(svc.RunCapturing({"-b", "x"}, piped), 2);
+    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(SplitLines(ReadFile(svc / "ORVNTService.log")).size(), 2u);
+}
