@@ -5,6 +5,10 @@ bool ParseViewerArguments(const std::vector<std::string>& words, ViewerArguments
     arguments = ViewerArguments{};
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
+        if (word == "--help" || word == "-h" || word == "--version") {
+            (word == "--version" ? arguments.version : arguments.help) = true;
+            return true;
+        }
         if (word == "--reconnect" || word == "--follow") {
             (word == "--follow" ? arguments.follow : arguments.reconnect) = true;
             continue;

@@ -11,6 +11,21 @@
 #include "win32/viewer_window.h"
 
 namespace {
+// --help and --version: on the console the viewer was started from, if any (a GUI program has none of
+// its own), else in a message box.
+int Tell(const std::string& text)
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+        DWORD written = 0;
+        if (out != nullptr && out != INVALID_HANDLE_VALUE &&
+            WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+            return 0;
+    }
+    MessageBoxA(nullptr, text.c_str(), "OrvandisEnterpriseViewer", MB_OK | MB_ICONINFORMATION);
+    return 0;
+}
+
 int Refuse(const std::string& text)
 {
     // A GUI program has no console to print to.
@@ -28,6 +43,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     std::string error;
     if (!ParseViewerArguments(std::vector<std::string>(__argv + 1, __argv + __argc), arguments, error))
         return Refuse(error + "\n" + kViewerUsage);
+    if (arguments.help)
+        return Tell(kViewerHelp);
+    if (arguments.version)
+        return Tell(std::string("OrvandisEnterpriseViewer ") + ORVNT_VERSION + "\n");
 
     {
         ViewerWindow window;
