@@ -3,6 +3,7 @@
 #include "settings/ini_values.h"
 #include "log/log.h"
 #include "settings/settings.h"
+#include "prompt_restart.h"
 #include "slot_end.h"
 #include "slot_launch.h"
 #include "slot_starts.h"
@@ -57,6 +58,10 @@ void CheckSlot(SlotContext& sup, Operation& op)
     }
     if (WaitForSingleObject(slot.process, 0) != WAIT_OBJECT_0)
         return;  // still running, whatever exit code it may end with
+    if (slot.phase == SlotPhase::Running) {  // ended just now: the loop has not told of it yet
+        TellEnd(sup, n);
+        slot.phase = NextPhase(slot.phase, SlotEvent::Ended);
+    }
     if (!LaunchSlot(sup, n))
         return;
     const std::string entry = Format("Restarted process %d\n", n);

@@ -7,6 +7,7 @@
 #include "settings/ini_values.h"
 #include "log/log.h"
 #include "settings/settings.h"
+#include "process_end_text.h"
 #include "slot_launch.h"
 #include "supervision/stop_signal.h"
 #include "slot_context.h"
@@ -51,9 +52,19 @@ std::int64_t BackedOffDelay(std::int64_t lastDelayMs, std::int64_t baseMs)
     return lastDelayMs <= 0 ? baseMs : std::min(lastDelayMs * 2, std::max(kLongestDelayMs, baseMs));
 }
 
+void TellEnd(SlotContext& sup, std::int32_t n)
+{
+    Slot& slot = sup.slot(n);
+    const std::string how = ProcessEndText(slot.process);
+    Log(Format("Process %d (pid %u) ended: %s, after running %s\n", n, static_cast<unsigned>(slot.pid), how.c_str(),
+               RunLengthText(sup.clock().NowMs() - slot.startedAtMs).c_str()));
+    sup.board().LastEnd(n, how);
+}
+
 void OnProcessEnded(SlotContext& sup, std::int32_t n)
 {
     Slot& slot = sup.slot(n);
+    TellEnd(sup, n);
     slot.phase = NextPhase(slot.phase, SlotEvent::Ended);
     slot.health.Stopped();
     DWORD exitCode = 0;

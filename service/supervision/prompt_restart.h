@@ -9,8 +9,13 @@
 
 class SlotContext;
 
-// Slot n's process ended without being asked to: the end shown, and its restart scheduled if wanted.
+// Slot n's process ended without being asked to: the end told and shown, and its restart scheduled if
+// wanted.
 void OnProcessEnded(SlotContext& sup, std::int32_t n);
+
+// The entry for an end nobody asked for, before any restart's: "Process N (pid P) ended: exit status 1,
+// after running 3.2 s"; -s's last end is set from it too.
+void TellEnd(SlotContext& sup, std::int32_t n);
 
 // Slot n's scheduled restart, once it is due.
 void RestartIfDue(SlotContext& sup, std::int32_t n);

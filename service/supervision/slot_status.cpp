@@ -83,6 +83,14 @@ void SlotStatusBoard::Health(std::int32_t n, const std::string& health)
     Update(n, [&](SlotStatus& s) { s.health = health; });
 }
 
+void SlotStatusBoard::LastEnd(std::int32_t n, const std::string& how)
+{
+    Update(n, [&](SlotStatus& s) {
+        s.lastEnd = how;
+        GetLocalTime(&s.lastEndAt);
+    });
+}
+
 std::string SlotStatusBoard::Text() const
 {
     std::string text;

@@ -21,6 +21,8 @@ struct SlotStatus {
     std::int32_t starts = 0;
     std::int64_t pendingDelayMs = -1;  // -1: no prompt restart pending
     std::string health;                // the last check's: "healthy", "unhealthy:N" (N in a row); empty: none yet
+    std::string lastEnd;               // how the last process that ended by itself ended; empty: none
+    SYSTEMTIME lastEndAt{};
     std::string commandLine;
 };
 
@@ -42,6 +44,7 @@ public:
     // delayMs < 0: none pending.
     void RestartPending(std::int32_t n, std::int64_t delayMs);
     void Health(std::int32_t n, const std::string& health);
+    void LastEnd(std::int32_t n, const std::string& how);
     std::string Text() const;
     const SlotStatus& Of(std::int32_t n) const { return m_slots[static_cast<size_t>(n)]; }
 

@@ -145,3 +145,25 @@ TEST(SupervisionLoop, MalformedHealthKeysAreNamedAndKeepTheirDefaults)
                   "The HealthCheck of process 0, 'tcp:99999', names no port from 1 to 65535; the process is not checked",
                   "The HealthInterval of process 1, 'soon', is not a whole number above 0; 30 is used"}));
 }
+
+TEST(SupervisionLoop, AnEndNobodyAskedForIsToldWithItsStatusOrSignalAndHowLongItRan)
+{
+    ManualClock clock;
+    HostFixture host("[Settings]\nProcCount=3\nCheckProcess=0\n"
+                     "[Process0]\nCommandLine=sh -c \"exit 3\"\nPauseStart=0\n"
+                     "[Process1]\nCommandLine=sh -c \"kill -KILL $$\"\nPauseStart=0\n"
+                     "[Process2]\nCommandLine=sh -c \"kill -SEGV $$\"\nPauseStart=0\n",
+                     &clock);
+    Supervision& supervision = host.state.supervision;
+    supervision.StartAll(false);
+    ASSERT_TRUE(WaitUntil([&] { return LogMessages(host.Log()).size() == 3; })) << host.Log();
+    const std::string log = host.Log();
+    const char* how[] = {"exit status 3", "signal 9 (SIGKILL)", "signal 11 (SIGSEGV)"};
+    for (int n = 0; n < 3; ++n) {
+        const std::string entry = "Process " + std::to_string(n) + " (pid " + std::to_string(supervision.View(n).pid) +
+                                  ") ended: " + how[n];
+        EXPECT_NE(log.find(entry), std::string::npos) << entry << "\n" << log;
+        EXPECT_EQ(supervision.View(n).shown.lastEnd.rfind(how[n], 0), 0u) << n;
+    }
+    EXPECT_NE(log.find(", after running 0.0 s"), std::string::npos) << "the clock did not move";
+}

@@ -9,6 +9,7 @@
 #include "service_run/host.h"
 #include "log/log.h"
 #include "supervision/supervision_clock.h"
+#include "support/files.h"
 #include "support/host_fixture.h"
 #include "support/service_fixture.h"
 #include "support/wait_until.h"
@@ -27,11 +28,16 @@ TEST(SupervisionOverMinutes, AnEndedProcessIsRestartedAtTheNextCheckAndTheLoopSt
     ASSERT_TRUE(WaitUntil([&] { return supervision.View(0).ended; }));
     clock.Advance(59999);
     supervision.View(0);  // the loop has seen the clock move
-    EXPECT_EQ(host.Log(), "") << "no check before the interval has passed";
+    EXPECT_EQ(LogMessages(host.Log()).size(), 1u) << "no check before the interval has passed: " << host.Log();
     clock.Advance(1);
-    EXPECT_TRUE(WaitUntil([&] { return !host.Log().empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return host.Log().find("Restarted process 0") != std::string::npos; }));
     supervision.Stop();
-    EXPECT_EQ(host.Log().substr(19), " - Restarted process 0\r\n");
+    const std::vector<std::string> entries = LogMessages(host.Log());
+    // A third may tell the end of the restarted program, which ends at once too.
+    ASSERT_TRUE(entries.size() == 2 || (entries.size() == 3 && entries[2].rfind("Process 0 (pid ", 0) == 0)) << host.Log();
+    EXPECT_EQ(entries[0].rfind("Process 0 (pid ", 0), 0u) << "its end, told as it came";
+    EXPECT_NE(entries[0].find(") ended: exit status 0, after running 0.0 s"), std::string::npos) << entries[0];
+    EXPECT_EQ(entries[1], "Restarted process 0");
     EXPECT_EQ(supervision.View(0).starts, 0) << "a stopped loop answers nothing";
 }
 

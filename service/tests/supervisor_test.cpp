@@ -148,7 +148,20 @@ TEST(Supervisor, CheckRestartsEndedProcessesWhoseRestartSaysYes)
 
     host.state.supervision.CheckNow();
 
-    EXPECT_EQ(LogMessages(host.Log()), (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
+    // Each end is told as it is noticed, before any restart of it; the rest are the check's entries.
+    std::vector<std::string> entries;
+    for (const std::string& m : LogMessages(host.Log())) {
+        const bool end = m.rfind("Process ", 0) == 0 && m.find(" ended: exit status 0, after running ") != std::string::npos;
+        if (!end)
+            entries.push_back(m);
+    }
+    const std::string log = host.Log();
+    for (int n = 0; n < 4; ++n)  // (a restarted program ends again at once, told again)
+        EXPECT_LT(log.find("Process " + std::to_string(n) + " (pid "), log.find("Restarted process " + std::to_string(n)))
+            << n;
+    for (int n = 4; n < 8; ++n)
+        EXPECT_EQ(Count(log, "Process " + std::to_string(n) + " (pid "), 1) << n;
+    EXPECT_EQ(entries, (std::vector<std::string>{"Restarted process 0", "Restarted process 1", "Restarted process 2",
                                                   "Restarted process 3",
                                                   "GetExitCodeProcess failed, error code = 6, Bad file descriptor"}));
     for (int n = 0; n < 8; ++n)

@@ -94,6 +94,16 @@ BOOL CreateProcessA(const char* applicationName, const char* commandLine, void* 
 // handle.
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode);
 
+// The layer's own, with no Windows counterpart: how an ended process ended, as the kernel told it.
+struct ProcessEnd {
+    bool signalled = false;  // ended by a signal (not terminated by TerminateProcess)
+    int signal = 0;
+    bool coreDumped = false;
+    int status = 0;  // its exit status when not signalled
+};
+// False (ERROR_INVALID_HANDLE, or ERROR_BUSY while it runs) when there is no end to tell.
+BOOL GetProcessEnd(HANDLE process, ProcessEnd* end);
+
 // Kills the process, its group and its descendants, and returns once the process has ended.
 BOOL TerminateProcess(HANDLE process, unsigned exitCode);
 

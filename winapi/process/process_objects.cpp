@@ -30,6 +30,7 @@ struct ProcessState {
     DWORD exitCode = STILL_ACTIVE;
     bool terminated = false;
     DWORD terminateCode = 0;
+    ProcessEnd end;  // once reaped
     // The tree as it was when the quit request went out: a leader that obeys is reaped before the
     // termination comes, and its descendants that left its group would no longer be found below it.
     std::vector<UniqueFd> pinnedAtQuit;
@@ -99,6 +100,11 @@ void TryReap(ProcessState& obj, bool blocking)
     if (rc == 0 && info.si_pid == 0)
         return;  // still running
     obj.reaped = true;
+    if (rc == 0) {
+        obj.end.signalled = info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
+        obj.end.coreDumped = info.si_code == CLD_DUMPED;
+        (obj.end.signalled ? obj.end.signal : obj.end.status) = info.si_status;
+    }
     if (obj.terminated)
         obj.exitCode = obj.terminateCode;
     else if (rc == 0 && info.si_code == CLD_EXITED)
@@ -170,6 +176,23 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode)
         *exitCode = obj->reaped ? obj->exitCode : STILL_ACTIVE;
     }
     ReapEndedChildren();
+    return 1;
+}
+
+BOOL GetProcessEnd(HANDLE process, ProcessEnd* end)
+{
+    auto obj = StateOf(process);
+    if (!obj || end == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(obj->lock);
+    TryReap(*obj, false);
+    if (!obj->reaped) {
+        SetLastError(ERROR_BUSY);
+        return 0;
+    }
+    *end = obj->end;
     return 1;
 }
 
