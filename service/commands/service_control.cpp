@@ -8,6 +8,8 @@
 #include "winapi/errors/errors.h"
 #include "service_run/host.h"
 #include "log/log.h"
+#include "settings/ini_check.h"
+#include "settings/ini_snapshot.h"
 #include "commands/services_console.h"
 #include "settings/settings.h"
 #include "supervision/slot_end.h"
@@ -89,6 +91,7 @@ bool InstallService(const Host& host)
     const std::string& accountPassword = host.settings.accountPassword;
     DWORD type = accountName == "LOCALSYSTEM" ? SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS
                                               : SERVICE_WIN32_OWN_PROCESS;
+    TellUnreadNames(IniSnapshot::Take(host.paths.iniPath), host.settings.procCount, true);
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     if (manager == nullptr) {
         LogCallFailure("OpenSCManager", GetLastError());

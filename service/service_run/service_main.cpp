@@ -8,6 +8,8 @@
 
 #include "service_run/host.h"
 #include "log/log.h"
+#include "settings/ini_check.h"
+#include "settings/ini_snapshot.h"
 #include "winapi/errors/errors.h"
 #include "winapi/files/opened_file.h"
 #include "winapi/process/process.h"
@@ -113,6 +115,8 @@ void ServiceMain(DWORD, char**)
     if (DWORD rc = ini.Open(host.paths.iniPath))
         Log(Format("The service starts no process: the INI file '%s' cannot be read, error code = %d, %s\n",
                    host.paths.iniPath.c_str(), static_cast<int>(rc), SystemMessageText(rc).c_str()));
+    else
+        TellUnreadNames(IniSnapshot::Take(host.paths.iniPath), host.settings.procCount, false);
     if (DWORD rc = host.output.Start())
         LogCallFailure("_beginthread", rc);
     {

@@ -29,6 +29,7 @@ public:
     bool Usable() const { return m_reading == Reading::Whole || m_reading == Reading::Missing; }
     std::string Key(const std::string& section, const char* key, const char* def) const;
     const std::string& Path() const { return m_path; }
+    const ProfileText& Text() const { return m_text; }
 
 private:
     std::string m_path;

@@ -89,6 +89,11 @@ bool PrepareLaunch(SlotContext& sup, std::int32_t n, SlotLaunch& launch)
     launch.n = n;
     std::string& commandLine = launch.commandLine;
     commandLine = ProcessKey(ini, n, "CommandLine", "");
+    if (commandLine.empty()) {
+        Log(Format("Process %d has no CommandLine in '%s': it is not started\n", n, ini.Path().c_str()));
+        Failed(sup, n, commandLine);
+        return false;
+    }
     if (BeginsWith(commandLine, "REGISTRYLOG"))
         SetNetworkLoggingFlag();
     if (BeginsWith(commandLine, "REGISTRY"))

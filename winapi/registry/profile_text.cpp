@@ -47,12 +47,18 @@ ProfileText::ProfileText(const std::string& content)
             continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            const std::string name = Lower(Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
+            const std::string_view written = Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
+            const std::string name = Lower(written);
             section = index.count(name) ? nullptr : &index[name];
+            m_written.push_back({std::string(written), {}});
             continue;
         }
         size_t eq = line.find('=');
-        if (section == nullptr || eq == std::string_view::npos)
+        if (eq == std::string_view::npos)
+            continue;
+        if (!m_written.empty())
+            m_written.back().keys.emplace_back(Trim(line.substr(0, eq)));
+        if (section == nullptr)
             continue;
         section->emplace(Lower(Trim(line.substr(0, eq))), std::string(Unquote(Trim(line.substr(eq + 1)))));
     }

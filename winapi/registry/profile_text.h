@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ProfileText {
 public:
@@ -16,6 +17,14 @@ public:
     std::optional<std::string> Value(std::string_view section, std::string_view key) const;
     bool HasSection(std::string_view section) const;
 
+    // Every section and its keys as the text writes them, in the text's order (repeats included).
+    struct Names {
+        std::string section;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Names>& Written() const { return m_written; }
+
 private:
     std::map<std::string, std::map<std::string, std::string>> m_sections;  // names in lower case
+    std::vector<Names> m_written;
 };
