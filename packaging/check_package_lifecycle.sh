@@ -38,6 +38,12 @@ trap cleanup EXIT
 
 dpkg -i "$deb" >/dev/null || fail "dpkg -i failed"
 [ "$(stat -c %a "$dir/ORVNTService.ini")" = 600 ] || fail "the installed INI file is not mode 0600"
+# The manual pages are where man looks, and say what the programs say of themselves.
+[ -f /usr/share/man/man8/ORVNTService.8 ] && [ -f /usr/share/man/man1/OrvandisEnterpriseViewer.1 ] || fail "no manual pages"
+if command -v man >/dev/null; then
+  man -P cat ORVNTService 2>/dev/null | grep -q "EXIT STATUS" || fail "man ORVNTService does not show the page"
+fi
+"$dir/ORVNTService" --version | grep -qx "ORVNTService 1.01" || fail "--version is not the package's"
 
 ini() {  # ini FILE SERVICE SECONDS [ACCOUNT]
   printf '[Settings]\r\nServiceName=%s\r\nAccountUsername=%s\r\nProcCount=1\r\nCheckProcess=0\r\n[Process0]\r\nCommandLine=sleep %s\r\nPauseStart=0\r\nPauseEnd=0\r\n' \
