@@ -58,10 +58,18 @@ Command ParseCommandLine(int argc, const char* const* argv)
     } else if (n == 2 && Is(argv[1], "-k")) {
         cmd.action = CommandAction::Kill;
         cmd.name = argv[2];
+    } else if (n == 2 && IsStatus(argv[1]) && Is(argv[2], "--json")) {
+        cmd.action = CommandAction::Status;
+        cmd.json = true;
     } else if (n == 2 && IsStatus(argv[1])) {
         cmd.action = CommandAction::Status;
         cmd.name = argv[2];
         cmd.nameGiven = true;
+    } else if (n == 3 && IsStatus(argv[1]) && Is(argv[3], "--json")) {
+        cmd.action = CommandAction::Status;
+        cmd.name = argv[2];
+        cmd.nameGiven = true;
+        cmd.json = true;
     } else if (n >= 2 && Is(argv[1], "-r")) {
         cmd.action = CommandAction::Run;
         cmd.name = argv[2];

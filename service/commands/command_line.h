@@ -14,7 +14,7 @@ enum class CommandAction {
     Bounce,           // -b n
     Kill,             // -k name
     Run,              // -r name [arg ...]
-    Status,           // -s [name]
+    Status,           // -s [name] [--json]
     Help,             // --help, -h, /?
     Version,          // --version
     Usage,            // a command with a bad argument (problem says which)
@@ -25,6 +25,7 @@ struct Command {
     std::int32_t number = 0;        // Bounce
     std::string name;               // Kill, Run, Status (Status without a name: the INI file's service)
     bool nameGiven = false;         // Status: a name was given, even an empty one
+    bool json = false;              // Status: --json
     std::vector<std::string> args;  // Run: the arguments after the name; ServiceStart: every argument
     std::string problem;            // Usage: what is wrong, for the log
 };

@@ -72,7 +72,7 @@ int RunCommand(Host& host, const Command& cmd)
         Log(Format("Failed to run service %s.\n", cmd.name.c_str()));
         return kExitFailed;
     case CommandAction::Status:
-        return ShowServiceStatus(cmd.nameGiven ? cmd.name : service);
+        return ShowServiceStatus(cmd.nameGiven ? cmd.name : service, cmd.json);
     case CommandAction::Help:
         std::fputs(CommandHelpText(), stdout);
         return kExitDone;

@@ -17,6 +17,7 @@ inline constexpr CommandHelp kCommandTable[] = {
     {"-l", "switch the engine to network logging (REGISTRYLOG) in the INI file"},
     {"-n", "switch the engine to normal logging (REGISTRY) in the INI file"},
     {"-s [NAME]", "print the service's state and one line per process"},
+    {"-s [NAME] --json", "the same as one JSON object, for programs"},
     {"--help, -h, /?", "print this list"},
     {"--version", "print the program's version"},
 };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "log/log.h"
@@ -53,9 +54,58 @@ int Printed(const std::string& serviceName, const std::string& text, int code)
     return kFailed;
 }
 
-int Stopped(const std::string& serviceName, const char* state)
+// The JSON object's beginning: the service and its state (and more fields, as given).
+std::string JsonHead(const std::string& serviceName, const std::string& state, const std::string& more = "")
 {
+    return "{\"service\":" + JsonString(serviceName) + ",\"state\":" + JsonString(state) + more;
+}
+
+int Stopped(const std::string& serviceName, const char* state, bool json)
+{
+    if (json)
+        return Printed(serviceName, JsonHead(serviceName, state) + ",\"slots\":[]}\n", kStopped);
     return Printed(serviceName, serviceName + " " + state + "\n", kStopped);
+}
+
+std::string JsonNumberOrNull(const std::string& field) { return field == "-" ? "null" : field; }
+
+// One slot line as a JSON object, with its last end from the ends publication (empty: none).
+std::string SlotJson(const std::string& line, const std::string& lastEnd)
+{
+    const std::vector<std::string> f = SlotLineFields(line);
+    std::string state = f[1], exitCode = "null", health = "null";
+    if (state.rfind("ended:", 0) == 0) {
+        exitCode = state.substr(6);
+        state = "ended";
+    } else if (state.rfind("running/", 0) == 0) {
+        health = JsonString(state.substr(8));
+        state = "running";
+    }
+    std::string end = "null";
+    if (!lastEnd.empty()) {  // "date time how"
+        const size_t space = lastEnd.find(' ', lastEnd.find(' ') + 1);
+        end = "{\"how\":" + JsonString(lastEnd.substr(space + 1)) + ",\"at\":" + JsonString(lastEnd.substr(0, space)) + "}";
+    }
+    return "{\"slot\":" + f[0] + ",\"state\":" + JsonString(state) + ",\"exitCode\":" + exitCode +
+           ",\"pid\":" + JsonNumberOrNull(f[2]) + ",\"started\":" + (f[3] == "-" ? "null" : JsonString(f[3] + " " + f[4])) +
+           ",\"restarts\":" + f[5] + ",\"pendingRestartMs\":" + JsonNumberOrNull(f[6]) + ",\"health\":" + health +
+           ",\"lastEnd\":" + end + ",\"held\":false,\"command\":" + JsonString(f[7]) + "}";
+}
+
+// The ends publication's valid lines, by slot: "date time how".
+std::map<std::string, std::string> EndsBySlot(const std::string& published)
+{
+    std::map<std::string, std::string> ends;
+    for (size_t at = 0; at < published.size();) {
+        const size_t end = published.find('\n', at);
+        if (end == std::string::npos)
+            break;
+        const std::string line = published.substr(at, end - at);
+        at = end + 1;
+        if (IsEndLine(line))
+            ends[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    }
+    return ends;
 }
 
 struct ServiceHandles {
@@ -71,7 +121,7 @@ struct ServiceHandles {
 };
 }  // namespace
 
-int ShowServiceStatus(const std::string& serviceName)
+int ShowServiceStatus(const std::string& serviceName, bool json)
 {
     if (serviceName.empty()) {
         std::fprintf(stderr, "The service name is empty.\n");
@@ -84,7 +134,7 @@ int ShowServiceStatus(const std::string& serviceName)
     h.service = OpenServiceA(h.manager, serviceName.c_str(), SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG);
     if (h.service == nullptr) {
         DWORD code = GetLastError();
-        return code == ERROR_SERVICE_DOES_NOT_EXIST ? Stopped(serviceName, "not-installed") : Failed(serviceName, code);
+        return code == ERROR_SERVICE_DOES_NOT_EXIST ? Stopped(serviceName, "not-installed", json) : Failed(serviceName, code);
     }
     SERVICE_STATUS status{};
     if (!QueryServiceStatus(h.service, &status))
@@ -93,15 +143,19 @@ int ShowServiceStatus(const std::string& serviceName)
         // Its host died without stopping: what it started runs unsupervised, which is no "stopped".
         DWORD left = 0;
         if (CountServiceProcessesLeft(h.service, left) == ERROR_SUCCESS && left > 0)
-            return Printed(serviceName, serviceName + " host-dead " + std::to_string(left) + "\n", kHostDead);
-        return Stopped(serviceName, "stopped");
+            return Printed(serviceName,
+                           json ? JsonHead(serviceName, "host-dead", ",\"processesLeft\":" + std::to_string(left)) +
+                                      ",\"slots\":[]}\n"
+                                : serviceName + " host-dead " + std::to_string(left) + "\n",
+                           kHostDead);
+        return Stopped(serviceName, "stopped", json);
     }
     std::string published;
     DWORD rc = ReadServicePublication(h.service, kSlotStatusFile, published, kLongestStatus);
     if (rc == ERROR_FILE_NOT_FOUND)
         published.clear();  // started, nothing published yet
     else if (rc == ERROR_SERVICE_NOT_ACTIVE)
-        return Stopped(serviceName, "stopped");  // stopped meanwhile
+        return Stopped(serviceName, "stopped", json);  // stopped meanwhile
     else if (rc == ERROR_FILE_CORRUPT) {
         std::fprintf(stderr, "%s: the published status is larger than %u MiB, too large to be the service's own "
                              "(error code %u)\n",
@@ -113,7 +167,15 @@ int ShowServiceStatus(const std::string& serviceName)
     // Printed as it is escaped, 64 KiB at a time: besides the file, what is held stays that small,
     // whatever the file holds.
     constexpr size_t kChunk = 64 * 1024;
-    std::string chunk = serviceName + " " + StateName(status.dwCurrentState) + "\n";
+    std::map<std::string, std::string> ends;
+    if (json) {
+        std::string published;
+        if (ReadServicePublication(h.service, kSlotEndsFile, published, kLongestStatus) == ERROR_SUCCESS)
+            ends = EndsBySlot(published);
+    }
+    std::string chunk = json ? JsonHead(serviceName, StateName(status.dwCurrentState)) + ",\"slots\":["
+                             : serviceName + " " + StateName(status.dwCurrentState) + "\n";
+    bool first = true;
     int code = kRunning;
     int bad = 0;
     for (size_t at = 0; at < published.size() && code == kRunning;) {
@@ -128,12 +190,20 @@ int ShowServiceStatus(const std::string& serviceName)
             ++bad;  // damaged or planted
             continue;
         }
-        chunk += EscapedForTerminal(line) + "\n";
+        if (json) {
+            const std::string slot = line.substr(0, line.find(' '));
+            chunk += (first ? "" : ",") + SlotJson(line, ends.count(slot) ? ends[slot] : "");
+            first = false;
+        } else {
+            chunk += EscapedForTerminal(line) + "\n";
+        }
         if (chunk.size() >= kChunk) {
             code = Printed(serviceName, chunk, kRunning);
             chunk.clear();
         }
     }
+    if (json)
+        chunk += "]}\n";
     if (code == kRunning)
         code = Printed(serviceName, chunk, kRunning);
     if (bad == 0)

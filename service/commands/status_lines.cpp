@@ -73,6 +73,70 @@ bool Invisible(unsigned code)
 }
 }  // namespace
 
+std::vector<std::string> SlotLineFields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (int i = 0; i < 7; ++i) {
+        const size_t space = line.find(' ', at);
+        if (space == std::string::npos)
+            return {};
+        fields.push_back(line.substr(at, space - at));
+        at = space + 1;
+    }
+    fields.push_back(line.substr(at));
+    return fields;
+}
+
+bool IsEndLine(const std::string& line)
+{
+    if (line.size() > 240)
+        return false;
+    const size_t first = line.find(' '), second = line.find(' ', first + 1), third = line.find(' ', second + 1);
+    if (first == std::string::npos || second == std::string::npos || third == std::string::npos)
+        return false;
+    const std::string how = line.substr(third + 1);
+    if (how.empty() || how.size() > 200)
+        return false;
+    for (char c : how)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    return Digits(line.substr(0, first)) && Stamp(line.substr(first + 1, second - first - 1), "nn/nn/nnnn") &&
+           Stamp(line.substr(second + 1, third - second - 1), "nn:nn:nn");
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            unsigned code = 0;
+            const int n = Utf8Length(text, i, code);
+            if (n == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else {
+                out.append(text, i, static_cast<size_t>(n));
+                i += static_cast<size_t>(n);
+            }
+        }
+    }
+    return out + "\"";
+}
+
 bool IsSlotLine(const std::string& line)
 {
     if (line.size() > kLongestSlotLine)

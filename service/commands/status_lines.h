@@ -4,13 +4,28 @@
 // only lines of the form the service writes, with every character a terminal would act on escaped.
 #include <cstddef>
 #include <string>
+#include <vector>
 
-// The longest slot line the service writes: its command line comes from a 500-byte INI value (or the
-// engine's path), so a longer line is planted, and is not printed.
-constexpr size_t kLongestSlotLine = 4096;
+#include "settings/ini_values.h"
+
+// The longest slot line the service writes: its command line is an INI value, read whole up to
+// kIniValueLimit (or the engine's path), so a longer line is planted, and is not printed.
+constexpr size_t kLongestSlotLine = kIniValueLimit + 256;
 
 // Whether a line (without its line end) has the form FormatSlotLine writes, within kLongestSlotLine.
 bool IsSlotLine(const std::string& line);
+
+// A slot line's fields: slot, state, pid, date, time, restarts, delay, and the command line (which may
+// hold blanks). For a line IsSlotLine accepts.
+std::vector<std::string> SlotLineFields(const std::string& line);
+
+// Whether a line has the form of the service's "ends" publication: "slot MM/DD/YYYY hh:mm:ss how",
+// how in printable ASCII, at most 200 characters.
+bool IsEndLine(const std::string& line);
+
+// The text as a JSON string, quotes included: valid UTF-8 kept, control characters escaped, any byte
+// outside valid UTF-8 as U+FFFD.
+std::string JsonString(const std::string& text);
 // The text with control characters (C0, DEL, C1) and bytes outside valid UTF-8 written as \xHH, the
 // characters that reorder or hide text (direction marks, zero-width characters, separators, soft
 // hyphen, byte order mark) as \uHHHH, and the backslash itself doubled.

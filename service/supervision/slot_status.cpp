@@ -91,6 +91,16 @@ void SlotStatusBoard::LastEnd(std::int32_t n, const std::string& how)
     });
 }
 
+std::string SlotStatusBoard::EndsText() const
+{
+    std::string text;
+    for (size_t n = 0; n < m_slots.size(); ++n)
+        if (!m_slots[n].lastEnd.empty())
+            text += Format("%d %s %s\n", static_cast<int>(n), FormatLogTime(m_slots[n].lastEndAt).c_str(),
+                           m_slots[n].lastEnd.c_str());
+    return text;
+}
+
 std::string SlotStatusBoard::Text() const
 {
     std::string text;

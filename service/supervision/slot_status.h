@@ -10,6 +10,8 @@
 
 // The file the running service publishes, one line per slot.
 constexpr const char* kSlotStatusFile = "processes";
+// Beside it, how each slot's last process that ended by itself ended: "slot date time how".
+constexpr const char* kSlotEndsFile = "ends";
 
 enum class SlotState { NeverStarted, Running, Ended, StartFailed };
 
@@ -46,6 +48,7 @@ public:
     void Health(std::int32_t n, const std::string& health);
     void LastEnd(std::int32_t n, const std::string& how);
     std::string Text() const;
+    std::string EndsText() const;
     const SlotStatus& Of(std::int32_t n) const { return m_slots[static_cast<size_t>(n)]; }
 
     // Whether anything changed since the last TakeChanged.

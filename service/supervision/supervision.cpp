@@ -344,7 +344,9 @@ void Supervision::PublishIfOwed(bool now)
     // Written afresh and renamed into place: a reader never sees half of it. Outside a service (a
     // console run) there is nowhere to publish, which is no failure. A failure is told once, until a
     // publication succeeds again: -s then shows an older status, or none.
-    const DWORD rc = PublishServiceFile(kSlotStatusFile, m_board.Text());
+    DWORD rc = PublishServiceFile(kSlotStatusFile, m_board.Text());
+    if (rc == ERROR_SUCCESS)
+        rc = PublishServiceFile(kSlotEndsFile, m_board.EndsText());
     if (rc == ERROR_SUCCESS || rc == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT) {
         m_publishFailing = false;
     } else if (!m_publishFailing) {

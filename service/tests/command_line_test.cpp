@@ -97,3 +97,15 @@ TEST(CommandLine, KillAndRunTakeTheNamedServiceAndRunPassesTheRest)
     EXPECT_EQ(runWithArgs.name, "Svc");
     EXPECT_EQ(runWithArgs.args, (std::vector<std::string>{"one", "two words"}));
 }
+
+TEST(CommandLine, StatusTakesJsonAfterTheNameOrAlone)
+{
+    Command alone = Parse({"-s", "--json"});
+    EXPECT_EQ(alone.action, A::Status);
+    EXPECT_TRUE(alone.json);
+    EXPECT_FALSE(alone.nameGiven);
+    Command named = Parse({"-s", "Demo", "--JSON"});
+    EXPECT_TRUE(named.json);
+    EXPECT_EQ(named.name, "Demo");
+    EXPECT_EQ(Parse({"-s", "Demo", "x"}).action, A::ServiceStart);
+}

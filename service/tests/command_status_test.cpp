@@ -2,6 +2,7 @@
 // the terminal it was typed at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/files.h"
 #include "support/run_program.h"
 #include "support/service_fixture.h"
+#include "support/wait_until.h"
 
 namespace {
 struct Step {
@@ -74,4 +76,36 @@ TEST(CommandStatus, FromATerminalACommandsEntriesAlsoGoToStandardError)
     EXPECT_EQ(svc.RunCapturing({"-b", "x"}, piped), 2);
     EXPECT_EQ(piped.err, "");
     EXPECT_EQ(SplitLines(ReadFile(svc / "ORVNTService.log")).size(), 2u);
+}
+
+TEST(CommandStatus, TheJsonStatusHasEverySlotsStateAndLastEndAndStoppedIsAnEmptyList)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=3\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\nPauseEnd=100\n"
+                       "[Process1]\nCommandLine=$QUICK(1)\nPauseStart=0\nRestart=Yes\nRestartDelay=600000\n"
+                       "[Process2]\nCommandLine=/nonexistent/program\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(2));
+    ProgramOutput out;
+    ASSERT_TRUE(WaitUntil([&] {
+        out = {};
+        return svc.RunCapturing({"-s", "Demo", "--json"}, out) == 0 && out.out.find("\"lastEnd\":{") != std::string::npos;
+    })) << out.out;
+    const std::string& json = out.out;
+    EXPECT_EQ(json.rfind("{\"service\":\"Demo\",\"state\":\"running\",\"slots\":[{\"slot\":0,\"state\":\"running\",", 0), 0u) << json;
+    EXPECT_EQ(std::count(json.begin(), json.end(), '\n'), 1) << "one object, on one line";
+    EXPECT_NE(json.find("{\"slot\":1,\"state\":\"ended\",\"exitCode\":3,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"pendingRestartMs\":600000,\"health\":null,\"lastEnd\":{\"how\":\"exit status 3\",\"at\":\""),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("{\"slot\":2,\"state\":\"start-failed\",\"exitCode\":null,\"pid\":null,\"started\":null,\"restarts\":0,"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\"held\":false,\"command\":\"/nonexistent/program\"}]}"), std::string::npos) << json;
+    svc.Run({"-k", "Demo"});
+    ProgramOutput stopped;
+    EXPECT_EQ(svc.RunCapturing({"-s", "--json"}, stopped), 3);
+    EXPECT_EQ(stopped.out, "{\"service\":\"Demo\",\"state\":\"stopped\",\"slots\":[]}\n");
+    svc.Run({"-u"});
 }

@@ -1,6 +1,8 @@
 // The real program under faults an unlucky operator or a hostile local user can bring about.
 #include <gtest/gtest.h>
 
+#include "commands/status_lines.h"
+
 #include <sys/resource.h>
 #include <signal.h>
 #include <fcntl.h>
@@ -285,7 +287,7 @@ TEST(ServiceFaults, TheStatusCommandPrintsOnlyTheServicesOwnLinesEscapedAndNever
         WriteFile(path, "0 running 42 12/16/2026 13:07:31 0 - title\x1b]0;owned\x07 \xc2\x9b" "2J \xff ok \xc3\xa4\n"
                         "\x1b[2J\x1b[31mplanted\n"
                         "2 running 44 12/16/2026 13:07:31 0 - txt\xe2\x80\xae" "cod.exe \\x1b \xe2\x80\x8b\xc2\xad\xef\xbb\xbf\xe2\x80\xa8\n"
-                        "3 running 45 12/16/2026 13:07:31 0 - " + std::string(5000, '\x07') + "\n"
+                        "3 running 45 12/16/2026 13:07:31 0 - " + std::string(kLongestSlotLine + 1, '\x07') + "\n"
                         "1 running 43 12/16/2026 13:07:31 0 - a line without its end");
     });
     Status s = RunStatus(svc);

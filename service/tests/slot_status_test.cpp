@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "supervision/prompt_restart.h"
+#include "commands/status_lines.h"
 #include "supervision/slot_status.h"
 
 TEST(SlotStatusBoard, AnEndArrivingAfterTheSlotsNextStartLeavesThatStartShown)
@@ -33,4 +34,12 @@ TEST(PromptRestart, TheBackOffDoublesUpToFiveMinutesOrRestartDelayWhenThatIsLong
     };
     for (const auto& c : cases)
         EXPECT_EQ(BackedOffDelay(c.last, c.base), c.next) << c.last << " " << c.base;
+}
+
+TEST(JsonString, EscapesWhatJsonMustAndReplacesBytesOutsideUtf8)
+{
+    EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(JsonString(std::string("\x01\n\x7f", 3)), "\"\\u0001\\u000a\\u007f\"");
+    EXPECT_EQ(JsonString("\xc3\xa4 \xe2\x80\xae"), "\"\xc3\xa4 \xe2\x80\xae\"") << "valid UTF-8 stays";
+    EXPECT_EQ(JsonString("\xff\xc3"), "\"\\ufffd\\ufffd\"");
 }
