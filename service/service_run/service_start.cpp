@@ -13,11 +13,6 @@
 #include "log/text_format.h"
 #include "service_run/exit_status.h"
 
-namespace {
-// Far beyond any real INI file; a count above it is a typing error (one million took the service past the
-// service manager's start wait while it started processes), refused before any process is started.
-constexpr std::int32_t kMostProcesses = 4096;
-}  // namespace
 
 namespace {
 std::string Quoted(const std::vector<std::string>& words)

@@ -8,6 +8,7 @@
 #include "settings/ini_snapshot.h"
 #include "settings/ini_values.h"
 #include "settings/known_keys.h"
+#include "settings/settings.h"
 
 namespace {
 std::string Lower(std::string s)
@@ -78,6 +79,9 @@ std::vector<std::string> UnreadNames(const IniSnapshot& ini, std::int32_t procCo
 {
     const std::vector<std::string> settingsKeys(std::begin(kSettingsKeys), std::end(kSettingsKeys));
     const std::vector<std::string> processKeys(std::begin(kProcessKeys), std::end(kProcessKeys));
+    // A ProcCount past the limit is refused at the start (with its own entry): no slot is read then.
+    const std::int32_t configured = procCount;
+    procCount = std::min(procCount, kMostProcesses);
     std::vector<std::string> sections{"Settings"};
     for (std::int32_t n = 0; n < procCount; ++n)
         sections.push_back(ProcessSection(n));
@@ -86,8 +90,8 @@ std::vector<std::string> UnreadNames(const IniSnapshot& ini, std::int32_t procCo
     for (const ProfileText::Names& written : ini.Text().Written()) {
         const bool settings = Lower(written.section) == "settings";
         const std::int32_t slot = SlotOf(written.section);
-        if (!settings && (slot < 0 || slot >= procCount)) {
-            std::string why = slot >= 0 ? Format(" is past ProcCount (%d): nothing reads it", procCount)
+        if (!settings && (slot < 0 || slot >= configured)) {
+            std::string why = slot >= 0 ? Format(" is past ProcCount (%d): nothing reads it", configured)
                                         : std::string(" is neither [Settings] nor a [ProcessN]: nothing reads it");
             told.push_back(Format("Section [%s] of '%s'%s%s", written.section.c_str(), file, why.c_str(),
                                   slot >= 0 ? "" : Suggestion(Nearest(written.section, sections), "[", "]").c_str()));

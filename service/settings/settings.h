@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <string>
 
+// Far beyond any real INI file; a ProcCount above it is a typing error (one million took the service past
+// the service manager's start wait while it started processes), refused before any process is started.
+constexpr std::int32_t kMostProcesses = 4096;
+
 struct Settings {
     std::string serviceName = "ORVNTService";
     std::int32_t procCount = 0;
