@@ -195,7 +195,8 @@ int ShowServiceStatus(const std::string& serviceName, bool json)
             chunk += (first ? "" : ",") + SlotJson(line, ends.count(slot) ? ends[slot] : "");
             first = false;
         } else {
-            chunk += EscapedForTerminal(line) + "\n";
+            // For people: an empty command line shows as "-", as every other empty field does.
+            chunk += EscapedForTerminal(line) + (line.back() == ' ' ? "-\n" : "\n");
         }
         if (chunk.size() >= kChunk) {
             code = Printed(serviceName, chunk, kRunning);

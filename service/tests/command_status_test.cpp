@@ -109,3 +109,23 @@ TEST(CommandStatus, TheJsonStatusHasEverySlotsStateAndLastEndAndStoppedIsAnEmpty
     EXPECT_EQ(stopped.out, "{\"service\":\"Demo\",\"state\":\"stopped\",\"slots\":[]}\n");
     svc.Run({"-u"});
 }
+
+TEST(CommandStatus, AnEmptyCommandLineShowsAsADashLikeEveryOtherEmptyField)
+{
+    ServiceFixture svc("[Settings]\nServiceName=Demo\nProcCount=2\nCheckProcess=0\n"
+                       "[Process0]\nCommandLine=$STANDIN(0)\nPauseStart=0\n[Process1]\nPauseStart=0\n");
+    svc.Run({"-i"});
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(svc.WaitForStarts(1));
+    ProgramOutput out;
+    ASSERT_TRUE(WaitUntil([&] {
+        out = {};
+        return svc.RunCapturing({"-s"}, out) == 0 && out.out.find("\n1 start-failed") != std::string::npos;
+    })) << out.out;
+    EXPECT_NE(out.out.find("\n1 start-failed - - - 0 - -\n"), std::string::npos) << out.out;
+    ProgramOutput json;
+    EXPECT_EQ(svc.RunCapturing({"-s", "--json"}, json), 0);
+    EXPECT_NE(json.out.find("\"command\":\"\"}"), std::string::npos) << "for programs, the empty string";
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+}
