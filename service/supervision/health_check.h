@@ -13,6 +13,7 @@ struct HealthSettings {
     std::int64_t intervalMs = 30000;
     std::int64_t timeoutMs = 5000;
     std::int32_t retries = 3;
+    std::string workingDir;  // where a command check runs: the slot's
 };
 
 // A slot's checks, on the supervision loop's thread.

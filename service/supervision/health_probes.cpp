@@ -7,12 +7,12 @@
 #include "log/text_format.h"
 #include "winapi/errors/errors.h"
 
-void HealthProbes::Watch(std::int32_t n)
+void HealthProbes::Watch(std::int32_t n, const IniSnapshot& ini)
 {
-    const IniSnapshot& ini = m_sup.ini();
     HealthWatch& health = m_sup.slot(n).health;
     health.settings = ParseHealthSettings(n, ProcessKey(ini, n, "HealthCheck", ""), ProcessKey(ini, n, "HealthInterval", ""),
                                           ProcessKey(ini, n, "HealthTimeout", ""), ProcessKey(ini, n, "HealthRetries", ""));
+    health.settings.workingDir = ProcessKey(ini, n, "WorkingDir", "");
     if (!health.settings.check.empty())
         health.dueMs = m_sup.clock().NowMs() + health.settings.intervalMs;
 }
@@ -26,7 +26,7 @@ void HealthProbes::Probe(std::int32_t n)
     task->slot = n;
     task->generation = slot.health.generation;
     task->check = slot.health.settings.check;
-    task->workingDir = ProcessKey(m_sup.ini(), n, "WorkingDir", "");
+    task->workingDir = slot.health.settings.workingDir;
     task->timeoutMs = slot.health.settings.timeoutMs;
     slot.health.probing = true;
     if (DWORD rc = task->thread.Start(&HealthProbes::RunTask, task.get())) {

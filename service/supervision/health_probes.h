@@ -9,6 +9,7 @@
 
 #include "winapi/kernel/thread.h"
 
+class IniSnapshot;
 class SlotContext;
 
 class HealthProbes {
@@ -18,7 +19,7 @@ public:
 
     // Slot n's process has just started: its check keys are read, and its first probe is due one
     // interval from now.
-    void Watch(std::int32_t n);
+    void Watch(std::int32_t n, const IniSnapshot& ini);
     // Slot n's probe is due: it is started.
     void Probe(std::int32_t n);
     // A probe's answer, on the loop's thread.

@@ -34,7 +34,7 @@ bool StartNextRun(SlotContext& sup, Operation& op, bool onlyIntoEmpty)
     if (op.cursor >= sup.Count() || StopRequested())
         return true;
     const std::int32_t last = LastOfRun(sup.ini(), op.cursor, sup.Count());
-    if (LaunchRun(sup, op.cursor, last, onlyIntoEmpty))
+    if (LaunchRun(sup, sup.ini(), op.cursor, last, onlyIntoEmpty))
         PauseAfter(sup, op, last);
     op.cursor = last + 1;
     return false;
@@ -62,7 +62,7 @@ void CheckSlot(SlotContext& sup, Operation& op)
         TellEnd(sup, n);
         slot.phase = NextPhase(slot.phase, SlotEvent::Ended);
     }
-    if (!LaunchSlot(sup, n))
+    if (!LaunchSlot(sup, sup.ini(), n))
         return;
     const std::string entry = Format("Restarted process %d\n", n);
     PauseAfter(sup, op, n);
@@ -96,7 +96,7 @@ bool StepOperation(SlotContext& sup, Operation& op)
     case OperationKind::StartOne:
         if (op.stage++ > 0)
             return true;
-        op.result = LaunchSlot(sup, n);
+        op.result = LaunchSlot(sup, sup.ini(), n);
         if (op.result)
             PauseAfter(sup, op, n);
         return false;
@@ -114,7 +114,7 @@ bool StepOperation(SlotContext& sup, Operation& op)
             EndOf(sup, op, n);
             return false;
         case 1:
-            op.result = LaunchSlot(sup, n);
+            op.result = LaunchSlot(sup, sup.ini(), n);
             if (op.result)
                 PauseAfter(sup, op, n);
             return false;

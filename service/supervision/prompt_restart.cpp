@@ -71,8 +71,7 @@ void OnProcessEnded(SlotContext& sup, std::int32_t n)
     if (!GetExitCodeProcess(slot.process, &exitCode))
         return;
     std::int64_t delay = -1;
-    sup.ReadIni();
-    const std::int64_t base = RestartDelayOf(sup.ini(), n);
+    const std::int64_t base = RestartDelayOf(sup.ReadIniNow(), n);
     if (base > 0 && !StopRequested() && !sup.Stopping()) {
         const bool ranLong = sup.clock().NowMs() - slot.startedAtMs >= kQuickEndMs;
         delay = Schedule(sup, n, ranLong ? base : BackedOffDelay(slot.lastDelayMs, base));
@@ -87,10 +86,10 @@ void RestartIfDue(SlotContext& sup, std::int32_t n)
         return;
     if (StopRequested() || sup.Stopping())
         return;
-    sup.ReadIni();
+    const IniSnapshot ini = sup.ReadIniNow();
     // An INI file being rewritten (empty, or half written) does not switch prompt restart off: the
     // restart is put off by its last delay and tried again, with one log entry.
-    if (!SlotSettingsReadable(sup.ini(), n)) {
+    if (!SlotSettingsReadable(ini, n)) {
         const bool tell = !slot.toldUnreadable;
         slot.toldUnreadable = true;
         const std::int64_t delay = Schedule(sup, n, std::max<std::int64_t>(slot.lastDelayMs, kUnreadableRetryMs));
@@ -103,17 +102,17 @@ void RestartIfDue(SlotContext& sup, std::int32_t n)
     }
     slot.toldUnreadable = false;
     // The keys are read afresh at every use: prompt restart switched off since the end cancels it.
-    if (RestartDelayOf(sup.ini(), n) <= 0) {
+    if (RestartDelayOf(ini, n) <= 0) {
         slot.phase = NextPhase(slot.phase, SlotEvent::Cancelled);
         sup.board().RestartPending(n, -1);
         return;
     }
-    if (LaunchSlot(sup, n)) {
+    if (LaunchSlot(sup, ini, n)) {
         Log(Format("Restarted process %d\n", n));
         return;
     }
     // A failed start counts as a quick end, unless prompt restart has been switched off meanwhile.
-    const std::int64_t base = RestartDelayOf(sup.ini(), n);
+    const std::int64_t base = RestartDelayOf(ini, n);
     std::int64_t delay = -1;
     if (base > 0 && slot.phase == SlotPhase::StartFailed)
         delay = Schedule(sup, n, BackedOffDelay(slot.lastDelayMs, base));

@@ -22,14 +22,15 @@ public:
     virtual SupervisionClock& clock() = 0;
     virtual const HostPaths& paths() const = 0;
     virtual OutputCapture& output() = 0;
-    // The INI file as the step under way reads it: taken afresh at the start of each request, each
-    // prompt restart and each end that prompt restart may follow.
+    // The INI file as the request under way reads it, taken at the request's start.
     virtual const IniSnapshot& ini() const = 0;
-    virtual void ReadIni() = 0;
+    // A snapshot taken now, for a step of its own (a prompt restart, an end it may follow); the request
+    // under way keeps reading its own. A file that cannot be used is logged once.
+    virtual IniSnapshot ReadIniNow() = 0;
     // Once a stop has begun nothing is started.
     virtual bool Stopping() const = 0;
-    // Slot n's process has just started: its health checks are scheduled.
-    virtual void WatchHealth(std::int32_t n) = 0;
+    // Slot n's process has just started from ini: its health checks are scheduled.
+    virtual void WatchHealth(std::int32_t n, const IniSnapshot& ini) = 0;
     // A bounce of slot n, carried out in its turn after the requests waiting.
     virtual void QueueBounce(std::int32_t n) = 0;
     // From a health probe's thread: its answer, taken by the loop in its turn.

@@ -80,9 +80,8 @@ void Failed(SlotContext& sup, std::int32_t n, const std::string& commandLine)
 
 // Everything before the process is created. False when it is not to be (a stop has begun, or the
 // slot's old process has not ended: logged).
-bool PrepareLaunch(SlotContext& sup, std::int32_t n, SlotLaunch& launch)
+bool PrepareLaunch(SlotContext& sup, const IniSnapshot& ini, std::int32_t n, SlotLaunch& launch)
 {
-    const IniSnapshot& ini = sup.ini();
     // A file being written is never started from (the snapshot's reading said so once).
     if (StopRequested() || sup.Stopping() || !ini.Usable())
         return false;
@@ -162,7 +161,7 @@ void* EnvironmentOf(SlotLaunch& launch)
 }
 
 // Once CreateProcess has answered: the failure logged, or the process put into its slot.
-bool RecordLaunch(SlotContext& sup, SlotLaunch& launch, BOOL created, PROCESS_INFORMATION started)
+bool RecordLaunch(SlotContext& sup, const IniSnapshot& ini, SlotLaunch& launch, BOOL created, PROCESS_INFORMATION started)
 {
     const std::int32_t n = launch.n;
     if (!created) {
@@ -195,21 +194,21 @@ bool RecordLaunch(SlotContext& sup, SlotLaunch& launch, BOOL created, PROCESS_IN
     ++slot.starts;
     slot.phase = NextPhase(slot.phase, SlotEvent::Started);
     slot.health.Started();
-    sup.WatchHealth(n);
+    sup.WatchHealth(n, ini);
     sup.board().Started(n, started.dwProcessId, launch.commandLine);
     return true;
 }
 }  // namespace
 
-bool LaunchSlot(SlotContext& sup, std::int32_t n)
+bool LaunchSlot(SlotContext& sup, const IniSnapshot& ini, std::int32_t n)
 {
     SlotLaunch launch;
-    if (!sup.Has(n) || !PrepareLaunch(sup, n, launch))
+    if (!sup.Has(n) || !PrepareLaunch(sup, ini, n, launch))
         return false;
     PROCESS_INFORMATION started{};
     const BOOL created = CreateProcessA(nullptr, launch.line.data(), nullptr, nullptr, 1, launch.flags,
                                         EnvironmentOf(launch), WorkingDirOf(launch), &launch.startupEx.StartupInfo, &started);
-    return RecordLaunch(sup, launch, created, started);
+    return RecordLaunch(sup, ini, launch, created, started);
 }
 
 namespace {
@@ -218,11 +217,11 @@ namespace {
 constexpr std::size_t kMostLoadingTogether = 32;
 }  // namespace
 
-bool LaunchRun(SlotContext& sup, std::int32_t first, std::int32_t last, bool onlyIntoEmpty)
+bool LaunchRun(SlotContext& sup, const IniSnapshot& ini, std::int32_t first, std::int32_t last, bool onlyIntoEmpty)
 {
     const auto wanted = [&](std::int32_t n) { return sup.Has(n) && !(onlyIntoEmpty && sup.slot(n).process != nullptr); };
     if (first == last)
-        return wanted(first) && LaunchSlot(sup, first);
+        return wanted(first) && LaunchSlot(sup, ini, first);
     std::deque<std::unique_ptr<SlotLaunch>> begun;  // oldest first, with its start's number
     std::deque<std::size_t> numbers;
     bool lastStarted = false;
@@ -231,7 +230,7 @@ bool LaunchRun(SlotContext& sup, std::int32_t first, std::int32_t last, bool onl
         SlotLaunch& launch = *begun.front();
         PROCESS_INFORMATION started{};
         const BOOL created = starts.Finish(numbers.front(), &started);
-        const bool recorded = RecordLaunch(sup, launch, created, started);
+        const bool recorded = RecordLaunch(sup, ini, launch, created, started);
         if (launch.n == last)
             lastStarted = recorded;
         begun.pop_front();
@@ -239,7 +238,7 @@ bool LaunchRun(SlotContext& sup, std::int32_t first, std::int32_t last, bool onl
     };
     for (std::int32_t n = first; n <= last && !StopRequested(); ++n) {
         auto launch = std::make_unique<SlotLaunch>();
-        if (!wanted(n) || !PrepareLaunch(sup, n, *launch))
+        if (!wanted(n) || !PrepareLaunch(sup, ini, n, *launch))
             continue;
         numbers.push_back(starts.Start(nullptr, launch->line.data(), 1, launch->flags, EnvironmentOf(*launch),
                                        WorkingDirOf(*launch), &launch->startupEx.StartupInfo));

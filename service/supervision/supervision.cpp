@@ -63,7 +63,7 @@ DWORD Supervision::Start(std::int32_t count, SupervisionClock* clock)
     m_clock = clock ? clock : &ServiceClock();
     m_count = std::max(0, count);
     m_slots.assign(static_cast<size_t>(m_count), Slot{});
-    ReadIni();
+    m_ini = ReadIniNow();
     std::vector<std::string> commandLines;
     for (std::int32_t n = 0; n < m_count; ++n)
         commandLines.push_back(ProcessKey(m_ini, n, "CommandLine", ""));
@@ -88,18 +88,19 @@ DWORD Supervision::Start(std::int32_t count, SupervisionClock* clock)
     return rc;
 }
 
-void Supervision::WatchHealth(std::int32_t n) { m_probes->Watch(n); }
+void Supervision::WatchHealth(std::int32_t n, const IniSnapshot& ini) { m_probes->Watch(n, ini); }
 
-void Supervision::ReadIni()
+IniSnapshot Supervision::ReadIniNow()
 {
-    m_ini = IniSnapshot::Take(m_paths.iniPath);
-    const std::string unusable = UnusableReading(m_ini);
+    IniSnapshot ini = IniSnapshot::Take(m_paths.iniPath);
+    const std::string unusable = UnusableReading(ini);
     if (unusable.empty()) {
         m_toldUnusable = false;
     } else if (!m_toldUnusable) {
         m_toldUnusable = true;
         Log(Format("No process is started while %s; the next start, bounce or restart reads it again\n", unusable.c_str()));
     }
+    return ini;
 }
 
 void Supervision::Wake()
@@ -262,7 +263,7 @@ void Supervision::Begin()
     m_current = m_requests.front();
     m_requests.pop_front();
     const Request& r = *m_current;
-    ReadIni();
+    m_ini = ReadIniNow();
     m_operation = std::make_unique<Operation>(MakeOperation(*this, r.operation, r.slot));
     m_operation->onlyIntoEmpty = r.onlyIntoEmpty;
     m_operation->progress = r.progress;

@@ -84,9 +84,9 @@ public:
     Slot& slot(std::int32_t n) override { return m_slots[static_cast<size_t>(n)]; }
     SlotStatusBoard& board() override { return m_board; }
     const IniSnapshot& ini() const override { return m_ini; }
-    void ReadIni() override;
+    IniSnapshot ReadIniNow() override;
     bool Stopping() const override { return m_stopping; }
-    void WatchHealth(std::int32_t n) override;
+    void WatchHealth(std::int32_t n, const IniSnapshot& ini) override;
     void QueueBounce(std::int32_t n) override;
     void PostHealthAnswer(std::int32_t n, std::uint64_t generation, bool healthy, const std::string& answer) override;
 

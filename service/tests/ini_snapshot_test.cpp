@@ -127,3 +127,22 @@ TEST(IniSnapshot, AFileJustWrittenIsReadOnceItHasSettledAndValuesAreWhole)
     EXPECT_EQ(ProcessKey(ini, 0, "WorkingDir", "def"), "def");
     EXPECT_EQ(IniSnapshot::Take(host.IniPath() + ".none").reading(), IniSnapshot::Reading::Missing);
 }
+
+TEST(IniSnapshot, APromptRestartDuringAStartsPauseReadsAfreshAndTheStartKeepsItsOwn)
+{
+    ManualClock clock;
+    const std::string before = "[Settings]\nProcCount=2\nCheckProcess=0\n"
+                               "[Process0]\nCommandLine=sh -c \"exit 1\"\nPauseStart=5000\nRestart=Yes\nRestartDelay=100\n"
+                               "[Process1]\nCommandLine=sleep 88101\nPauseStart=0\n";
+    HostFixture host(before, &clock);
+    Supervision& supervision = host.state.supervision;
+    std::future<void> start = std::async(std::launch::async, [&] { supervision.StartAll(false); });
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(0).phase == SlotPhase::RestartDue; }));
+    host.SetIni(before.substr(0, before.rfind("sleep")) + "sleep 88202\nPauseStart=0\n");
+    clock.Advance(100);  // the restart is due, inside slot 0's pause
+    ASSERT_TRUE(WaitUntil([&] { return host.Log().find("Restarted process 0") != std::string::npos; })) << host.Log();
+    clock.Advance(5000);  // the pause is over: the start goes on to slot 1
+    start.get();
+    EXPECT_EQ(CommandLineOf(static_cast<pid_t>(supervision.View(1).pid)), "sleep 88101 ")
+        << "the start reads the file as it was when the start began";
+}
