@@ -148,8 +148,13 @@ TEST(PromptRestart, ABounceAndAStopCancelThePendingRestart)
     ASSERT_TRUE(pendingWith("60000")) << s.out;
     svc.Run({"-b", "0"});
     EXPECT_TRUE(WaitUntil([&] { return svc.Starts(0).size() == 2; })) << "the bounce started it at once";
-    // The bounce's process ends at once too: a fresh back-off, not the doubled delay.
-    ASSERT_TRUE(pendingWith("60000")) << s.out;
+    // The bounce's process ends at once too: a fresh back-off, not the doubled delay. (What -s reads
+    // may lag the bounce by a publication: the wait is for the bounced process's end.)
+    ASSERT_TRUE(WaitUntil([&] {
+        s = RunStatus(svc);
+        return s.slots.size() == 1 && s.slots[0].restarts == "1" && s.slots[0].state.rfind("ended", 0) == 0;
+    })) << s.out;
+    EXPECT_EQ(s.slots[0].delay, "60000");
     EXPECT_EQ(s.slots[0].restarts, "1");
     svc.Run({"-k", "Cancel"});
     EXPECT_TRUE(svc.NothingLeftRunning());
