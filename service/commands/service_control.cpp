@@ -232,6 +232,40 @@ bool EndWhatADeadHostLeft(SC_HANDLE service, const std::string& serviceName)
 }
 }  // namespace
 
+// The service's process as it runs before its stop, to wait for its end after it (Windows; on Linux
+// the layer's stop already returns once the process is gone).
+class ServiceProcess {
+public:
+    explicit ServiceProcess(SC_HANDLE service)
+    {
+#if defined(_WIN32)
+        SERVICE_STATUS_PROCESS status{};
+        DWORD size = 0;
+        if (QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status, &size) &&
+            status.dwProcessId != 0)
+            m_process = OpenProcess(SYNCHRONIZE, FALSE, status.dwProcessId);
+#else
+        (void)service;
+#endif
+    }
+    ~ServiceProcess()
+    {
+        if (m_process != nullptr)
+            CloseHandle(m_process);
+    }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+    // Ten seconds at most: a process that lingers longer is no longer this stop's to wait for.
+    void WaitForEnd() const
+    {
+        if (m_process != nullptr)
+            WaitForSingleObject(m_process, 10000);
+    }
+
+private:
+    HANDLE m_process = nullptr;
+};
+
 bool KillService(const Host& host, const std::string& serviceName)
 {
     return WithService(serviceName, [&](SC_HANDLE service) {
@@ -239,9 +273,13 @@ bool KillService(const Host& host, const std::string& serviceName)
         CountServiceProcessesLeft(service, left);
         if (left > 0)
             return EndWhatADeadHostLeft(service, serviceName);  // nothing serves controls any more
+        ServiceProcess process(service);
         SERVICE_STATUS status{};
         if (!SendStop(service, status) || !WaitUntilStopped(host, service, serviceName, status))
             return false;
+        // Its process goes on a moment after it reported the stop: an installer that replaces the
+        // program at once after -k must find it no longer running.
+        process.WaitForEnd();
         // A host that died during its stop leaves the rest of it here: "Killed" only once nothing runs.
         return EndWhatADeadHostLeft(service, serviceName);
     }, kStopAccess);
