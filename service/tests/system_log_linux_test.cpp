@@ -8,6 +8,7 @@
 
 #include "support/files.h"
 #include "support/service_fixture.h"
+#include "support/wait_until.h"
 #include "support/syslog_listener.h"
 
 namespace {
@@ -32,6 +33,8 @@ TEST(SystemLog, EachKindOfEntryArrivesWithItsSeverityUnderTheServicesNameAsTheFi
     svc.Run({"-i"});
     svc.Run({"-r", "Demo"});
     ASSERT_TRUE(svc.WaitForStarts(1));
+    // The start-up done (its last entry written) before the commands write theirs.
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(svc / "ORVNTService.log").find("Failed to start program") != std::string::npos; }));
     svc.Run({"-b", "0"});
     svc.Run({"-l"});
     svc.Run({"-k", "Demo"});
