@@ -16,6 +16,7 @@
 #include "winapi/errors/errors.h"
 #include "winapi/files/file_io.h"
 #include "winapi/process/process_tree.h"
+#include "winapi/registry/registry.h"
 #include "winapi/registry/system_root.h"
 #include "winapi/services/instance_group.h"
 #include "winapi/base/unique_fd.h"
@@ -218,6 +219,11 @@ void RemoveEndedInstances(const std::string& folder)
 
 DWORD RemoveServiceFolder(const std::string& folder)
 {
+    // The service's key (its Parameters) goes with it, as on Windows; where the caller may not remove
+    // it (the service's own account, ending a service marked for deletion) it stays, and a service
+    // installed under the name later finds it.
+    const std::string key = "SYSTEM\\CurrentControlSet\\Services\\" + folder.substr(folder.rfind('/') + 1);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     return ec ? WinErrorFromErrno(ec.value()) : ERROR_SUCCESS;

@@ -59,7 +59,8 @@ ServiceInstance CurrentInstance(const std::string& folder);
 
 // Removes instance folders whose service process is gone.
 void RemoveEndedInstances(const std::string& folder);
-// 0, or the code of the failure that left (part of) the folder in place.
+// 0, or the code of the failure that left (part of) the folder in place. The service's registry key
+// (SYSTEM\CurrentControlSet\Services\NAME) is removed with it where the caller may.
 DWORD RemoveServiceFolder(const std::string& folder);
 
 // The status as the running service reports it, kept in its instance folder.
