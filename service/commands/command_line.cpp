@@ -55,6 +55,13 @@ Command ParseCommandLine(int argc, const char* const* argv)
             cmd.problem = "-b takes a process number from 0 to 126, or 127 for every process, not " +
                           QuotedAsTyped(argv[2]) + "; nothing is bounced";
         }
+    } else if (n == 2 && Is(argv[1], "-e")) {
+        if (ProcessNumber(argv[2], cmd.number)) {
+            cmd.action = CommandAction::Hold;
+        } else {
+            cmd.action = CommandAction::Usage;
+            cmd.problem = "-e takes a process number from 0 to 126, not " + QuotedAsTyped(argv[2]) + "; nothing is held";
+        }
     } else if (n == 2 && Is(argv[1], "-k")) {
         cmd.action = CommandAction::Kill;
         cmd.name = argv[2];

@@ -12,6 +12,7 @@ enum class CommandAction {
     Install,          // -i
     RestartService,   // -b alone
     Bounce,           // -b n
+    Hold,             // -e n
     Kill,             // -k name
     Run,              // -r name [arg ...]
     Status,           // -s [name] [--json]
@@ -22,7 +23,7 @@ enum class CommandAction {
 
 struct Command {
     CommandAction action = CommandAction::ServiceStart;
-    std::int32_t number = 0;        // Bounce
+    std::int32_t number = 0;        // Bounce, Hold
     std::string name;               // Kill, Run, Status (Status without a name: the INI file's service)
     bool nameGiven = false;         // Status: a name was given, even an empty one
     bool json = false;              // Status: --json

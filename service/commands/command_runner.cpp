@@ -1,6 +1,7 @@
 #include "commands/command_runner.h"
 
 #include "commands/command_table.h"
+#include "commands/hold_command.h"
 #include "commands/network_logging.h"
 #include "commands/service_control.h"
 #include "commands/status_command.h"
@@ -56,6 +57,8 @@ int RunCommand(Host& host, const Command& cmd)
         return kExitDone;
     case CommandAction::Bounce:
         return Bounce(host, cmd.number);
+    case CommandAction::Hold:
+        return HoldProcess(host, cmd.number);
     case CommandAction::Kill:
         if (KillService(host, cmd.name)) {
             Log(Format("Killed service %s.\n", cmd.name.c_str()));

@@ -1,5 +1,7 @@
 #include "commands/service_control.h"
 
+#include "commands/with_service.h"
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -18,41 +20,6 @@
 #include "log/text_format.h"
 
 namespace {
-// Opens the manager and the service, runs op on the service, and closes both. False when either
-// cannot be opened; a service that is not installed, or a program not started as a service, is not
-// reported.
-// Access asks for what the operation needs, no more: the service's account may stop and bounce its own
-// service, while only an administrator may start, change or remove one.
-struct Access {
-    DWORD manager;
-    DWORD service;
-};
-constexpr Access kAllAccess{SC_MANAGER_ALL_ACCESS, SERVICE_ALL_ACCESS};
-constexpr Access kStopAccess{SC_MANAGER_CONNECT, SERVICE_STOP | SERVICE_QUERY_STATUS};
-constexpr Access kControlAccess{SC_MANAGER_CONNECT, SERVICE_USER_DEFINED_CONTROL | SERVICE_QUERY_STATUS};
-
-bool WithService(const std::string& serviceName, const std::function<bool(SC_HANDLE)>& op,
-                 const Access& access = kAllAccess)
-{
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, access.manager);
-    if (manager == nullptr) {
-        LogCallFailure("OpenSCManager", GetLastError());
-        return false;
-    }
-    SC_HANDLE service = OpenServiceA(manager, serviceName.c_str(), access.service);
-    if (service == nullptr) {
-        DWORD code = GetLastError();
-        if (code != ERROR_FAILED_SERVICE_CONTROLLER_CONNECT && code != ERROR_SERVICE_DOES_NOT_EXIST)
-            LogCallFailure("OpenService", code);
-        CloseServiceHandle(manager);
-        return false;
-    }
-    bool ok = op(service);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-    return ok;
-}
-
 // A service under an account of its own reads the INI file as that account: root's file (mode 0600,
 // since it may hold the password) is opened to the account's own group, and the log says so, or why not.
 void LetAccountReadSettings(SC_HANDLE service, const std::string& serviceName, const std::string& ini)

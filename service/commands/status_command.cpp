@@ -17,9 +17,7 @@ constexpr int kRunning = 0;
 constexpr int kFailed = 1;
 constexpr int kStopped = 3;
 constexpr int kHostDead = 4;  // the service does not run, but processes it started still do
-// A slot's line is at most about 600 bytes (its command line comes from a 500-byte INI value): room for
-// 100,000 slots, far past any real INI file, while a planted file of any size is read only this far.
-constexpr size_t kLongestStatus = 64u << 20;
+constexpr size_t kLongestStatus = kLongestStatusPublication;
 
 const char* StateName(DWORD state)
 {
@@ -74,6 +72,7 @@ std::string SlotJson(const std::string& line, const std::string& lastEnd)
 {
     const std::vector<std::string> f = SlotLineFields(line);
     std::string state = f[1], exitCode = "null", health = "null";
+    const bool held = state == "held";
     if (state.rfind("ended:", 0) == 0) {
         exitCode = state.substr(6);
         state = "ended";
@@ -89,22 +88,17 @@ std::string SlotJson(const std::string& line, const std::string& lastEnd)
     return "{\"slot\":" + f[0] + ",\"state\":" + JsonString(state) + ",\"exitCode\":" + exitCode +
            ",\"pid\":" + JsonNumberOrNull(f[2]) + ",\"started\":" + (f[3] == "-" ? "null" : JsonString(f[3] + " " + f[4])) +
            ",\"restarts\":" + f[5] + ",\"pendingRestartMs\":" + JsonNumberOrNull(f[6]) + ",\"health\":" + health +
-           ",\"lastEnd\":" + end + ",\"held\":false,\"command\":" + JsonString(f[7]) + "}";
+           ",\"lastEnd\":" + end + ",\"held\":" + (held ? "true" : "false") + ",\"command\":" + JsonString(f[7]) + "}";
 }
 
 // The ends publication's valid lines, by slot: "date time how".
 std::map<std::string, std::string> EndsBySlot(const std::string& published)
 {
     std::map<std::string, std::string> ends;
-    for (size_t at = 0; at < published.size();) {
-        const size_t end = published.find('\n', at);
-        if (end == std::string::npos)
-            break;
-        const std::string line = published.substr(at, end - at);
-        at = end + 1;
+    size_t at = 0;
+    for (std::string line; NextPublishedLine(published, at, line);)
         if (IsEndLine(line))
             ends[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
-    }
     return ends;
 }
 
@@ -178,14 +172,8 @@ int ShowServiceStatus(const std::string& serviceName, bool json)
     bool first = true;
     int code = kRunning;
     int bad = 0;
-    for (size_t at = 0; at < published.size() && code == kRunning;) {
-        const size_t end = published.find('\n', at);
-        if (end == std::string::npos) {
-            ++bad;  // a last line without its line end: torn or planted
-            break;
-        }
-        const std::string line = published.substr(at, end - at);
-        at = end + 1;
+    size_t at = 0;
+    for (std::string line; code == kRunning && NextPublishedLine(published, at, line);) {
         if (!IsSlotLine(line)) {
             ++bad;  // damaged or planted
             continue;
@@ -203,6 +191,8 @@ int ShowServiceStatus(const std::string& serviceName, bool json)
             chunk.clear();
         }
     }
+    if (code == kRunning && at < published.size())
+        ++bad;  // a last line without its line end: torn or planted
     if (json)
         chunk += "]}\n";
     if (code == kRunning)

@@ -26,7 +26,7 @@ bool Stamp(const std::string& s, const char* shape)
 bool State(const std::string& s)
 {
     return s == "running" || s == "running/healthy" || (s.rfind("running/unhealthy:", 0) == 0 && Digits(s.substr(18))) ||
-           s == "never-started" || s == "start-failed" || (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
+           s == "never-started" || s == "start-failed" || s == "held" || (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
 }
 
 // The length of the valid UTF-8 sequence at text[i], and its code point; 0 when none starts there.
@@ -191,4 +191,14 @@ std::string EscapedForTerminal(const std::string& text)
         i += n > 0 ? static_cast<size_t>(n) : 1;
     }
     return out;
+}
+
+bool NextPublishedLine(const std::string& published, size_t& at, std::string& line)
+{
+    const size_t end = at < published.size() ? published.find('\n', at) : std::string::npos;
+    if (end == std::string::npos)
+        return false;
+    line = published.substr(at, end - at);
+    at = end + 1;
+    return true;
 }

@@ -12,6 +12,14 @@
 // kIniValueLimit (or the engine's path), so a longer line is planted, and is not printed.
 constexpr size_t kLongestSlotLine = kIniValueLimit + 256;
 
+// The most of the published status that is read: room for 100,000 slots' lines, far past any real INI
+// file, while a planted file of any size is read only this far.
+constexpr size_t kLongestStatusPublication = 64u << 20;
+
+// The next whole line of a publication from at, without its line end, and at moved past it. False at
+// the end, and for a last line without its line end (torn or planted): at then stays before it.
+bool NextPublishedLine(const std::string& published, size_t& at, std::string& line);
+
 // Whether a line (without its line end) has the form FormatSlotLine writes, within kLongestSlotLine.
 bool IsSlotLine(const std::string& line);
 

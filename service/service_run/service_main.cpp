@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "service_run/hold_requests.h"
 #include "service_run/host.h"
 #include "log/log.h"
 #include "settings/ini_check.h"
@@ -19,15 +20,18 @@
 #include "log/text_format.h"
 
 namespace {
-constexpr DWORD kAcceptedControls = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN;
+// The parameter change is -e N's: a hold request was written (hold_requests.h).
+constexpr DWORD kAcceptedControls =
+    SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PARAMCHANGE;
 // What the first stop-pending report promises, before the stop has looked at any slot.
 constexpr DWORD kFirstStopHintMs = 5000;
 
 // The service that ServiceMain and the handler serve. Windows hands neither of them a context, so the
 // start path names the host once before the dispatcher runs (ServeHost) and takes it back afterwards.
 struct ServedService {
-    explicit ServedService(Host& h) : host(h) {}
+    explicit ServedService(Host& h) : host(h), holds(h.settings.serviceName) {}
     Host& host;
+    HoldRequests holds;  // the handler's
     // Guards the status record and orders its reports: the handler and the stopping thread both report,
     // and a later check point must never be overtaken by an earlier one.
     std::mutex statusLock;
@@ -117,6 +121,7 @@ void ServiceMain(DWORD, char**)
                    host.paths.iniPath.c_str(), static_cast<int>(rc), SystemMessageText(rc).c_str()));
     else
         TellUnreadNames(IniSnapshot::Take(host.paths.iniPath), host.settings.procCount, false);
+    g_service->holds.TakeAllAsSeen();  // before the handler can run: a new start holds nothing
     if (DWORD rc = host.output.Start())
         LogCallFailure("_beginthread", rc);
     {
@@ -165,6 +170,10 @@ void ServiceCtrlHandler(DWORD control)
         ReportState(SERVICE_RUNNING);
         return;
     case SERVICE_CONTROL_INTERROGATE:
+        break;
+    case SERVICE_CONTROL_PARAMCHANGE:
+        for (const HoldRequest& request : g_service->holds.TakeNew())
+            g_service->host.supervision.Hold(request.slot, request.who);
         break;
     default:
         if (control >= 128 && control <= 255)

@@ -40,13 +40,39 @@ bool StartNextRun(SlotContext& sup, Operation& op, bool onlyIntoEmpty)
     return false;
 }
 
+// Slot n held: ended, with nothing left scheduled for it.
+void BeginHold(SlotContext& sup, Operation& op, std::int32_t n)
+{
+    Slot& slot = sup.slot(n);
+    slot.held = true;
+    slot.heldBy = op.who;
+    if (slot.phase == SlotPhase::RestartDue) {
+        slot.phase = NextPhase(slot.phase, SlotEvent::Cancelled);
+        sup.board().RestartPending(n, -1);
+    }
+    slot.health.Stopped();
+    EndOf(sup, op, n);
+}
+
+// A bounce starts a held slot again: it is no longer held.
+void Release(SlotContext& sup, std::int32_t n)
+{
+    Slot& slot = sup.slot(n);
+    if (!slot.held)
+        return;
+    Log(Format("Process %d is no longer held by %s: it is started again\n", n, slot.heldBy.c_str()));
+    slot.held = false;
+    slot.heldBy.clear();
+    sup.board().Held(n, false);
+}
+
 // The CheckProcess pass at slot op.cursor: its process started again if it has ended and its section
 // wants that; a slot with a prompt restart scheduled is left to it.
 void CheckSlot(SlotContext& sup, Operation& op)
 {
     const std::int32_t n = op.cursor++;
     Slot& slot = sup.slot(n);
-    if (!IniYes(ProcessKey(sup.ini(), n, "Restart", "No")) || slot.phase == SlotPhase::RestartDue)
+    if (!IniYes(ProcessKey(sup.ini(), n, "Restart", "No")) || slot.phase == SlotPhase::RestartDue || slot.held)
         return;
     // The call is made for its failure alone (an empty slot's handle fails with 6, which is logged):
     // whether the process has ended is asked of the process itself below, since an exit code of 259
@@ -107,6 +133,26 @@ bool StepOperation(SlotContext& sup, Operation& op)
             return true;
         EndOf(sup, op, n);
         return false;
+    case OperationKind::Hold:
+        switch (op.stage++) {
+        case 0:
+            if (!sup.Has(n)) {
+                Log(Format("No process %d is configured (ProcCount is %d); nothing is held\n", n, sup.Count()));
+                return true;
+            }
+            if (sup.slot(n).held)
+                Log(Format("Process %d is held already, by %s; now by %s\n", n, sup.slot(n).heldBy.c_str(), op.who.c_str()));
+            BeginHold(sup, op, n);
+            return false;
+        case 1:
+            sup.board().Held(n, true);
+            Log(Format("Process %d held by %s: it stays ended until -b %d or the service's next start\n", n,
+                       op.who.c_str(), n));
+            op.result = true;
+            return true;
+        default:
+            return true;
+        }
     case OperationKind::Bounce:
         // The end and the start are one operation: nothing else starts the slot in between.
         switch (op.stage++) {
@@ -114,6 +160,7 @@ bool StepOperation(SlotContext& sup, Operation& op)
             EndOf(sup, op, n);
             return false;
         case 1:
+            Release(sup, n);
             op.result = LaunchSlot(sup, sup.ini(), n);
             if (op.result)
                 PauseAfter(sup, op, n);
@@ -127,6 +174,8 @@ bool StepOperation(SlotContext& sup, Operation& op)
             if (op.cursor < 0) {
                 op.stage = 1;
                 op.cursor = 0;
+                for (std::int32_t s = 0; s < sup.Count(); ++s)
+                    Release(sup, s);
                 return false;
             }
             EndOf(sup, op, op.cursor--);

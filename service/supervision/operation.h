@@ -7,13 +7,14 @@
 
 class SlotContext;
 
-enum class OperationKind { StartOne, StartAll, End, Bounce, BounceAll, Check, Stop };
+enum class OperationKind { StartOne, StartAll, End, Hold, Bounce, BounceAll, Check, Stop };
 
 struct Operation {
     OperationKind kind = OperationKind::StartOne;
     std::int32_t slot = 0;
     bool onlyIntoEmpty = false;
     std::function<void(std::int64_t)> progress;  // a stop's, before each slot's end
+    std::string who;                             // a hold's: who asked for it
 
     int stage = 0;
     std::int32_t cursor = 0;  // the next slot; the ends of a stop and a bounce of all go from the top

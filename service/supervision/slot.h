@@ -29,4 +29,9 @@ struct Slot {
     bool toldUnreadable = false;  // the log said once that the INI file could not be read when due
 
     HealthWatch health;
+
+    // Held by an administrator (-e N): ended and not started again, neither by prompt restart nor by
+    // the CheckProcess pass, until a bounce of the slot (or of every slot).
+    bool held = false;
+    std::string heldBy;
 };

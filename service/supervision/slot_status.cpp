@@ -13,6 +13,8 @@ std::string FormatSlotLine(std::int32_t n, const SlotStatus& s)
     case SlotState::Ended: state = Format("ended:%u", static_cast<unsigned>(s.exitCode)); break;
     case SlotState::StartFailed: state = "start-failed"; break;
     }
+    if (s.held)
+        state = "held";
     const bool hasPid = s.state == SlotState::Running || s.state == SlotState::Ended;
     std::string line = Format("%d %s %s %s %d %s ", static_cast<int>(n), state.c_str(),
                               hasPid ? std::to_string(s.pid).c_str() : "-",
@@ -50,6 +52,7 @@ void SlotStatusBoard::Started(std::int32_t n, DWORD pid, const std::string& comm
         ++s.starts;
         s.pendingDelayMs = -1;
         s.health.clear();
+        s.held = false;
         s.commandLine = commandLine;
     });
 }
@@ -81,6 +84,11 @@ void SlotStatusBoard::RestartPending(std::int32_t n, std::int64_t delayMs)
 void SlotStatusBoard::Health(std::int32_t n, const std::string& health)
 {
     Update(n, [&](SlotStatus& s) { s.health = health; });
+}
+
+void SlotStatusBoard::Held(std::int32_t n, bool held)
+{
+    Update(n, [&](SlotStatus& s) { s.held = held; });
 }
 
 void SlotStatusBoard::LastEnd(std::int32_t n, const std::string& how)

@@ -23,13 +23,14 @@ struct SlotStatus {
     std::int32_t starts = 0;
     std::int64_t pendingDelayMs = -1;  // -1: no prompt restart pending
     std::string health;                // the last check's: "healthy", "unhealthy:N" (N in a row); empty: none yet
+    bool held = false;                 // held by an administrator (-e N)
     std::string lastEnd;               // how the last process that ended by itself ended; empty: none
     SYSTEMTIME lastEndAt{};
     std::string commandLine;
 };
 
 // "slot state pid date time restarts delay command-line": the state is running, ended:<exit code>,
-// never-started or start-failed, a running slot with a health check answered followed by "/" and that
+// never-started, start-failed or held, a running slot with a health check answered followed by "/" and that
 // check's health; absent values are "-".
 std::string FormatSlotLine(std::int32_t n, const SlotStatus& slot);
 
@@ -46,6 +47,7 @@ public:
     // delayMs < 0: none pending.
     void RestartPending(std::int32_t n, std::int64_t delayMs);
     void Health(std::int32_t n, const std::string& health);
+    void Held(std::int32_t n, bool held);
     void LastEnd(std::int32_t n, const std::string& how);
     std::string Text() const;
     std::string EndsText() const;

@@ -30,6 +30,7 @@ struct Supervision::Request {
     OperationKind operation = OperationKind::StartOne;
     std::int32_t slot = 0;
     bool onlyIntoEmpty = false;
+    std::string who;
     std::function<void(std::int64_t)> progress;
     std::uint64_t generation = 0;  // a health answer's
     bool healthy = false;
@@ -182,6 +183,15 @@ void Supervision::Bounce(std::int32_t n)
     Post(r, false);
 }
 
+void Supervision::Hold(std::int32_t n, const std::string& who)
+{
+    auto r = std::make_shared<Request>();
+    r->operation = OperationKind::Hold;
+    r->slot = n;
+    r->who = who;
+    Post(r, false);
+}
+
 SlotView Supervision::View(std::int32_t n)
 {
     auto r = std::make_shared<Request>();
@@ -228,6 +238,7 @@ void Supervision::TakeRequests()
                     GetExitCodeProcess(slot.process, &v.exitCode);
                 v.pid = slot.pid;
                 v.starts = slot.starts;
+                v.held = slot.held;
                 v.shown = m_board.Of(r->slot);
             }
             Answer(*r);
@@ -266,6 +277,7 @@ void Supervision::Begin()
     m_ini = ReadIniNow();
     m_operation = std::make_unique<Operation>(MakeOperation(*this, r.operation, r.slot));
     m_operation->onlyIntoEmpty = r.onlyIntoEmpty;
+    m_operation->who = r.who;
     m_operation->progress = r.progress;
 }
 

@@ -39,6 +39,7 @@ struct SlotView {
     DWORD pid = 0;
     DWORD exitCode = 0;       // once ended
     std::int64_t starts = 0;
+    bool held = false;
     SlotStatus shown;
 };
 
@@ -74,8 +75,11 @@ public:
     void Stop(const std::function<void(std::int64_t boundMs)>& progress = {});
     SlotView View(std::int32_t n);
 
-    // Answered at once: the bounce is carried out in its turn. Slot n, or every slot for kAll.
+    // Answered at once: the bounce is carried out in its turn. Slot n, or every slot for kAll. A held
+    // slot it starts is no longer held.
     void Bounce(std::int32_t n);
+    // Answered at once: slot n is ended in its turn and held, by who, until a bounce starts it.
+    void Hold(std::int32_t n, const std::string& who);
 
     // The slots' side, for the steps the loop carries out.
     const HostPaths& paths() const override { return m_paths; }

@@ -29,8 +29,11 @@ TEST(CommandStatus, EachCommandExitsWithItsResult)
         {{"-b", "0"}, 0},      {{"-b", "127"}, 0},      //
         {{"-b", "5"}, 2},      {{"-b", "x"}, 2},        // no such process; not a number
         {{"-b", "128"}, 2},                             // beyond every number -b takes
+        {{"-e", "0"}, 0},      {{"-e", "5"}, 2},        // held; no such process
+        {{"-e", "x"}, 2},      {{"-e", "127"}, 2},      // not a number; not one slot -b could start
         {{"-s", "Demo"}, 0},   {{"-l"}, 1},             // -l: no engine line in this INI file
         {{"-k", "Demo"}, 0},   {{"-k", "Demo"}, 1},     // stopped, then not running
+        {{"-e", "0"}, 1},                               // nothing runs to hold
         {{"-s", "Demo"}, 3},   {{"-x"}, 2},             //
         {{"--help"}, 0},       {{"--version"}, 0},      //
         {{"-u"}, 0},           {{"-u"}, 1},             //

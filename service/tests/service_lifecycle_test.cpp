@@ -77,9 +77,11 @@ TEST(ServiceLifecycle, InstallRunBounceStopAndRemove)
     EXPECT_TRUE(WaitUntil([&] { return svc.Starts(0).size() == startsOf0 + 1; }));
     EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_CONTINUE), 0u);
     EXPECT_EQ(svc.State("Demo"), SERVICE_RUNNING);
-    // A parameter change needs the service's consent, which it does not give; shutdown and codes
-    // between the system's and the service's own range cannot be sent at all.
-    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PARAMCHANGE), static_cast<DWORD>(ERROR_INVALID_SERVICE_CONTROL));
+    // A network binding change needs the service's consent, which it does not give; a parameter change
+    // (how a hold request is told) with no request written changes nothing; shutdown and codes between
+    // the system's and the service's own range cannot be sent at all.
+    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_NETBINDADD), static_cast<DWORD>(ERROR_INVALID_SERVICE_CONTROL));
+    EXPECT_EQ(svc.Control("Demo", SERVICE_CONTROL_PARAMCHANGE), 0u);
     for (DWORD code : {DWORD{SERVICE_CONTROL_SHUTDOWN}, DWORD{20}, DWORD{127}, DWORD{256}})
         EXPECT_EQ(svc.Control("Demo", code), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << code;
     EXPECT_TRUE(svc.NewMessages().empty());

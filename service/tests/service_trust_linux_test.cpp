@@ -26,6 +26,7 @@
 #include "support/status_output.h"
 #include "support/temp_dir.h"
 #include "support/wait_until.h"
+#include "winapi/services/service_manager.h"
 #include "winapi/services/service_types.h"
 
 namespace {
@@ -155,6 +156,67 @@ TEST(ServiceTrust, AStatusTheAccountWritesDecidesNothingRootDoes)
     EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); }));
     svc.Run({"-u"});
     EXPECT_FALSE(FileExists(svc / "services/demo"));
+}
+
+// A hold crosses from root to a service that runs as its account: root's request is read by the
+// account's host, while the account, which may stop and control its own service, may not hold a process
+// nor plant a request of its own, and a parameter change it sends again holds nothing.
+TEST(ServiceTrust, RootHoldsAProcessOfAnAccountsServiceAndTheAccountCannot)
+{
+    ScopedUser account;
+    SKIP_UNLESS_ROOT_WITH(account);
+    std::string ini = AccountIni(account);
+    ini.replace(ini.find("ProcCount=1"), 11, "ProcCount=2");
+    ini += "[Process1]\nCommandLine=sleep 600\nPauseStart=0\nPauseEnd=0\n";
+    ServiceFixture svc(ini);
+    svc.Run({"-i"});
+    const mode_t umaskBefore = umask(077);  // root's key is the account's to read whatever root's umask
+    svc.Run({"-r", "Demo"});
+    ASSERT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 2 && RunStatus(svc).slots[1].state == "running"; }));
+    EXPECT_EQ(svc.Run({"-e", "0"}), 0) << ReadFile(svc / "ORVNTService.log");
+    umask(umaskBefore);
+    EXPECT_TRUE(LogHas(svc, "Process 0 held by root: it stays ended until -b 0"));
+
+    const auto asAccount = [&](const std::vector<std::string>& args) { return account.Run([&] { return svc.Run(args); }); };
+    EXPECT_EQ(asAccount({"-e", "1"}), 1);
+    EXPECT_TRUE(LogHas(svc, "Failed to hold process 1: the request cannot be written (only an administrator may hold a "
+                            "process), error code = 5"))
+        << ReadFile(svc / "ORVNTService.log");
+    const std::string key = svc / "registry/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/Demo/Parameters";
+    const int planted = account.Run([&] {
+        FILE* f = std::fopen((key + ".key").c_str(), "a");
+        const bool wrote = f != nullptr && std::fputs("Hold1=x forged\n", f) >= 0;
+        if (f != nullptr)
+            std::fclose(f);
+        const bool replaced = std::rename("/dev/null", (key + ".key").c_str()) == 0;
+        return wrote || replaced || mkdir((key + "/Planted").c_str(), 0755) == 0 ? 1 : 0;
+    });
+    EXPECT_EQ(planted, 0) << "the account changed root's key";
+    EXPECT_EQ(asAccount({"-b", "0"}), 0) << "the account may still bounce its own processes";
+    EXPECT_TRUE(WaitUntil([&] { return RunStatus(svc).slots.size() == 2 && RunStatus(svc).slots[0].state == "running"; }));
+    const int replayed = account.Run([] {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE service = OpenServiceA(manager, "Demo", SERVICE_PAUSE_CONTINUE);
+        SERVICE_STATUS status{};
+        const bool sent = service != nullptr && ControlService(service, SERVICE_CONTROL_PARAMCHANGE, &status);
+        CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+        return sent ? 0 : 1;
+    });
+    EXPECT_EQ(replayed, 0);
+    EXPECT_EQ(asAccount({"-s"}), 0);
+    EXPECT_EQ(RunStatus(svc).slots.at(1).state, "running") << "nothing the account did held a process";
+    // Requests are carried out in turn: once root's next hold shows, whatever the replay asked is done.
+    EXPECT_EQ(svc.Run({"-e", "1"}), 0);
+    const Status s = RunStatus(svc);
+    ASSERT_EQ(s.slots.size(), 2u) << s.out;
+    EXPECT_EQ(s.slots[0].state, "running") << "a request already carried out is not carried out again";
+    EXPECT_EQ(s.slots[1].state, "held");
+
+    svc.Run({"-k", "Demo"});
+    svc.Run({"-u"});
+    EXPECT_FALSE(std::filesystem::exists(key)) << "the service's key goes with the service";
+    EXPECT_TRUE(WaitUntil([&] { return svc.NothingLeftRunning(); }));
 }
 
 // The liveness lock lost (released by a descriptor taken from the host): while the host lives it

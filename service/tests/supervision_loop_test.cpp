@@ -167,3 +167,47 @@ TEST(SupervisionLoop, AnEndNobodyAskedForIsToldWithItsStatusOrSignalAndHowLongIt
     }
     EXPECT_NE(log.find(", after running 0.0 s"), std::string::npos) << "the clock did not move";
 }
+
+TEST(SupervisionLoop, AHeldSlotStaysEndedThroughTheCheckAndItsPendingRestartUntilABounce)
+{
+    // Slot 0 runs; slot 1 ends at once and its prompt restart is due 30 s later. Both would be started
+    // again by the minute's CheckProcess pass.
+    ManualClock clock;
+    HostFixture host("[Settings]\nProcCount=2\nCheckProcess=1\n"
+                     "[Process0]\nCommandLine=sleep 1000\nPauseStart=0\nPauseEnd=60000\nRestart=Yes\n"
+                     "[Process1]\nCommandLine=true\nPauseStart=0\nRestart=Yes\nRestartDelay=30000\n",
+                     &clock);
+    Supervision& supervision = host.state.supervision;
+    supervision.StartAll(false);
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(1).phase == SlotPhase::RestartDue; }));
+    const pid_t first = static_cast<pid_t>(supervision.View(0).pid);
+    supervision.Hold(0, "alice");
+    supervision.Hold(1, "bob (sudo from carol)");
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(1).shown.held; }));
+    EXPECT_FALSE(ProcessAlive(first)) << "ended at the request, without its grace";
+    EXPECT_EQ(supervision.View(1).shown.pendingDelayMs, -1) << "the pending restart went with the hold";
+    EXPECT_EQ(FormatSlotLine(1, supervision.View(1).shown).substr(0, 7), "1 held ");
+
+    clock.Advance(60001);
+    supervision.CheckNow();  // taken after the moved clock's due work: the pending restart, the pass
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(supervision.View(n).starts, 1) << n;
+        EXPECT_TRUE(supervision.View(n).held) << n;
+    }
+    const std::string log = host.Log();
+    EXPECT_NE(log.find("Process 0 held by alice: it stays ended until -b 0 or the service's next start"),
+              std::string::npos) << log;
+    EXPECT_NE(log.find("Process 1 held by bob (sudo from carol): it stays ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Restarted"), std::string::npos) << log;
+
+    supervision.Bounce(0);
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(0).starts == 2; }));
+    EXPECT_FALSE(supervision.View(0).held);
+    EXPECT_EQ(supervision.View(0).shown.state, SlotState::Running);
+    EXPECT_TRUE(supervision.View(1).held) << "a bounce of one slot releases that slot alone";
+    EXPECT_NE(host.Log().find("Process 0 is no longer held by alice: it is started again"), std::string::npos);
+    supervision.Bounce(Supervision::kAll);
+    ASSERT_TRUE(WaitUntil([&] { return supervision.View(1).starts == 2; }));
+    EXPECT_FALSE(supervision.View(1).held) << "a bounce of all starts the held slots too";
+    supervision.Stop();
+}
