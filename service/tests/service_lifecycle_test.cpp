@@ -293,8 +293,9 @@ TEST(ServiceLifecycle, InstallSetsTheDescriptionDelayedStartAndRecoveryActions)
             EXPECT_EQ(failure->lpsaActions[i].Type, SC_ACTION_RESTART);
             EXPECT_EQ(failure->lpsaActions[i].Delay, c.delayMs);
         }
-        if (c.restarts != 0)
+        if (c.restarts != 0) {
             EXPECT_EQ(failure->lpsaActions[c.restarts].Type, SC_ACTION_NONE);
+        }
         svc.Run({"-u"});
     }
 }

@@ -101,8 +101,14 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, const char* serviceName, const char*
         return Fail<SC_HANDLE>(rc, nullptr);
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
         return Fail<SC_HANDLE>(WinErrorFromErrno(errno), nullptr);
-    ServiceRecord record{name, displayName ? displayName : name, binaryPathName, serviceType, startType,
-                         errorControl, serviceStartName ? serviceStartName : ""};
+    ServiceRecord record;
+    record.name = name;
+    record.displayName = displayName ? displayName : name;
+    record.imagePath = binaryPathName;
+    record.type = serviceType;
+    record.startType = startType;
+    record.errorControl = errorControl;
+    record.account = serviceStartName ? serviceStartName : "";
     if (DWORD rc = WriteServiceRecord(folder, record)) {
         RemoveServiceFolder(folder);
         return Fail<SC_HANDLE>(rc, nullptr);
