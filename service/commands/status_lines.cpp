@@ -4,6 +4,8 @@
 #include <sstream>
 #include <vector>
 
+#include "winapi/base/utf8_sequence.h"
+
 namespace {
 bool Digits(const std::string& s)
 {
@@ -29,43 +31,10 @@ bool State(const std::string& s)
            s == "never-started" || s == "start-failed" || s == "held" || (s.rfind("ended:", 0) == 0 && Digits(s.substr(6)));
 }
 
-// The length of the valid UTF-8 sequence at text[i], and its code point; 0 when none starts there.
-int Utf8Length(const std::string& text, size_t i, unsigned& code)
-{
-    const auto b0 = static_cast<unsigned char>(text[i]);
-    int n;
-    unsigned least;
-    if (b0 < 0x80) {
-        code = b0;
-        return 1;
-    }
-    if (b0 < 0xC2)
-        return 0;
-    if (b0 < 0xE0)
-        n = 2, code = b0 & 0x1F, least = 0x80;
-    else if (b0 < 0xF0)
-        n = 3, code = b0 & 0x0F, least = 0x800;
-    else if (b0 < 0xF5)
-        n = 4, code = b0 & 0x07, least = 0x10000;
-    else
-        return 0;
-    if (i + n > text.size())
-        return 0;
-    for (int k = 1; k < n; ++k) {
-        const auto b = static_cast<unsigned char>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (b & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 // Characters that change how a terminal shows the text around them without being control characters:
 // text-direction marks and overrides, zero-width characters, line and paragraph separators, the soft
 // hyphen and the byte order mark. A planted command line could hide or reorder what -s shows with them.
-bool Invisible(unsigned code)
+bool Invisible(char32_t code)
 {
     return code == 0xAD || code == 0x61C || code == 0x180E || (code >= 0x200B && code <= 0x200F) ||
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF ||
@@ -123,8 +92,8 @@ std::string JsonString(const std::string& text)
             out += static_cast<char>(c);
             ++i;
         } else {
-            unsigned code = 0;
-            const int n = Utf8Length(text, i, code);
+            char32_t code = 0;
+            const int n = Utf8Sequence(text, i, code);
             if (n == 0) {
                 out += "\\ufffd";
                 ++i;
@@ -162,8 +131,8 @@ std::string EscapedForTerminal(const std::string& text)
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        unsigned code = 0;
-        const int n = Utf8Length(text, i, code);
+        char32_t code = 0;
+        const int n = Utf8Sequence(text, i, code);
         const bool control = code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0);
         if (n > 0 && code == '\\') {
             out += "\\\\";  // so that a literal "\x1b" in the text never reads as an escaped byte
@@ -172,7 +141,7 @@ std::string EscapedForTerminal(const std::string& text)
         }
         if (n > 0 && Invisible(code)) {
             char escaped[12];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
             out += escaped;
             i += static_cast<size_t>(n);
             continue;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "winapi/base/utf8_sequence.h"  // Utf8Sequence, which the pane's callers use too
+
 struct DisplayLine {
     std::u16string units;
     // The byte offset, in the line, where each unit's character starts; one more entry for the end.
@@ -18,6 +20,3 @@ struct DisplayLine {
 
 DisplayLine DecodeForDisplay(std::string_view line);
 
-// The length (1 to 4) of the valid UTF-8 sequence that starts at text[i], and its code point; 0 when
-// the byte there starts none (overlong forms, surrogates and code points past U+10FFFF are not valid).
-int Utf8Sequence(std::string_view text, std::size_t i, char32_t& code);
