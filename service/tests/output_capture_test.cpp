@@ -138,7 +138,9 @@ TEST(OutputCapture, AFileThatCannotBeOpenedIsLoggedOnceTheProcessRunsAndWritingR
 
     ASSERT_TRUE(std::filesystem::create_directory(svc / "later"));
     svc.Run({"-b", "0"});
-    EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "later/out.log") && ReadFile(svc / "later/out.log") == kTalk; }));
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(svc / "later/out.log") && ReadFile(svc / "later/out.log") == kTalk; }))
+        << "the file holds '" << ReadFile(svc / "later/out.log") << "'; starts of 0: " << svc.Starts(0).size()
+        << "\n" << ReadFile(svc / "ORVNTService.log");
     svc.Run({"-k", "Capture"});
     EXPECT_EQ(log.Count("Output of process 0 lost"), 1u) << "no second entry for the same episode";
     EXPECT_EQ(log.Count("Output of process 0 is written to"), 1u);
