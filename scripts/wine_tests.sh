@@ -20,13 +20,15 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXI
 # restart has missed its second start twice without a trace we could reproduce. The first failure stays
 # in the output, with the service's log, and each case that passed only on its repeat is named at the
 # end of the run as REPEATED; a real fault fails twice.
-bash scripts/ctest_repeats.sh ctest --preset windows-release -j2 --repeat until-pass:2 -LE windows_ui "$@"
+# A failed run's own output is printed: the log that ctest keeps is the last run's, and a case that
+# passes on its repeat would otherwise leave no word of why it failed.
+bash scripts/ctest_repeats.sh ctest --preset windows-release -j2 --repeat until-pass:2 --output-on-failure -LE windows_ui "$@"
 # The viewer's window tests need a display. Wine's desktop process takes the display (or none) that it
 # finds when it starts and lasts as long as the Wine server: both start again under a virtual X display.
 /usr/lib/wine/wineserver -k 2>/dev/null || true
 /usr/lib/wine/wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/ctest_repeats.sh \
-  ctest --preset windows-release -j2 --repeat until-pass:2 -L windows_ui "$@"
+  ctest --preset windows-release -j2 --repeat until-pass:2 --output-on-failure -L windows_ui "$@"
 bash packaging/windows/check_release.sh build/windows-release/bin ORVNTService.exe OrvandisEnterpriseViewer.exe
 # The installer's check upgrades in place twice: over a package of this tree, a rebuild of it (same
 # version), then the same tree built as a later version (its programs' file version raised too, so that

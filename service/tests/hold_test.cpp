@@ -45,7 +45,7 @@ TEST(HoldCommand, AHeldProcessStaysEndedUntilItsBounceAndTheServicesNextStartHol
                        "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\nPauseEnd=500\n");
     svc.Run({"-i"});
     svc.Run({"-r", "Hold"});
-    ASSERT_TRUE(svc.WaitForStarts(3));
+    ASSERT_TRUE(svc.WaitForStarts(3)) << ReadFile(svc / "ORVNTService.log") << ReadFile(svc / "events");
     svc.NewMessages();
 
     // Its status says the process is held once it is: -s shows it at once.
@@ -66,7 +66,7 @@ TEST(HoldCommand, AHeldProcessStaysEndedUntilItsBounceAndTheServicesNextStartHol
 
     // -b N starts it again.
     EXPECT_EQ(svc.Run({"-b", "1"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(1).size() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(1).size() == 2; })) << ReadFile(svc / "ORVNTService.log");
     EXPECT_TRUE(SlotShows(svc, 1, "running"));
     messages = svc.NewMessages();
     EXPECT_TRUE(Has(messages, "Process 1 is no longer held by ")) << Joined(messages);
@@ -76,7 +76,7 @@ TEST(HoldCommand, AHeldProcessStaysEndedUntilItsBounceAndTheServicesNextStartHol
     EXPECT_EQ(svc.Run({"-e", "2"}), 0);
     EXPECT_EQ(svc.Run({"-k", "Hold"}), 0);
     EXPECT_EQ(svc.Run({"-r", "Hold"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(2).size() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return svc.Starts(2).size() == 2; })) << ReadFile(svc / "ORVNTService.log");
     EXPECT_TRUE(SlotShows(svc, 2, "running"));
     EXPECT_EQ(svc.Control("Hold", 6 /* parameter change */), 0u);
     s = RunStatus(svc);
