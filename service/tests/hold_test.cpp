@@ -45,7 +45,7 @@ TEST(HoldCommand, AHeldProcessStaysEndedUntilItsBounceAndTheServicesNextStartHol
                        "[Process2]\nCommandLine=$STANDIN(2)\nPauseStart=0\nPauseEnd=500\n");
     svc.Run({"-i"});
     svc.Run({"-r", "Hold"});
-    ASSERT_TRUE(svc.WaitForStarts(3)) << ReadFile(svc / "ORVNTService.log") << ReadFile(svc / "events");
+    ASSERT_TRUE(svc.WaitForStarts(3));
     svc.NewMessages();
 
     // Its status says the process is held once it is: -s shows it at once.

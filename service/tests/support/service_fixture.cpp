@@ -1,6 +1,7 @@
 #include "support/service_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 
 #include "winapi/errors/errors.h"
@@ -37,12 +38,18 @@ std::vector<pid_t> ServiceFixture::Starts(int slot) const
 
 bool ServiceFixture::WaitForStarts(size_t count) const
 {
-    return WaitUntil([&] {
-        size_t starts = 0;
-        for (const ServiceEvent& e : Events())
-            starts += e.kind == "start";
-        return starts >= count;
-    });
+    if (WaitUntil([&] {
+            size_t starts = 0;
+            for (const ServiceEvent& e : Events())
+                starts += e.kind == "start";
+            return starts >= count;
+        }))
+        return true;
+    // Said once, here, for every test that waits for its starts: what the service logged and what the
+    // stand-ins noted, so that a failure that happens only now and then can be read afterwards.
+    std::fprintf(stderr, "fewer than %zu starts; the log:\n%s\nthe events:\n%s\n", count,
+                 ReadFile(m_root / "ORVNTService.log").c_str(), ReadFile(m_root / "events").c_str());
+    return false;
 }
 
 DWORD ServiceFixture::State(const std::string& service) const
